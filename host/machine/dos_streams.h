@@ -1,0 +1,44 @@
+// The C runtime's buffered text streams and the MS-DOS handle table, over Linux files.
+//
+// Text mode: reading turns CR LF into LF and ends at a 0x1A byte; writing turns LF into CR LF when
+// the first file opened for reading had CR LF after its first line, and leaves LF alone otherwise.
+// Handles 1 and 2 start on the process's standard output and error (through the machine's
+// ConsoleSink); "NUL" opens the null device; dup and dup2 copy handle-table entries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/machine/port.h"
+
+namespace rozu::host {
+
+class Machine;
+
+class DosStreams {
+ public:
+  explicit DosStreams(Machine& machine);
+  ~DosStreams();
+  DosStreams(const DosStreams&) = delete;
+  DosStreams& operator=(const DosStreams&) = delete;
+
+  StreamId open(const char* path, const char* mode);
+  bool reopen(StreamId stream, const char* path, const char* mode);
+  ReadResult read_line(StreamId stream, char* buf, int capacity);
+  bool write(StreamId stream, const char* bytes, size_t n);
+  bool flush(StreamId stream);
+  bool close(StreamId stream);
+  bool close_all();
+  int handle_of(StreamId stream) const;
+  int dup(int handle);
+  int dup2(int handle, int target);
+  int close_handle(int handle);
+  // Flushes every stream (stdout and stderr included), as the runtime does at program exit.
+  bool flush_all();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace rozu::host
