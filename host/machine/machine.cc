@@ -66,6 +66,14 @@ void Machine::boot() {
   }
 }
 
+uint16_t Machine::text_chars_segment() const {
+  return config_.high_resolution ? layout::kTextCharsHigh : layout::kTextChars;
+}
+
+uint16_t Machine::text_attrs_segment() const {
+  return config_.high_resolution ? layout::kTextAttrsHigh : layout::kTextAttrs;
+}
+
 void Machine::set_service(uint8_t vector, Service service) {
   if (service) {
     services_[vector] = std::move(service);

@@ -28,6 +28,15 @@ struct MachineConfig {
   bool utf8_files = false;       // --encoding=utf-8: files are UTF-8 outside, Shift_JIS inside
 };
 
+// What the BIOS display calls leave for a front to show: set by INT 18h, read by the fronts.
+struct DisplayState {
+  int lines = 25;              // rows of the text mode (INT 18h AH=0Ah)
+  bool cursor_shown = false;   // INT 18h AH=11h / 12h
+  bool cursor_blinks = true;   // INT 18h AH=10h AL=0
+  uint16_t cursor_cell = 0;    // row * 80 + column, from INT 18h AH=13h
+  bool beeper_on = false;      // INT 18h AH=17h / 18h
+};
+
 class Machine : public MachinePort {
  public:
   using Service = std::function<void(Machine&, Regs&)>;
@@ -43,6 +52,11 @@ class Machine : public MachinePort {
   Memory& memory() { return memory_; }
   const Memory& memory() const { return memory_; }
   Keyboard& keyboard() { return keyboard_; }
+  DisplayState& display() { return display_; }
+  const DisplayState& display() const { return display_; }
+  // Segments of the character and attribute planes the display shows.
+  uint16_t text_chars_segment() const;
+  uint16_t text_attrs_segment() const;
 
   // The service behind INT `vector` (replacing any before it); an empty function removes it.
   void set_service(uint8_t vector, Service service);
@@ -100,6 +114,7 @@ class Machine : public MachinePort {
   MachineConfig config_;
   Memory memory_;
   Keyboard keyboard_;
+  DisplayState display_;
   std::map<uint8_t, Service> services_;
   std::map<uint32_t, Service> far_handlers_;
   std::map<uint16_t, uint16_t> near_blocks_;  // offset -> size
