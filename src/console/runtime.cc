@@ -1,6 +1,7 @@
 #include "src/console/runtime.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "src/console/platform.h"
@@ -28,6 +29,7 @@ int stream_printf(host::StreamId stream, const char* format, ...) {
 
 void exit_program(int status) {
   machine().terminate(status & 0xFF);
+  std::abort();  // terminate does not return
 }
 
 }  // namespace rozu
