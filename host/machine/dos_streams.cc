@@ -12,13 +12,13 @@
 #include "host/machine/dos_streams.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <optional>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "host/machine/machine.h"
@@ -133,7 +133,8 @@ struct DosStreams::Impl {
   }
 
   HandleEntry* entry(int handle) {
-    if (handle < 0 || handle >= kHandleCount || !handles[static_cast<size_t>(handle)]) return nullptr;
+    if (handle < 0 || handle >= kHandleCount || !handles[static_cast<size_t>(handle)])
+      return nullptr;
     return &*handles[static_cast<size_t>(handle)];
   }
 
@@ -262,7 +263,8 @@ DosStreams::~DosStreams() { delete impl_; }
 
 StreamId DosStreams::open(const char* path, const char* mode) {
   StreamId id = 3;
-  while (static_cast<size_t>(id) < impl_->streams.size() && impl_->streams[static_cast<size_t>(id)]) {
+  while (static_cast<size_t>(id) < impl_->streams.size() &&
+         impl_->streams[static_cast<size_t>(id)]) {
     ++id;
   }
   return impl_->open_into(id, path, mode) ? id : -1;

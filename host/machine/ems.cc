@@ -27,7 +27,8 @@ EmsStandIn::EmsStandIn(Machine& machine) : machine_(machine) {
     store.resize(kPageSize);
     machine_.read_block(layout::kEmsPageFrame, frame_offset(p), store.data(), kPageSize);
   }
-  machine_.write_block(layout::kEmsDriverSegment, kDeviceNameOffset, kDeviceName, sizeof kDeviceName);
+  machine_.write_block(layout::kEmsDriverSegment, kDeviceNameOffset, kDeviceName,
+                       sizeof kDeviceName);
   machine_.set_vector(0x67, layout::kEmsDriverSegment, 0x0000);
   machine_.set_service(0x67, [this](Machine&, Regs& regs) { serve(regs); });
 }
@@ -130,7 +131,8 @@ void EmsStandIn::serve(Regs& regs) {
         for (int p = 0; p < kPhysicalPages; ++p) {
           uint16_t at = static_cast<uint16_t>(regs.di + p * 4);
           machine_.poke_word(regs.es, at, mapped_[static_cast<size_t>(p)].handle);
-          machine_.poke_word(regs.es, static_cast<uint16_t>(at + 2), mapped_[static_cast<size_t>(p)].page);
+          machine_.poke_word(regs.es, static_cast<uint16_t>(at + 2),
+                             mapped_[static_cast<size_t>(p)].page);
         }
       } else if (regs.al() == 0x01) {
         status = failure(Function::kRestoreMap);
@@ -138,8 +140,9 @@ void EmsStandIn::serve(Regs& regs) {
         std::array<Mapping, kPhysicalPages> saved{};
         for (int p = 0; p < kPhysicalPages; ++p) {
           uint16_t at = static_cast<uint16_t>(regs.si + p * 4);
-          saved[static_cast<size_t>(p)] = {machine_.peek_word(regs.ds, at),
-                                           machine_.peek_word(regs.ds, static_cast<uint16_t>(at + 2))};
+          saved[static_cast<size_t>(p)] = {
+              machine_.peek_word(regs.ds, at),
+              machine_.peek_word(regs.ds, static_cast<uint16_t>(at + 2))};
           const Mapping& m = saved[static_cast<size_t>(p)];
           if (m.handle != 0xFFFF &&
               (handles_.count(m.handle) == 0 || m.page >= handles_.at(m.handle).pages.size())) {

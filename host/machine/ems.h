@@ -38,7 +38,15 @@ class EmsStandIn {
   static constexpr uint8_t kErrorNameNotFound = 0xA0;
 
   // The functions a test can make fail.
-  enum class Function { kStatus, kPageFrame, kSaveMap, kRestoreMap, kSaveSize, kMapPages, kFindHandle };
+  enum class Function {
+    kStatus,
+    kPageFrame,
+    kSaveMap,
+    kRestoreMap,
+    kSaveSize,
+    kMapPages,
+    kFindHandle
+  };
 
   // Installs the driver: INT 67h, its vector at layout::kEmsDriverSegment:0000 and the device
   // name "EMMXXXX0" at offset 10 of that segment. The stand-in must outlive the machine's use.
@@ -67,7 +75,7 @@ class EmsStandIn {
     std::array<uint8_t, 8> name{};
     std::vector<std::vector<uint8_t>> pages;
   };
-  struct Mapping {  // what a physical page shows
+  struct Mapping {             // what a physical page shows
     uint16_t handle = 0xFFFF;  // 0xFFFF: nothing mapped (the page keeps a store of its own)
     uint16_t page = 0xFFFF;
   };

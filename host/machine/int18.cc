@@ -10,7 +10,8 @@ void bios_int18(Machine& machine, Regs& regs) {
     case 0x00: {  // read a key, waiting: AX = key code
       auto key = machine.keyboard().pop();
       while (!key) {
-        if (machine.front() == nullptr || !machine.front()->wait_for_key(machine, KeyWait::kBiosRead)) {
+        if (machine.front() == nullptr ||
+            !machine.front()->wait_for_key(machine, KeyWait::kBiosRead)) {
           machine.keys_exhausted(KeyWait::kBiosRead);
         }
         key = machine.keyboard().pop();
@@ -27,7 +28,8 @@ void bios_int18(Machine& machine, Regs& regs) {
       machine.keyboard().pending_console_bytes().clear();
       break;
     case 0x0A: {  // text mode AL: 0x01 20 lines (normal resolution), 0x10 31 lines (high)
-      bool high = (machine.memory().byte(layout::kBiosSegment, layout::kBiosResolution) & 0x80) == 0;
+      bool high =
+          (machine.memory().byte(layout::kBiosSegment, layout::kBiosResolution) & 0x80) == 0;
       if (high) {
         machine.display().lines = (regs.al() & 0x10) != 0 ? 31 : 25;
       } else {

@@ -15,7 +15,9 @@ std::optional<uint8_t> take_console_byte(Machine& machine) {
   while (pending.empty()) {
     auto key = machine.keyboard().pop();
     if (!key) return std::nullopt;
-    for (char b : console_bytes_of(machine.memory(), *key)) pending.push_back(static_cast<uint8_t>(b));
+    for (char b : console_bytes_of(machine.memory(), *key)) {
+      pending.push_back(static_cast<uint8_t>(b));
+    }
   }
   uint8_t b = pending.front();
   pending.pop_front();
@@ -33,7 +35,8 @@ uint8_t poll_console_byte(Machine& machine) {
 uint8_t wait_console_byte(Machine& machine) {
   for (;;) {
     if (auto b = take_console_byte(machine)) return *b;
-    if (machine.front() == nullptr || !machine.front()->wait_for_key(machine, KeyWait::kConsoleRead)) {
+    if (machine.front() == nullptr ||
+        !machine.front()->wait_for_key(machine, KeyWait::kConsoleRead)) {
       machine.keys_exhausted(KeyWait::kConsoleRead);
     }
   }

@@ -62,8 +62,14 @@ TEST_F(DosStreamsTest, TextReads) {
       {"CR LF becomes LF", "ab\r\ncd\r\n", {"ab\n", "cd\n"}},
       {"LF stays", "ab\ncd", {"ab\n", "cd"}},
       {"a lone CR stays", "a\rb\r", {"a\rb\r"}},
-      {"0x1A ends the file", "ab\r\n\x1A" "cd\r\n", {"ab\n"}},
-      {"0x1A inside a line", "ab\x1A" "cd", {"ab"}},
+      {"0x1A ends the file",
+       "ab\r\n\x1A"
+       "cd\r\n",
+       {"ab\n"}},
+      {"0x1A inside a line",
+       "ab\x1A"
+       "cd",
+       {"ab"}},
       {"Shift_JIS bytes pass", "\x82\xA0\x0D\x0A", {"\x82\xA0\n"}},
       {"empty file", "", {}},
   };
@@ -127,7 +133,8 @@ TEST_F(DosStreamsTest, LineEndsFollowTheFirstFileRead) {
     EXPECT_TRUE(m.stream_close(out));
     EXPECT_EQ(get("out.txt"), c.written);
     char buf[8];
-    EXPECT_EQ(m.stream_read_line(in, buf, sizeof buf), ReadResult::kLine);  // look-ahead kept the place
+    EXPECT_EQ(m.stream_read_line(in, buf, sizeof buf),
+              ReadResult::kLine);  // look-ahead kept the place
     EXPECT_STREQ(buf, c.first == "a" ? "a" : "a\n");
   }
 }

@@ -132,7 +132,10 @@ TEST_F(EmsTest, ChosenFunctionsFail) {
 
 TEST(Ems, ServiceLeavesWithTheStandIn) {
   Machine m;
-  { EmsStandIn ems(m); EXPECT_TRUE(m.has_service(0x67)); }
+  {
+    EmsStandIn ems(m);
+    EXPECT_TRUE(m.has_service(0x67));
+  }
   EXPECT_FALSE(m.has_service(0x67));
 }
 

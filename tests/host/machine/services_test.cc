@@ -35,14 +35,17 @@ TEST(Int18, DisplayStateChanges) {
   const std::vector<Case> cases = {
       {"20 lines", false, 0x0A01, 0, with([](DisplayState& d) { d.lines = 20; })},
       {"25 lines", false, 0x0A00, 0, with([](DisplayState& d) { d.lines = 25; })},
-      {"normal resolution ignores 0x10", false, 0x0A10, 0, with([](DisplayState& d) { d.lines = 25; })},
+      {"normal resolution ignores 0x10", false, 0x0A10, 0,
+       with([](DisplayState& d) { d.lines = 25; })},
       {"31 lines", true, 0x0A10, 0, with([](DisplayState& d) { d.lines = 31; })},
-      {"high resolution ignores 0x01", true, 0x0A01, 0, with([](DisplayState& d) { d.lines = 25; })},
+      {"high resolution ignores 0x01", true, 0x0A01, 0,
+       with([](DisplayState& d) { d.lines = 25; })},
       {"steady cursor", false, 0x1001, 0, with([](DisplayState& d) { d.cursor_blinks = false; })},
       {"blinking cursor", false, 0x1000, 0, with([](DisplayState& d) { d.cursor_blinks = true; })},
       {"cursor shown", false, 0x1100, 0, with([](DisplayState& d) { d.cursor_shown = true; })},
       {"cursor hidden", false, 0x1200, 0, with([](DisplayState& d) { d.cursor_shown = false; })},
-      {"cursor moved", false, 0x1300, (3 * 80 + 7) * 2, with([](DisplayState& d) { d.cursor_cell = 247; })},
+      {"cursor moved", false, 0x1300, (3 * 80 + 7) * 2,
+       with([](DisplayState& d) { d.cursor_cell = 247; })},
       {"beeper on", false, 0x1700, 0, with([](DisplayState& d) { d.beeper_on = true; })},
       {"display start", false, 0x0E00, 0, boot},
       {"mode follow-up", false, 0x2A00, 0, boot},
@@ -182,14 +185,14 @@ TEST(Int21, DirectConsoleOutput) {
 TEST(IntDc, FactorySettingsOfTheEditingKeys) {
   Machine m;
   const std::vector<std::vector<uint8_t>> expected = {
-      {0, 0, 0, 0, 0, 0},          // 21 ROLL UP
-      {0, 0, 0, 0, 0, 0},          // 22 ROLL DOWN
-      {0x1B, 0x50, 0, 0, 0, 0},    // 23 INS
-      {0x7F, 0, 0, 0, 0, 0},       // 24 DEL
-      {0x0B, 0, 0, 0, 0, 0},       // 25 up
-      {0x08, 0, 0, 0, 0, 0},       // 26 left
-      {0x0C, 0, 0, 0, 0, 0},       // 27 right
-      {0x0A, 0, 0, 0, 0, 0},       // 28 down
+      {0, 0, 0, 0, 0, 0},        // 21 ROLL UP
+      {0, 0, 0, 0, 0, 0},        // 22 ROLL DOWN
+      {0x1B, 0x50, 0, 0, 0, 0},  // 23 INS
+      {0x7F, 0, 0, 0, 0, 0},     // 24 DEL
+      {0x0B, 0, 0, 0, 0, 0},     // 25 up
+      {0x08, 0, 0, 0, 0, 0},     // 26 left
+      {0x0C, 0, 0, 0, 0, 0},     // 27 right
+      {0x0A, 0, 0, 0, 0, 0},     // 28 down
   };
   for (uint16_t key = 21; key <= 28; ++key) {
     SCOPED_TRACE(key);
