@@ -9,6 +9,7 @@ void ConsoleTest::boot(const host::MachineConfig& config) {
   machine_ = std::make_unique<host::Machine>(config);
   int18_.clear();
   int21_.clear();
+  streams_ = CapturedStreams{};
   machine_->set_console(&streams_);
   machine_->set_service(0x18, [this](host::Machine& machine, host::Regs& r) {
     int18_.push_back(r);
