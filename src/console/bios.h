@@ -10,8 +10,9 @@ namespace rozu {
 
 // BIOS work area, segment 0x0000 (read only).
 inline constexpr uint16_t kBiosWorkSegment = 0x0000;
-inline constexpr uint16_t kBiosModeNoticeGate = 0x0458;  // bit 7 set: INT 18h AH=2Ah after a mode set
-inline constexpr uint16_t kBiosShiftByte = 0x053A;       // SHIFT 01, CAPS 02, kana 04, GRPH 08, CTRL 10
+inline constexpr uint16_t kBiosModeNoticeGate =
+    0x0458;                                         // bit 7 set: INT 18h AH=2Ah after a mode set
+inline constexpr uint16_t kBiosShiftByte = 0x053A;  // SHIFT 01, CAPS 02, kana 04, GRPH 08, CTRL 10
 inline constexpr uint16_t kBiosResolutionByte = 0x053C;  // bit 7 clear: high resolution
 
 // MS-DOS work area, segment 0x0060.
@@ -47,9 +48,9 @@ void bios_beeper_off();                // AH=18h
 void bios_mode_notice(uint8_t al);     // AH=2Ah, issued after a mode set
 
 // --- MS-DOS INT 21h console calls.
-void dos_bell();            // AH=06h DL=07h: the bell
-uint8_t dos_poll_char();    // AH=06h DL=FFh: a waiting console byte, or 0 when none
-uint8_t dos_wait_char();    // AH=07h: a console byte, waiting, without echo
+void dos_bell();          // AH=06h DL=07h: the bell
+uint8_t dos_poll_char();  // AH=06h DL=FFh: a waiting console byte, or 0 when none
+uint8_t dos_wait_char();  // AH=07h: a console byte, waiting, without echo
 
 // --- MS-DOS INT DCh key settings. `buffer` is an offset in the program's data segment (DS:DX);
 // keys 21 to 28 take 6 bytes, keys 1 to 20 and 42 to 51 take 16.

@@ -16,8 +16,7 @@ void set_tab_width(int width);
 // The printf-style formatting into the one print buffer (512 bytes) that printf_at,
 // printf_at_colour and window_printf share. Text beyond 511 bytes is cut off; returns the
 // length of what the buffer holds.
-int format_print_buffer(const char* format, va_list args)
-    __attribute__((format(printf, 1, 0)));
+int format_print_buffer(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 const char* print_buffer();
 
 struct WriterState {

@@ -32,9 +32,7 @@ struct ConsoleMode {
 ConsoleMode mode;
 
 uint8_t dos_byte(uint16_t offset) { return work_byte(kDosWorkSegment, offset); }
-void set_dos_byte(uint16_t offset, uint8_t value) {
-  set_work_byte(kDosWorkSegment, offset, value);
-}
+void set_dos_byte(uint16_t offset, uint8_t value) { set_work_byte(kDosWorkSegment, offset, value); }
 
 // The mode request that keeps the line count the saved line mode stands for.
 int request_for_saved_line_mode() {

@@ -129,9 +129,7 @@ void draw_hline(int row, int first_column, int last_column) {
 
 void draw_vline(int column, int first_row, int last_row) {
   for (int y = first_row; y <= last_row; ++y) {
-    uint16_t join = y == first_row  ? kLineStemDown
-                    : y == last_row ? kLineStemUp
-                                    : kLineCrossing;
+    uint16_t join = y == first_row ? kLineStemDown : y == last_row ? kLineStemUp : kLineCrossing;
     put_cell(column, y, line_char(column, y, kLineHorizontal, join, kLineVertical));
   }
 }

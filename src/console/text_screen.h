@@ -11,10 +11,14 @@ namespace rozu {
 inline constexpr uint16_t kLineHorizontal = 0x95;
 inline constexpr uint16_t kLineVertical = 0x96;
 inline constexpr uint16_t kLineCrossing = 0x8F;
-inline constexpr uint16_t kLineStemUp = 0x90;     // horizontal line, a vertical one ends on it from above
-inline constexpr uint16_t kLineStemDown = 0x91;   // horizontal line, a vertical one leaves it downwards
-inline constexpr uint16_t kLineStemLeft = 0x92;   // vertical line, a horizontal one ends on it from the left
-inline constexpr uint16_t kLineStemRight = 0x93;  // vertical line, a horizontal one leaves it to the right
+inline constexpr uint16_t kLineStemUp =
+    0x90;  // horizontal line, a vertical one ends on it from above
+inline constexpr uint16_t kLineStemDown =
+    0x91;  // horizontal line, a vertical one leaves it downwards
+inline constexpr uint16_t kLineStemLeft =
+    0x92;  // vertical line, a horizontal one ends on it from the left
+inline constexpr uint16_t kLineStemRight =
+    0x93;  // vertical line, a horizontal one leaves it to the right
 inline constexpr uint16_t kCornerTopLeft = 0x98;
 inline constexpr uint16_t kCornerTopRight = 0x99;
 inline constexpr uint16_t kCornerBottomLeft = 0x9A;

@@ -24,12 +24,24 @@ TEST_F(ConsoleModeTest, InitKeepsTheLineCountTheUserHad) {
     uint8_t line_mode, scroll_end;
   } cases[] = {
       {"25 lines, function keys shown", {}, 0x00, 25, 0xA000, 0xA200, 1, 23},
-      {"25 lines, function keys hidden", {.fkey_line_shown = false}, 0x00, 25, 0xA000, 0xA200, 1,
+      {"25 lines, function keys hidden",
+       {.fkey_line_shown = false},
+       0x00,
+       25,
+       0xA000,
+       0xA200,
+       1,
        24},
       {"20 lines", {.twenty_lines = true}, 0x01, 20, 0xA000, 0xA200, 0, 18},
       {"high resolution, 31 lines", {.high_resolution = true}, 0x10, 31, 0xE000, 0xE200, 1, 29},
-      {"high resolution, 25 lines", {.high_resolution = true, .twenty_lines = true}, 0x00, 25,
-       0xE000, 0xE200, 0, 23},
+      {"high resolution, 25 lines",
+       {.high_resolution = true, .twenty_lines = true},
+       0x00,
+       25,
+       0xE000,
+       0xE200,
+       0,
+       23},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/console/bios.h"
 #include "tests/console/console_fixture.h"
 
 namespace rozu {
@@ -70,6 +71,23 @@ TEST_F(KeyboardTest, ConsoleReadsGiveTheLowByte) {
   EXPECT_EQ(int21_[0].ah(), 0x06);
   EXPECT_EQ(int21_[0].dl(), 0xFF);
   EXPECT_EQ(int21_[2].ah(), 0x07);
+}
+
+TEST_F(KeyboardTest, KeySettingsPassTheKeyAndADataSegmentBuffer) {
+  std::vector<host::Regs> calls;
+  m().set_service(0xDC, [&](host::Machine&, host::Regs& r) { calls.push_back(r); });
+  uint16_t buffer = m().near_alloc(16);
+  read_key_setting(21, buffer);
+  write_key_setting(51, buffer);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].cl(), 0x0C);
+  EXPECT_EQ(calls[1].cl(), 0x0D);
+  EXPECT_EQ(calls[0].ax, 21);
+  EXPECT_EQ(calls[1].ax, 51);
+  for (const host::Regs& r : calls) {
+    EXPECT_EQ(r.ds, m().data_segment());
+    EXPECT_EQ(r.dx, buffer);
+  }
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ TEST_F(ScreenWriterTest, FullWidthCharacterInColumn80) {
 TEST_F(ScreenWriterTest, LeadByteWaitsForTheNextWrite) {
   put_string("AB\x82");
   locate(10, 10);
-  put_string("\xA0" "C");
+  put_string(
+      "\xA0"
+      "C");
   EXPECT_EQ(text(1, 1, 3), "AB ");
   EXPECT_EQ(ch(10, 10), 0x2204);
   EXPECT_EQ(ch(11, 10), 0x2284);

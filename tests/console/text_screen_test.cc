@@ -15,9 +15,8 @@ TEST_F(TextScreenTest, SetColourBuildsTheAttribute) {
   struct Case {
     int colour;
     uint16_t attribute;
-  } cases[] = {{7, 0x04E1},    {0x25, 0x04A5}, {0x47, 0x04E9},
-               {0, 0x0001},    {8, 0x0401},    {0x0F, 0x00E1},
-               {0x10, 0x0003}, {0x80, 0x0011}, {0xF805, 0xFCA1}};
+  } cases[] = {{7, 0x04E1},    {0x25, 0x04A5}, {0x47, 0x04E9}, {0, 0x0001},     {8, 0x0401},
+               {0x0F, 0x00E1}, {0x10, 0x0003}, {0x80, 0x0011}, {0xF805, 0xFCA1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "colour 0x" << std::hex << c.colour);
     set_colour(c.colour);
@@ -128,11 +127,11 @@ TEST_F(TextScreenTest, FramesJoinTheLinesTheyMeet) {
     int x, y;
     uint16_t word;
   } cases[] = {
-      {30, 14, kLineStemRight}, {29, 15, kLineStemDown},   {29, 14, kCornerTopLeft},
-      {11, 5, kLineStemUp},     {10, 6, kLineStemLeft},    {11, 6, kCornerBottomRight},
-      {10, 8, kLineCrossing},   {30, 8, kLineCrossing},    {10, 10, kLineCrossing},
-      {30, 10, kLineCrossing},  {31, 15, 0x0020},          {30, 15, kCornerBottomRight},
-      {10, 9, kLineVertical},   {5, 9, kLineVertical},     {20, 8, kLineHorizontal},
+      {30, 14, kLineStemRight}, {29, 15, kLineStemDown}, {29, 14, kCornerTopLeft},
+      {11, 5, kLineStemUp},     {10, 6, kLineStemLeft},  {11, 6, kCornerBottomRight},
+      {10, 8, kLineCrossing},   {30, 8, kLineCrossing},  {10, 10, kLineCrossing},
+      {30, 10, kLineCrossing},  {31, 15, 0x0020},        {30, 15, kCornerBottomRight},
+      {10, 9, kLineVertical},   {5, 9, kLineVertical},   {20, 8, kLineHorizontal},
       {40, 8, kCornerTopRight}, {10, 5, kCornerTopLeft},
   };
   for (const Case& c : cases) {
