@@ -29,14 +29,20 @@ void next_row(WriterState& state, const WriterRules& rules) {
 }
 
 void write_full_width(WriterState& state, const WriterRules& rules, uint8_t trail) {
-  if (state.wrap_pending) rules.scroll();
-  if (state.column >= state.right) next_row(state, rules);
+  if (state.wrap_pending) {
+    rules.scroll();
+  }
+  if (state.column >= state.right) {
+    next_row(state, rules);
+  }
   uint16_t jis = sjis_to_jis(static_cast<uint16_t>((state.lead_byte << 8) | trail));
   uint16_t left = jis_left_cell(jis);
   uint16_t right = static_cast<uint16_t>(left | (rules.window_right_cell ? 0x8000 : 0x0080));
   put_cell(state.column, state.row, left);
   // Only a window one column wide has no room for the right half; it is dropped there.
-  if (state.column + 1 <= state.right) put_cell(state.column + 1, state.row, right);
+  if (state.column + 1 <= state.right) {
+    put_cell(state.column + 1, state.row, right);
+  }
   state.column += 2;
   state.lead_byte = 0;
 }
@@ -67,18 +73,24 @@ void write_byte(WriterState& state, const WriterRules& rules, uint8_t b) {
   } else if (b == 0x0B || b == 0x0C) {
     return;
   } else {
-    if (state.wrap_pending) rules.scroll();
+    if (state.wrap_pending) {
+      rules.scroll();
+    }
     switch (b) {
       case 0x07:  // bell
         dos_bell();
         break;
       case 0x08:  // back space, erasing nothing
-        if (state.column > state.left) --state.column;
+        if (state.column > state.left) {
+          --state.column;
+        }
         break;
       case 0x09: {  // tab: blanks up to the next stop
         int width = shared.tab_width;
         int spaces = width - (state.column - state.left + rules.tab_base) % width;
-        for (int i = 0; i < spaces; ++i) write_byte(state, rules, ' ');
+        for (int i = 0; i < spaces; ++i) {
+          write_byte(state, rules, ' ');
+        }
         break;
       }
       case 0x0A:  // line feed, back to the left edge

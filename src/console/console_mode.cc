@@ -36,7 +36,9 @@ void set_dos_byte(uint16_t offset, uint8_t value) { set_work_byte(kDosWorkSegmen
 
 // The mode request that keeps the line count the saved line mode stands for.
 int request_for_saved_line_mode() {
-  if (high_resolution()) return mode.saved_line_mode != 0 ? kThirtyOneLines : 0x00;
+  if (high_resolution()) {
+    return mode.saved_line_mode != 0 ? kThirtyOneLines : 0x00;
+  }
   return mode.saved_line_mode != 0 ? 0x00 : kTwentyLines;
 }
 
@@ -61,7 +63,9 @@ void console_restore() {
   set_dos_byte(kDosFkeyShownByte, mode.saved_fkey_shown);
   set_dos_byte(kDosLineModeByte, mode.saved_line_mode);
   set_dos_byte(kDosScrollEndByte, mode.saved_scroll_end);
-  if (mode.saved_fkey_shown != 0) set_fkey_line(1);
+  if (mode.saved_fkey_shown != 0) {
+    set_fkey_line(1);
+  }
 }
 
 void set_crt_mode(int request) {
@@ -76,7 +80,9 @@ void set_crt_mode(int request) {
     set_line_count((mode.mode_flags & kTwentyLines) != 0 ? 20 : 25);
   }
   set_cursor(mode.default_cursor_type);
-  if ((work_byte(kBiosWorkSegment, kBiosModeNoticeGate) & 0x80) != 0) bios_mode_notice(0x00);
+  if ((work_byte(kBiosWorkSegment, kBiosModeNoticeGate) & 0x80) != 0) {
+    bios_mode_notice(0x00);
+  }
   window_to_whole_screen();
   uint8_t line_mode = high ? ((mode.mode_flags & kThirtyOneLines) != 0 ? 1 : 0)
                            : ((mode.mode_flags & kTwentyLines) != 0 ? 0 : 1);

@@ -12,7 +12,9 @@ constexpr int kDoubleTone = 150;
 constexpr int kDoublePause = 2000;
 
 void repeat(int times, void (*call)()) {
-  for (int i = 0; i < times; ++i) call();
+  for (int i = 0; i < times; ++i) {
+    call();
+  }
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ void put_string(const char* text) {
 }
 
 void put_spaces(int n) {
-  for (int i = 0; i < n; ++i) put_char(' ');
+  for (int i = 0; i < n; ++i) {
+    put_char(' ');
+  }
 }
 
 int printf_at(int x, int y, const char* format, ...) {

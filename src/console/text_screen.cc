@@ -58,14 +58,18 @@ void set_colour(int colour) {
   unsigned c = static_cast<uint16_t>(colour);
   unsigned a = (c & 0xF800) | ((c & 0x00F0) >> 3) | ((c & 0x0007) << 5) | 0x0001;
   unsigned number = c & 0x000F;
-  if (number >= 1 && number <= 8) a |= 0x0400;
+  if (number >= 1 && number <= 8) {
+    a |= 0x0400;
+  }
   screen.current_attribute = static_cast<uint16_t>(a);
 }
 
 int current_colour() {
   unsigned a = screen.current_attribute;
   unsigned c = (a & 0xF800) | ((a & 0x001E) << 3) | ((a & 0x00E0) >> 5);
-  if ((a & 0x00E0) == 0 && (a & 0x0400) != 0) c |= 8;
+  if ((a & 0x00E0) == 0 && (a & 0x0400) != 0) {
+    c |= 8;
+  }
   return static_cast<int>(c);
 }
 
@@ -74,7 +78,9 @@ uint16_t sjis_to_jis(uint16_t code) {
   unsigned lo = code & 0xFF;
   hi = hi <= 0x9F ? hi - 0x71 : hi - 0xB1;
   hi = hi * 2 + 1;
-  if (lo > 0x7F) lo -= 1;
+  if (lo > 0x7F) {
+    lo -= 1;
+  }
   if (lo >= 0x9E) {
     lo -= 0x7D;
     hi += 1;
@@ -101,11 +107,15 @@ void put_cell(int x, int y, uint16_t character) {
 }
 
 void fill_cells(Plane plane, int first, int count, uint16_t word) {
-  for (int i = 0; i < count; ++i) set_word_at(plane, first + i, word);
+  for (int i = 0; i < count; ++i) {
+    set_word_at(plane, first + i, word);
+  }
 }
 
 void copy_cells(Plane plane, int source, int destination, int count) {
-  for (int i = 0; i < count; ++i) set_word_at(plane, destination + i, word_at(plane, source + i));
+  for (int i = 0; i < count; ++i) {
+    set_word_at(plane, destination + i, word_at(plane, source + i));
+  }
 }
 
 void clear_line(int row) { clear_rect(1, row, kScreenColumns, row); }
@@ -135,7 +145,9 @@ void draw_vline(int column, int first_row, int last_row) {
 }
 
 int draw_frame(int x1, int y1, int x2, int y2) {
-  if (x2 - x1 < 2 || y2 - y1 < 2) return -1;
+  if (x2 - x1 < 2 || y2 - y1 < 2) {
+    return -1;
+  }
   draw_hline(y1, x1 + 1, x2 - 1);
   draw_hline(y2, x1 + 1, x2 - 1);
   draw_vline(x1, y1 + 1, y2 - 1);
@@ -151,8 +163,12 @@ void save_rect(int x1, int y1, int x2, int y2, uint16_t* buffer) {
   int width = x2 - x1 + 1;
   for (int y = y1; y <= y2; ++y) {
     int first = cell_index(x1, y);
-    for (int i = 0; i < width; ++i) *buffer++ = word_at(Plane::kChars, first + i);
-    for (int i = 0; i < width; ++i) *buffer++ = word_at(Plane::kAttrs, first + i);
+    for (int i = 0; i < width; ++i) {
+      *buffer++ = word_at(Plane::kChars, first + i);
+    }
+    for (int i = 0; i < width; ++i) {
+      *buffer++ = word_at(Plane::kAttrs, first + i);
+    }
   }
 }
 
@@ -160,8 +176,12 @@ void restore_rect(int x1, int y1, int x2, int y2, const uint16_t* buffer) {
   int width = x2 - x1 + 1;
   for (int y = y1; y <= y2; ++y) {
     int first = cell_index(x1, y);
-    for (int i = 0; i < width; ++i) set_word_at(Plane::kChars, first + i, *buffer++);
-    for (int i = 0; i < width; ++i) set_word_at(Plane::kAttrs, first + i, *buffer++);
+    for (int i = 0; i < width; ++i) {
+      set_word_at(Plane::kChars, first + i, *buffer++);
+    }
+    for (int i = 0; i < width; ++i) {
+      set_word_at(Plane::kAttrs, first + i, *buffer++);
+    }
   }
 }
 

@@ -29,7 +29,9 @@ void home_window_cursor() {
 }  // namespace
 
 void define_window(int x1, int y1, int x2, int y2) {
-  if (x1 > x2 || y1 > y2) return;
+  if (x1 > x2 || y1 > y2) {
+    return;
+  }
   window.state.left = x1 < 1 ? 1 : x1;
   window.state.top = y1 < 1 ? 1 : y1;
   window.state.right = x2 > kScreenColumns ? kScreenColumns : x2;
@@ -60,7 +62,9 @@ void window_put_string(const char* text) {
 }
 
 void window_spaces(int n) {
-  for (int i = 0; i < n; ++i) window_put_char(' ');
+  for (int i = 0; i < n; ++i) {
+    window_put_char(' ');
+  }
 }
 
 int window_printf(const char* format, ...) {
@@ -84,7 +88,9 @@ void clear_window_row(int n) {
 
 void scroll_window() {
   WriterState& s = window.state;
-  if (s.bottom > s.top) copy_rect(s.left, s.top + 1, s.right, s.bottom, s.left, s.top);
+  if (s.bottom > s.top) {
+    copy_rect(s.left, s.top + 1, s.right, s.bottom, s.left, s.top);
+  }
   clear_window_row(s.bottom - s.top + 1);
   s.wrap_pending = false;
   s.column = s.left;
