@@ -79,7 +79,7 @@ struct JisTable {
       for (int cell = 0; cell < kJisRows; ++cell) {
         auto bytes = jis_to_sjis_bytes(row + 0x21, cell + 0x21);
         std::string utf8 = cp932_to_utf8(cd, std::string(bytes.data(), bytes.size()));
-        if (utf8 == kReplacement) continue;
+        if (utf8.empty() || utf8.find(kReplacement) != std::string::npos) continue;
         int i = row * kJisRows + cell;
         narrow[static_cast<size_t>(i)] = !is_wide_char(first_code_point(utf8));
         text[static_cast<size_t>(i)] = std::move(utf8);
