@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -43,8 +44,10 @@ std::unique_ptr<ScriptFront> load_key_script(const std::string& path) {
   return std::make_unique<ScriptFront>(std::move(*items));
 }
 
-// Runs the program's main; its status as the process gives it (DOS's -1 is 255).
-int run_program(Machine& machine, HostOptions& options) {
+// Runs the program's main; its status as the process gives it (DOS's -1 is 255). A host failure
+// that unwinds through the program ends the run with status 70 and its reason in *host_error, said
+// once the terminal is given back.
+int run_program(Machine& machine, HostOptions& options, std::string* host_error) {
   rozu::attach_machine(&machine);
   std::vector<char*> args = options.program_args;
   int argc = static_cast<int>(args.size());
@@ -55,6 +58,9 @@ int run_program(Machine& machine, HostOptions& options) {
     return status & 0xFF;
   } catch (const ProgramTerminated& end) {
     return end.status & 0xFF;
+  } catch (const std::exception& failure) {
+    *host_error = std::string("host error: ") + failure.what();
+    return 70;
   }
 }
 
@@ -96,14 +102,15 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<TerminalFront> terminal;
+  std::string host_error;
   int status = 1;
   if (script_front) {
     machine.set_front(script_front.get());
-    status = run_program(machine, options);
+    status = run_program(machine, options, &host_error);
   } else if (std::string why; (terminal = open_terminal_front(machine, &why)) == nullptr) {
     say(why);
   } else {
-    status = run_program(machine, options);
+    status = run_program(machine, options, &host_error);
   }
 
   // Every way out: the program's buffered output first (a terminal front keeps it until it gives
@@ -114,6 +121,7 @@ int main(int argc, char** argv) {
     machine.set_console(nullptr);
   }
   machine.set_front(nullptr);
+  if (!host_error.empty()) say(host_error);
   if (!options.screen_path.empty()) {
     std::string why;
     if (!write_screen_dump(machine, options.screen_path, &why)) {
