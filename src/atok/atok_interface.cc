@@ -1,5 +1,6 @@
 #include "src/atok/atok_interface.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "src/console/platform.h"
@@ -25,13 +26,16 @@ uint16_t blocks() {
   if (state.blocks == 0) {
     constexpr uint16_t size = AtokParams::SIZE + ATOK_CONTEXT_SIZE;
     state.blocks = machine().near_alloc(size);
+    assert(state.blocks != 0);  // taken at start-up, when the heap is empty
     uint8_t zeros[size] = {};
     machine().write_block(machine().data_segment(), state.blocks, zeros, size);
   }
   return state.blocks;
 }
 
-uint16_t field_offset(uint16_t field) { return static_cast<uint16_t>(atok_params_offset() + field); }
+uint16_t field_offset(uint16_t field) {
+  return static_cast<uint16_t>(atok_params_offset() + field);
+}
 
 }  // namespace
 

@@ -15,18 +15,18 @@ namespace rozu {
 // listed are left alone.
 struct AtokParams {
   static constexpr uint16_t SIZE = 64;
-  static constexpr uint16_t value = 0;               // in and out
-  static constexpr uint16_t key_code = 2;            // key code (0x150); item (0x10)
-  static constexpr uint16_t key_extra = 4;           // shift byte in, key code out (0x150)
-  static constexpr uint16_t commit_length = 6;       // bytes
-  static constexpr uint16_t commit_text = 8;         // far pointer
-  static constexpr uint16_t composition_length = 36; // bytes
-  static constexpr uint16_t composition_text = 38;   // far pointer
-  static constexpr uint16_t composition_attrs = 42;  // far pointer, a byte per text byte
-  static constexpr uint16_t guide_length = 46;       // bytes
-  static constexpr uint16_t guide_text = 48;         // far pointer
-  static constexpr uint16_t guide_attrs = 52;        // far pointer
-  static constexpr uint16_t status_flags = 58;       // 0x100, 0x80, 0x02, 0x01
+  static constexpr uint16_t value = 0;                // in and out
+  static constexpr uint16_t key_code = 2;             // key code (0x150); item (0x10)
+  static constexpr uint16_t key_extra = 4;            // shift byte in, key code out (0x150)
+  static constexpr uint16_t commit_length = 6;        // bytes
+  static constexpr uint16_t commit_text = 8;          // far pointer
+  static constexpr uint16_t composition_length = 36;  // bytes
+  static constexpr uint16_t composition_text = 38;    // far pointer
+  static constexpr uint16_t composition_attrs = 42;   // far pointer, a byte per text byte
+  static constexpr uint16_t guide_length = 46;        // bytes
+  static constexpr uint16_t guide_text = 48;          // far pointer
+  static constexpr uint16_t guide_attrs = 52;         // far pointer
+  static constexpr uint16_t status_flags = 58;        // 0x100, 0x80, 0x02, 0x01
 };
 
 inline constexpr uint16_t ATOK_CONTEXT_SIZE = 64;

@@ -8,9 +8,9 @@ namespace rozu {
 
 namespace {
 
-constexpr uint16_t ATOK_APPLY = 1;         // applies a change of settings
-constexpr uint16_t ATOK_HOLD = 2;          // begins a change of settings
-constexpr uint16_t ATOK_ITEM = 0x10;       // switches an item (key_code) on or off (value)
+constexpr uint16_t ATOK_APPLY = 1;    // applies a change of settings
+constexpr uint16_t ATOK_HOLD = 2;     // begins a change of settings
+constexpr uint16_t ATOK_ITEM = 0x10;  // switches an item (key_code) on or off (value)
 constexpr uint16_t ATOK_KEY_SOURCE = 0x480;
 constexpr uint16_t ATOK_PASS_KEYS = 0x481;
 constexpr uint16_t ATOK_CANDIDATES = 0x484;

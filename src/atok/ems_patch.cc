@@ -28,7 +28,8 @@ constexpr char LOOKED_FOR[] = "UCF";
 constexpr char WRITTEN[] = "BJE";
 
 struct EmsPatchState {
-  uint16_t data = 0;  // offset of the handle name (8 bytes) and the mapping list (16 bytes)
+  uint16_t data = 0;  // offset of the handle name (8 bytes) and the mapping list (16 bytes),
+                      // placed in the data segment at the first use
 };
 
 EmsPatchState state;
@@ -36,6 +37,7 @@ EmsPatchState state;
 uint16_t name_offset() {
   if (state.data == 0) {
     state.data = machine().near_alloc(sizeof HANDLE_NAME + sizeof MAPPING);
+    if (state.data == 0) return 0;
     uint8_t bytes[sizeof HANDLE_NAME + sizeof MAPPING];
     std::memcpy(bytes, HANDLE_NAME, sizeof HANDLE_NAME);
     for (size_t i = 0; i < 8; ++i) {
@@ -131,6 +133,7 @@ int emm_map_pages(uint16_t list, uint16_t handle, uint16_t count) {
 
 void patch_resident_data() {
   if (emm_present() != 0 || emm_status() != 0) return;
+  if (name_offset() == 0) return;  // no room for the name and the mapping list
   uint16_t handle = emm_find_handle(name_offset());
   if (handle == 0) return;
   uint16_t frame = emm_page_frame();

@@ -53,12 +53,18 @@ void copy_name(char* dest, const char* src) {
 int16_t* flag_field(char letter) {
   RunOptions& o = state.options;
   switch (letter) {
-    case 'f': return &o.convert_dot_lines;
-    case 'g': return &o.auto_commit;
-    case 'r': return &o.keep_line_breaks;
-    case 's': return &o.skip_leading_blanks;
-    case '%': return &o.pass_through;
-    default: return nullptr;
+    case 'f':
+      return &o.convert_dot_lines;
+    case 'g':
+      return &o.auto_commit;
+    case 'r':
+      return &o.keep_line_breaks;
+    case 's':
+      return &o.skip_leading_blanks;
+    case '%':
+      return &o.pass_through;
+    default:
+      return nullptr;
   }
 }
 
@@ -96,16 +102,29 @@ bool apply_minus_form(const char* token, char letter, bool directive) {
 bool apply_short_form(char letter) {
   RunOptions& o = state.options;
   switch (letter) {
-    case 'x': o.conversion_key = 0x00; return true;
+    case 'x':
+      o.conversion_key = 0x00;
+      return true;
     case 'f':
     case 'g':
     case 'r':
-    case 's': *flag_field(letter) = 1; return true;
-    case 'j': o.conversion_mode = 2; return true;
-    case 't': o.conversion_mode = 1; return true;
-    case 'k': o.input_mode = 2; return true;
-    case 'n': o.learning = 0; return true;
-    default: return false;
+    case 's':
+      *flag_field(letter) = 1;
+      return true;
+    case 'j':
+      o.conversion_mode = 2;
+      return true;
+    case 't':
+      o.conversion_mode = 1;
+      return true;
+    case 'k':
+      o.input_mode = 2;
+      return true;
+    case 'n':
+      o.learning = 0;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -100,7 +100,8 @@ TEST(AtokParams, FieldsAreLittleEndianWordsAndFarPointersOffsetFirst) {
   ProgramMachine pm;
   uint16_t ds = pm.machine.data_segment();
   uint16_t at = atok_params_offset();
-  for (uint16_t i = 0; i < 64; ++i) EXPECT_EQ(pm.machine.peek(ds, static_cast<uint16_t>(at + i)), 0);
+  for (uint16_t i = 0; i < 64; ++i)
+    EXPECT_EQ(pm.machine.peek(ds, static_cast<uint16_t>(at + i)), 0);
   set_atok_word(AtokParams::composition_length, 0x0102);
   EXPECT_EQ(pm.machine.peek(ds, static_cast<uint16_t>(at + 36)), 0x02);
   EXPECT_EQ(pm.machine.peek(ds, static_cast<uint16_t>(at + 37)), 0x01);

@@ -40,10 +40,9 @@ void expect_calls(const std::vector<AtokCall>& calls, size_t from,
 }
 
 std::vector<Expected> setup_calls(int input, int conversion, int learning) {
-  return {{3, 0xFFFF},       {1, ANY},         {3, 0xFFFF},      {4, 0xFFFF},   {6, 0xFFFF},
-          {7, 0xFFFF},       {2, ANY},         {0x10, 0, 0x23},  {0x10, 0, 0x29},
-          {0x480, 3},        {0x481, 1},       {0x484, 100},     {3, input},    {4, conversion},
-          {6, learning},     {7, 1},           {1, ANY}};
+  return {{3, 0xFFFF}, {1, ANY},        {3, 0xFFFF},     {4, 0xFFFF}, {6, 0xFFFF}, {7, 0xFFFF},
+          {2, ANY},    {0x10, 0, 0x23}, {0x10, 0, 0x29}, {0x480, 3},  {0x481, 1},  {0x484, 100},
+          {3, input},  {4, conversion}, {6, learning},   {7, 1},      {1, ANY}};
 }
 
 class AtokModesTest : public ::testing::Test {
@@ -90,8 +89,18 @@ TEST_F(AtokModesTest, ReapplySetsTheFourSettingsBetweenCodes2And1) {
   run_options().learning = 0;
   reapply_atok_modes();
   expect_calls(atok.calls, from,
-               {{2, ANY}, {3, 1}, {4, 0}, {6, 1}, {7, 1}, {1, ANY},
-                {2, ANY}, {3, 2}, {4, 2}, {6, 0}, {7, 1}, {1, ANY}});
+               {{2, ANY},
+                {3, 1},
+                {4, 0},
+                {6, 1},
+                {7, 1},
+                {1, ANY},
+                {2, ANY},
+                {3, 2},
+                {4, 2},
+                {6, 0},
+                {7, 1},
+                {1, ANY}});
 }
 
 TEST_F(AtokModesTest, RestoreGivesBackTheSavedSettings) {
@@ -107,9 +116,9 @@ TEST_F(AtokModesTest, RestoreGivesBackTheSavedSettings) {
     setup_atok_modes();
     size_t from = atok.calls.size();
     restore_atok_modes();
-    std::vector<Expected> expected = {{2, ANY},        {0x481, 1},       {0x480, 0},
-                                      {0x10, 1, 0x23}, {0x10, 1, 0x29},  {3, c.entry_input_mode},
-                                      {4, 1},          {6, 0},           {7, 5}};
+    std::vector<Expected> expected = {{2, ANY},        {0x481, 1},      {0x480, 0},
+                                      {0x10, 1, 0x23}, {0x10, 1, 0x29}, {3, c.entry_input_mode},
+                                      {4, 1},          {6, 0},          {7, 5}};
     if (c.closing_code_1) expected.push_back({1, ANY});
     expect_calls(atok.calls, from, expected);
   }

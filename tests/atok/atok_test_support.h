@@ -43,11 +43,11 @@ class FakeAtok {
   uint16_t entry_offset() const { return static_cast<uint16_t>(offset_ + 0x20); }
 
   std::vector<AtokCall> calls;
-  std::vector<host::Regs> regs;             // registers of each call
-  std::map<uint16_t, uint16_t> settings;    // what a read (value 0xFFFF) of a code gives
-  uint16_t context_word = 0x5A5A;           // written into the context block by 0x400
-  uint16_t key_status = ATOK_PASSED;        // value after 0x150
-  uint16_t key_passed_back = 0x1C0D;        // key_extra after 0x150
+  std::vector<host::Regs> regs;           // registers of each call
+  std::map<uint16_t, uint16_t> settings;  // what a read (value 0xFFFF) of a code gives
+  uint16_t context_word = 0x5A5A;         // written into the context block by 0x400
+  uint16_t key_status = ATOK_PASSED;      // value after 0x150
+  uint16_t key_passed_back = 0x1C0D;      // key_extra after 0x150
 
  private:
   void answer(host::Machine& m, host::Regs& r) {

@@ -27,11 +27,14 @@ struct FakeEms {
   }
 
   void answer(host::Machine& m, host::Regs& r) {
-    uint16_t function = r.ah() == 0x40 || r.ah() == 0x41 ? static_cast<uint16_t>(r.ah() << 8) : r.ax;
+    uint16_t function =
+        r.ah() == 0x40 || r.ah() == 0x41 ? static_cast<uint16_t>(r.ah() << 8) : r.ax;
     log.push_back(function);
     uint8_t ah = fail.count(function) ? fail[function] : 0;
     switch (function) {
-      case 0x4100: r.bx = FRAME; break;
+      case 0x4100:
+        r.bx = FRAME;
+        break;
       case 0x5401: {
         char name[8];
         m.read_block(r.ds, r.si, name, 8);
@@ -39,16 +42,23 @@ struct FakeEms {
         r.dx = handle;
         break;
       }
-      case 0x4E03: r.set_al(12); break;
-      case 0x4E00: save_buffer = r.di; break;
-      case 0x4E01: restore_buffer = r.si; break;
+      case 0x4E03:
+        r.set_al(12);
+        break;
+      case 0x4E00:
+        save_buffer = r.di;
+        break;
+      case 0x4E01:
+        restore_buffer = r.si;
+        break;
       case 0x5000:
         mapped_handle = r.dx;
         for (uint16_t i = 0; i < 2 * r.cx; ++i) {
           mapping.push_back(m.peek_word(r.ds, static_cast<uint16_t>(r.si + 2 * i)));
         }
         break;
-      default: break;
+      default:
+        break;
     }
     r.set_ah(ah);
   }
@@ -108,10 +118,15 @@ TEST(EmsPatch, PatchesTheFirstPlaceThatHoldsUcf) {
       {"driver status", "ATOK7-01B", true, false, {{0x4000, 0x80}}, 5, {0x4000}, 0},
       {"no such handle", "ATOK7-01B", true, false, {{0x5401, 0xA0}}, 5, {0x4000, 0x5401}, 0},
       {"handle 0", "ATOK7-01B", true, false, {}, 0, {0x4000, 0x5401}, 0},
-      {"no page frame", "ATOK7-01B", true, false, {{0x4100, 0x80}}, 5,
-       {0x4000, 0x5401, 0x4100}, 0},
-      {"save fails", "ATOK7-01B", true, false, {{0x4E00, 0x80}}, 5,
-       {0x4000, 0x5401, 0x4100, 0x4E03, 0x4E00}, 0},
+      {"no page frame", "ATOK7-01B", true, false, {{0x4100, 0x80}}, 5, {0x4000, 0x5401, 0x4100}, 0},
+      {"save fails",
+       "ATOK7-01B",
+       true,
+       false,
+       {{0x4E00, 0x80}},
+       5,
+       {0x4000, 0x5401, 0x4100, 0x4E03, 0x4E00},
+       0},
       {"map fails", "ATOK7-01B", true, false, {{0x5000, 0x8A}}, 5, full, 0},
   };
   for (const Case& c : cases) {

@@ -25,7 +25,7 @@ TEST(Main, StartUp) {
     const char* name;
     bool atok_resident;
     std::vector<std::string> args;
-    int status;  // -1000: main returned 0
+    int status;            // -1000: main returned 0
     std::string out, err;  // UTF-8, err after the usage screen when usage is set
     bool usage;
   };
@@ -35,14 +35,34 @@ TEST(Main, StartUp) {
       {"no ATOK8", false, {"memo.txt"}, 1, not_resident, "", false},
       {"no ATOK8, bad option", false, {"-q"}, 1, not_resident, "", false},
       {"no arguments", true, {}, 0, "", "", true},
-      {"two input names", true, {"a.txt", "b.txt"}, 1, "",
-       error_line("入力ファイル名は一つしか指定できません。"), true},
-      {"the same name twice", true, {"a.txt", "a.txt"}, 1, "",
-       error_line("入力ファイル名は一つしか指定できません。"), true},
-      {"no input name", true, {"-g"}, 1, "", error_line("入力ファイル名が指定されていません。"),
+      {"two input names",
+       true,
+       {"a.txt", "b.txt"},
+       1,
+       "",
+       error_line("入力ファイル名は一つしか指定できません。"),
        true},
-      {"bad option before the name count", true, {"-q", "a", "b"}, 1, "",
-       error_line("-q というオプションは無効です。"), true},
+      {"the same name twice",
+       true,
+       {"a.txt", "a.txt"},
+       1,
+       "",
+       error_line("入力ファイル名は一つしか指定できません。"),
+       true},
+      {"no input name",
+       true,
+       {"-g"},
+       1,
+       "",
+       error_line("入力ファイル名が指定されていません。"),
+       true},
+      {"bad option before the name count",
+       true,
+       {"-q", "a", "b"},
+       1,
+       "",
+       error_line("-q というオプションは無効です。"),
+       true},
       {"one input name", true, {"-g", "memo.txt"}, -1000, "", "", false},
   };
   for (const Case& c : cases) {

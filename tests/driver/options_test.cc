@@ -89,7 +89,8 @@ const std::vector<Row>& shared_rows() {
       {{"-l=-5"}, none, [](RunOptions& o) { o.start_line = 0xFFFFFFFBu; }},
       {{"/K"}, none, [](RunOptions& o) { o.input_mode = 2; }},
       {{"-K", "-K-"}, none, none},
-      {{"/G", "/s", "-R", "-F", "-T", "-N", "-X"}, none,
+      {{"/G", "/s", "-R", "-F", "-T", "-N", "-X"},
+       none,
        [](RunOptions& o) {
          o.auto_commit = 1;
          o.skip_leading_blanks = 1;
@@ -246,9 +247,10 @@ TEST(ParseDirective, OptionTable) {
                     o.start_line = 8;
                   }});
   // What the command line refuses, a directive line ignores.
-  rows.push_back({{"-l=", "-l+", "-lx", "-l", "-o=OUT", "-o", "-ox", "-x-", "-?", "-h", "-q",
-                   "-", "memo.txt", "-zz"},
-                  none, none});
+  rows.push_back({{"-l=", "-l+", "-lx", "-l", "-o=OUT", "-o", "-ox", "-x-", "-?", "-h", "-q", "-",
+                   "memo.txt", "-zz"},
+                  none,
+                  none});
   for (const Row& row : rows) {
     SCOPED_TRACE(joined(row.options));
     ProgramMachine pm;
@@ -283,9 +285,11 @@ TEST(Usage, ScreenByteForByte) {
 
 TEST(Usage, ErrorLinesFollowTheUsageWithoutALineFeed) {
   ProgramMachine pm;
-  EXPECT_EQ(exit_status_of([] { report_error(sjis("入力ファイル名が指定されていません。").c_str()); }),
-            -1000);
-  EXPECT_EQ(pm.console.out[2], expected_usage() + error_line("入力ファイル名が指定されていません。"));
+  EXPECT_EQ(
+      exit_status_of([] { report_error(sjis("入力ファイル名が指定されていません。").c_str()); }),
+      -1000);
+  EXPECT_EQ(pm.console.out[2],
+            expected_usage() + error_line("入力ファイル名が指定されていません。"));
   pm.console.out[2].clear();
   report_bad_option("-Q", sjis(" というオプションは無効です。").c_str());
   EXPECT_EQ(pm.console.out[2], expected_usage() + error_line("-Q というオプションは無効です。"));
