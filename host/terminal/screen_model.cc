@@ -1,7 +1,5 @@
 #include "host/terminal/screen_model.h"
 
-#include "host/machine/text_cells.h"
-
 namespace rozu::host {
 
 namespace {
@@ -25,15 +23,16 @@ bool shown(uint16_t attr_word) { return (attr_word & kShown) != 0; }
 
 }  // namespace
 
-std::vector<ScreenCell> render_row(const uint16_t* chars, const uint16_t* attrs) {
+std::vector<ScreenCell> render_row(const uint16_t* chars, const uint16_t* attrs,
+                                   CellDecoder decode) {
   std::vector<ScreenCell> row(kScreenColumns);
   for (int c = 0; c < kScreenColumns; ++c) {
     ScreenCell& cell = row[static_cast<size_t>(c)];
     cell = styled(attrs[c]);
-    CellGlyph glyph = decode_cell(chars[c]);
+    CellGlyph glyph = decode(chars[c]);
     if (glyph.kind == CellGlyph::Kind::kWideLeft) {
       bool paired = c + 1 < kScreenColumns &&
-                    decode_cell(chars[c + 1]).kind == CellGlyph::Kind::kWideRight;
+                    decode(chars[c + 1]).kind == CellGlyph::Kind::kWideRight;
       if (!paired || glyph.text.empty()) {
         cell.text = " ";
         continue;
@@ -72,7 +71,7 @@ void ScreenModel::update(const uint16_t* chars, const uint16_t* attrs, int rows)
     cells_.assign(static_cast<size_t>(rows * kScreenColumns), ScreenCell{});
   }
   for (int r = 0; r < rows; ++r) {
-    std::vector<ScreenCell> row = render_row(chars + r * kScreenColumns, attrs + r * kScreenColumns);
+    std::vector<ScreenCell> row = render_row(chars + r * kScreenColumns, attrs + r * kScreenColumns, decode_);
     for (int c = 0; c < kScreenColumns; ++c) {
       int at = r * kScreenColumns + c;
       ScreenCell& old = cells_[static_cast<size_t>(at)];

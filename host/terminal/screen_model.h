@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/machine/text_cells.h"
+
 namespace rozu::host {
 
 inline constexpr int kScreenColumns = 80;
@@ -28,10 +30,15 @@ struct ScreenCell {
 // is its left half followed by a right half: one wide glyph on the left column and the right
 // column covered, or, where the character takes one terminal column, the glyph and a blank. A
 // half without its other half, and every cell whose attribute lacks "shown", is a blank.
-std::vector<ScreenCell> render_row(const uint16_t* chars, const uint16_t* attrs);
+// `decode` turns a character word into its glyph (tests pass one of their own).
+using CellDecoder = CellGlyph (*)(uint16_t word);
+std::vector<ScreenCell> render_row(const uint16_t* chars, const uint16_t* attrs,
+                                   CellDecoder decode = decode_cell);
 
 class ScreenModel {
  public:
+  explicit ScreenModel(CellDecoder decode = decode_cell) : decode_(decode) {}
+
   // Looks at `rows` rows of the planes (row-major, 80 words a row) and notes which cells look
   // different from the last look (all of them after a change of row count or `invalidate`).
   void update(const uint16_t* chars, const uint16_t* attrs, int rows);
@@ -47,6 +54,7 @@ class ScreenModel {
   const std::vector<int>& changed() const { return changed_; }
 
  private:
+  CellDecoder decode_;
   int rows_ = 0;
   std::vector<ScreenCell> cells_;
   std::vector<int> changed_;
