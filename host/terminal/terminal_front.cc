@@ -558,7 +558,10 @@ bool CursesFront::wait_for_key(Machine&, KeyWait) {
       ticks_since_key_ = 0;
       return true;
     }
-    if (wait_input(-1) == InputState::kClosed) return false;
+    if (wait_input(-1) == InputState::kClosed) {
+      handle_signals();  // a hang-up ends with its signal's status
+      return false;
+    }
   }
 }
 
@@ -568,7 +571,10 @@ bool CursesFront::poll_keys(Machine&) {
   draw();
   if (read_keys(SIZE_MAX) > 0) return true;
   InputState state = wait_input(kPollWaitMs);
-  if (state == InputState::kClosed) return false;
+  if (state == InputState::kClosed) {
+    handle_signals();
+    return false;
+  }
   read_keys(SIZE_MAX);
   return true;
 }
@@ -597,8 +603,11 @@ bool CursesFront::shift_pressed_in_stretch() {
   if (kitty_pushed_) {
     held = kitty_reports_shift(read_raw_input());
   } else {
+    // Any key counts as SHIFT; what was typed ahead (in ncurses' hands too) is dropped.
     held = input_pending();
-    if (held) flushinp();  // any key counts as SHIFT; what was typed ahead is dropped
+    wint_t ch;
+    while (wget_wch(stdscr, &ch) != ERR) held = true;
+    if (held) flushinp();
   }
   if (kitty_ && !kitty_pushed_) {
     ssize_t ignored = ::write(STDOUT_FILENO, kKittyPushAllKeys.data(), kKittyPushAllKeys.size());
