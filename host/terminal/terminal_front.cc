@@ -99,7 +99,11 @@ void on_resize(int) {
   wake();
 }
 
-void on_abort(int) { emergency_restore(); }
+void on_abort(int sig) {
+  emergency_restore();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
 
 void install(int sig, void (*handler)(int), struct sigaction* old) {
   struct sigaction action {};
