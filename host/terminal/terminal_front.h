@@ -14,7 +14,9 @@ class Machine;
 class TerminalFront : public Front {
  public:
   // Gives the terminal back (also called on every way out: normal end, abort, signals), then
-  // writes what the program sent to its standard streams meanwhile.
+  // writes what the program sent to its standard streams meanwhile through the machine's own
+  // console, and leaves the machine without a front. Idempotent; the destructor calls it, so the
+  // front must go before its machine.
   virtual void close() = 0;
 };
 
