@@ -1,32 +1,381 @@
-// Placeholder: only the standard output and error streams work; files come with the real layer.
+// The C runtime's buffered text streams and the MS-DOS handle table over Linux file descriptors.
+//
+// Handle table: 20 entries, as MS-DOS gives a process. An entry is either one of the process's
+// own standard streams (0, 1, 2; never closed at the Linux level) or an owned Linux descriptor
+// (dup'ed for every handle-table copy, so each entry is closed on its own). A new handle is always
+// the lowest free entry, which is what makes freopen(stdout) land on handle 1 again.
+//
+// Streams: a stream names a handle by number and looks it up at every transfer, so dup2 onto
+// its handle redirects it. Writes to a handle that leads to the process's standard output or
+// error go straight to the machine's ConsoleSink, byte for byte; writes to files are buffered
+// (512 bytes) and reach the file at flush, close or when the buffer fills.
 #include "host/machine/dos_streams.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "host/machine/machine.h"
 
 namespace rozu::host {
 
-struct DosStreams::Impl {
-  Machine& machine;
+namespace {
+
+constexpr int kHandleCount = 20;
+constexpr size_t kWriteBufferSize = 512;
+constexpr size_t kReadChunk = 4096;
+constexpr char kEndOfText = 0x1A;
+
+struct HandleEntry {
+  bool process = false;  // one of the process's own fds 0, 1, 2 (not owned)
+  int fd = -1;
 };
 
-DosStreams::DosStreams(Machine& machine) : impl_(new Impl{machine}) {}
-DosStreams::~DosStreams() { delete impl_; }
+struct Stream {
+  int handle = -1;
+  bool reading = false;
+  std::string out;       // written bytes not yet at the file
+  std::vector<char> in;  // read bytes not yet delivered, from in_pos on
+  size_t in_pos = 0;
+  bool at_end = false;  // the file's end or its 0x1A byte was reached
+  bool error = false;   // a transfer failed; flush and close report it
+};
 
-StreamId DosStreams::open(const char*, const char*) { return -1; }
-bool DosStreams::reopen(StreamId, const char*, const char*) { return false; }
-ReadResult DosStreams::read_line(StreamId, char*, int) { return ReadResult::kError; }
-bool DosStreams::write(StreamId stream, const char* bytes, size_t n) {
-  if (stream != kStdout && stream != kStderr) return false;
-  impl_->machine.console().write(stream, bytes, n);
+enum class Access { kRead, kWrite, kAppend };
+
+std::optional<Access> parse_mode(const char* mode) {
+  if (mode == nullptr) return std::nullopt;
+  std::string m = mode;
+  if (m == "r" || m == "rt") return Access::kRead;
+  if (m == "w" || m == "wt") return Access::kWrite;
+  if (m == "a" || m == "at") return Access::kAppend;
+  return std::nullopt;
+}
+
+// The file boundary. Bytes cross between the program and Linux files only in these two
+// functions; the transcoding of MachineConfig::utf8_files (UTF-8 files, Shift_JIS inside) belongs
+// here and is not built yet.
+ssize_t read_file(int fd, char* buf, size_t n) {
+  for (;;) {
+    ssize_t r = ::read(fd, buf, n);
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+bool write_file(int fd, const char* bytes, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, bytes, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    bytes += w;
+    n -= static_cast<size_t>(w);
+  }
   return true;
 }
-bool DosStreams::flush(StreamId) { return true; }
-bool DosStreams::close(StreamId) { return true; }
-bool DosStreams::close_all() { return true; }
-int DosStreams::handle_of(StreamId stream) const { return stream; }
-int DosStreams::dup(int) { return -1; }
-int DosStreams::dup2(int, int) { return -1; }
-int DosStreams::close_handle(int) { return -1; }
-bool DosStreams::flush_all() { return true; }
+
+// True when the first line of the file at fd (read from its start, without moving the file
+// position) ends with CR LF.
+bool first_line_ends_crlf(int fd) {
+  char buf[kReadChunk];
+  char last = 0;
+  off_t at = 0;
+  for (;;) {
+    ssize_t r = ::pread(fd, buf, sizeof buf, at);
+    if (r <= 0) return false;
+    for (ssize_t i = 0; i < r; ++i) {
+      if (buf[i] == kEndOfText) return false;
+      if (buf[i] == '\n') return last == '\r';
+      last = buf[i];
+    }
+    at += r;
+  }
+}
+
+}  // namespace
+
+struct DosStreams::Impl {
+  Machine& machine;
+  std::array<std::optional<HandleEntry>, kHandleCount> handles;
+  std::vector<std::optional<Stream>> streams;
+  std::optional<bool> crlf_out;  // decided when the first file is opened for reading
+
+  explicit Impl(Machine& m) : machine(m) {
+    for (int fd = 0; fd < 3; ++fd) handles[static_cast<size_t>(fd)] = HandleEntry{true, fd};
+    streams.resize(3);
+    for (int id = 0; id < 3; ++id) {
+      Stream s;
+      s.handle = id;
+      s.reading = id == kStdin;
+      streams[static_cast<size_t>(id)] = std::move(s);
+    }
+  }
+
+  ~Impl() {
+    for (auto& s : streams) {
+      if (s && !s->reading) flush(*s);
+    }
+    for (auto& h : handles) {
+      if (h && !h->process) ::close(h->fd);
+    }
+  }
+
+  Stream* stream(StreamId id) {
+    if (id < 0 || static_cast<size_t>(id) >= streams.size() || !streams[static_cast<size_t>(id)]) {
+      return nullptr;
+    }
+    return &*streams[static_cast<size_t>(id)];
+  }
+
+  HandleEntry* entry(int handle) {
+    if (handle < 0 || handle >= kHandleCount || !handles[static_cast<size_t>(handle)])
+      return nullptr;
+    return &*handles[static_cast<size_t>(handle)];
+  }
+
+  int free_handle() const {
+    for (int h = 0; h < kHandleCount; ++h) {
+      if (!handles[static_cast<size_t>(h)]) return h;
+    }
+    return -1;
+  }
+
+  bool leads_to_console(int handle) {
+    HandleEntry* e = entry(handle);
+    return e != nullptr && e->process && (e->fd == 1 || e->fd == 2);
+  }
+
+  bool transfer_out(int handle, const char* bytes, size_t n) {
+    HandleEntry* e = entry(handle);
+    if (e == nullptr) return false;
+    if (e->process) {
+      if (e->fd != 1 && e->fd != 2) return false;
+      machine.console().write(e->fd, bytes, n);
+      return true;
+    }
+    return write_file(e->fd, bytes, n);
+  }
+
+  bool flush(Stream& s) {
+    if (!s.out.empty()) {
+      if (!transfer_out(s.handle, s.out.data(), s.out.size())) s.error = true;
+      s.out.clear();
+    }
+    return !s.error;
+  }
+
+  // Writes out what streams on `handle` hold, before the handle changes under them.
+  void flush_streams_on(int handle) {
+    for (auto& s : streams) {
+      if (s && s->handle == handle) flush(*s);
+    }
+  }
+
+  // Opens path into a new handle: the handle, or -1.
+  int open_handle(const char* path, Access access) {
+    int h = free_handle();
+    if (h < 0 || path == nullptr) return -1;
+    const char* linux_path = ::strcasecmp(path, "NUL") == 0 ? "/dev/null" : path;
+    int flags = O_CLOEXEC;
+    switch (access) {
+      case Access::kRead:
+        flags |= O_RDONLY;
+        break;
+      case Access::kWrite:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+      case Access::kAppend:
+        flags |= O_WRONLY | O_CREAT | O_APPEND;
+        break;
+    }
+    int fd = ::open(linux_path, flags, 0666);
+    if (fd < 0) return -1;
+    if (access == Access::kRead && !crlf_out) crlf_out = first_line_ends_crlf(fd);
+    handles[static_cast<size_t>(h)] = HandleEntry{false, fd};
+    return h;
+  }
+
+  bool open_into(StreamId id, const char* path, const char* mode) {
+    auto access = parse_mode(mode);
+    if (!access) return false;
+    int h = open_handle(path, *access);
+    if (h < 0) return false;
+    Stream s;
+    s.handle = h;
+    s.reading = *access == Access::kRead;
+    if (static_cast<size_t>(id) >= streams.size()) streams.resize(static_cast<size_t>(id) + 1);
+    streams[static_cast<size_t>(id)] = std::move(s);
+    return true;
+  }
+
+  int close_handle(int handle) {
+    HandleEntry* e = entry(handle);
+    if (e == nullptr) return -1;
+    flush_streams_on(handle);
+    if (!e->process) ::close(e->fd);
+    handles[static_cast<size_t>(handle)].reset();
+    return 0;
+  }
+
+  // The next byte of the file as stored, or -1 at its end, -2 on a read error.
+  int peek_raw(Stream& s) {
+    if (s.in_pos == s.in.size()) {
+      HandleEntry* e = entry(s.handle);
+      if (e == nullptr) return -2;
+      s.in.resize(kReadChunk);
+      s.in_pos = 0;
+      ssize_t r = read_file(e->fd, s.in.data(), s.in.size());
+      s.in.resize(r > 0 ? static_cast<size_t>(r) : 0);
+      if (r < 0) return -2;
+      if (r == 0) return -1;
+    }
+    return static_cast<unsigned char>(s.in[s.in_pos]);
+  }
+
+  // The next byte in text mode: CR LF as LF, the end at 0x1A; -1 at the end, -2 on an error.
+  int next_text_byte(Stream& s) {
+    if (s.at_end) return -1;
+    int c = peek_raw(s);
+    if (c < 0 || c == kEndOfText) {
+      if (c != -2) s.at_end = true;
+      return c < 0 ? c : -1;
+    }
+    ++s.in_pos;
+    if (c == '\r') {
+      int d = peek_raw(s);
+      if (d == '\n') {
+        ++s.in_pos;
+        return '\n';
+      }
+      if (d == -2) return -2;
+    }
+    return c;
+  }
+};
+
+DosStreams::DosStreams(Machine& machine) : impl_(new Impl(machine)) {}
+DosStreams::~DosStreams() { delete impl_; }
+
+StreamId DosStreams::open(const char* path, const char* mode) {
+  StreamId id = 3;
+  while (static_cast<size_t>(id) < impl_->streams.size() &&
+         impl_->streams[static_cast<size_t>(id)]) {
+    ++id;
+  }
+  return impl_->open_into(id, path, mode) ? id : -1;
+}
+
+bool DosStreams::reopen(StreamId stream, const char* path, const char* mode) {
+  if (stream < 0) return false;
+  if (Stream* s = impl_->stream(stream)) {
+    impl_->flush(*s);
+    impl_->close_handle(s->handle);
+    impl_->streams[static_cast<size_t>(stream)].reset();
+  }
+  return impl_->open_into(stream, path, mode);
+}
+
+ReadResult DosStreams::read_line(StreamId stream, char* buf, int capacity) {
+  Stream* s = impl_->stream(stream);
+  if (s == nullptr || !s->reading || capacity <= 0) return ReadResult::kError;
+  int n = 0;
+  int c = 0;
+  while (n < capacity - 1) {
+    c = impl_->next_text_byte(*s);
+    if (c < 0) break;
+    buf[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buf[n] = '\0';
+  if (c == -2) {
+    s->error = true;
+    return ReadResult::kError;
+  }
+  return n == 0 && c == -1 ? ReadResult::kEndOfFile : ReadResult::kLine;
+}
+
+bool DosStreams::write(StreamId stream, const char* bytes, size_t n) {
+  Stream* s = impl_->stream(stream);
+  if (s == nullptr || s->reading) return false;
+  if (impl_->leads_to_console(s->handle)) {
+    return impl_->flush(*s) && impl_->transfer_out(s->handle, bytes, n);
+  }
+  bool crlf = impl_->crlf_out.value_or(false);
+  for (size_t i = 0; i < n; ++i) {
+    if (bytes[i] == '\n' && crlf) s->out.push_back('\r');
+    s->out.push_back(bytes[i]);
+  }
+  if (s->out.size() >= kWriteBufferSize) return impl_->flush(*s);
+  return !s->error;
+}
+
+bool DosStreams::flush(StreamId stream) {
+  Stream* s = impl_->stream(stream);
+  return s != nullptr && impl_->flush(*s);
+}
+
+bool DosStreams::close(StreamId stream) {
+  Stream* s = impl_->stream(stream);
+  if (s == nullptr) return false;
+  bool ok = impl_->flush(*s);
+  impl_->close_handle(s->handle);
+  impl_->streams[static_cast<size_t>(stream)].reset();
+  return ok;
+}
+
+bool DosStreams::close_all() {
+  bool ok = true;
+  for (size_t id = 3; id < impl_->streams.size(); ++id) {
+    if (impl_->streams[id] && !close(static_cast<StreamId>(id))) ok = false;
+  }
+  return ok;
+}
+
+int DosStreams::handle_of(StreamId stream) const {
+  Stream* s = impl_->stream(stream);
+  return s != nullptr ? s->handle : -1;
+}
+
+int DosStreams::dup(int handle) {
+  HandleEntry* e = impl_->entry(handle);
+  int h = impl_->free_handle();
+  if (e == nullptr || h < 0) return -1;
+  HandleEntry copy = *e;
+  if (!copy.process) {
+    copy.fd = ::fcntl(e->fd, F_DUPFD_CLOEXEC, 3);
+    if (copy.fd < 0) return -1;
+  }
+  impl_->handles[static_cast<size_t>(h)] = copy;
+  return h;
+}
+
+int DosStreams::dup2(int handle, int target) {
+  HandleEntry* e = impl_->entry(handle);
+  if (e == nullptr || target < 0 || target >= kHandleCount) return -1;
+  if (handle == target) return 0;
+  HandleEntry copy = *e;
+  if (!copy.process) {
+    copy.fd = ::fcntl(e->fd, F_DUPFD_CLOEXEC, 3);
+    if (copy.fd < 0) return -1;
+  }
+  impl_->close_handle(target);
+  impl_->handles[static_cast<size_t>(target)] = copy;
+  return 0;
+}
+
+int DosStreams::close_handle(int handle) { return impl_->close_handle(handle); }
+
+bool DosStreams::flush_all() {
+  bool ok = true;
+  for (auto& s : impl_->streams) {
+    if (s && !s->reading && !impl_->flush(*s)) ok = false;
+  }
+  return ok;
+}
 
 }  // namespace rozu::host

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/machine/dos_streams.h"
+#include "host/machine/key_settings.h"
 #include "host/machine/layout.h"
 #include "host/machine/process_console.h"
 #include "host/machine/services.h"
@@ -64,6 +65,7 @@ void Machine::boot() {
     memory_.set_word(kTextCharsHigh, off, 0x0020);
     memory_.set_word(kTextAttrsHigh, off, 0x00E1);
   }
+  install_factory_key_settings(memory_);
 }
 
 uint16_t Machine::text_chars_segment() const {

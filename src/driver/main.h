@@ -7,4 +7,7 @@ namespace rozu {
 // or ends through the machine's terminate.
 int main(int argc, char** argv);
 
+// Forgets the entry's file names and name count (tests).
+void reset_driver_state();
+
 }  // namespace rozu

@@ -17,7 +17,7 @@ EngineTest::EngineTest() {
   attach_machine(&machine_);
   reset_console();
   reset_atok_interface();
-  reset_run_options();
+  reset_options();
   reset_engine_state();
   build_key_code_table();
   EXPECT_EQ(find_atok8(), 0);

@@ -66,7 +66,7 @@ TEST_F(LineFeederTest, KeyStrokesConversionPointsAndResults) {
   };
   for (const FeedCase& fc : cases) {
     SCOPED_TRACE(fc.name);
-    reset_run_options();
+    reset_options();
     run_options().conversion_mode = static_cast<uint16_t>(fc.conversion_mode);
     run_options().auto_commit = static_cast<uint16_t>(fc.auto_commit);
     FakeAtok atok(machine_);  // a fresh record of calls

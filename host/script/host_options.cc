@@ -1,0 +1,132 @@
+#include "host/script/host_options.h"
+
+#include <string_view>
+
+namespace rozu::host {
+
+namespace {
+
+// The value of "--name=VALUE" when arg is that option; nullopt otherwise. *bare is set when arg
+// is the name without "=".
+std::optional<std::string> option_value(std::string_view arg, std::string_view name, bool* bare) {
+  if (arg == name) {
+    *bare = true;
+    return std::nullopt;
+  }
+  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+    return std::string(arg.substr(name.size() + 1));
+  }
+  return std::nullopt;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+}  // namespace
+
+std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string* error) {
+  HostOptions options;
+  options.program_args.push_back(argc > 0 ? argv[0] : nullptr);
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 3 || arg.substr(0, 2) != "--") break;
+    struct FileOption {
+      std::string_view name;
+      std::string* target;
+    };
+    const FileOption file_options[] = {{"--keys", &options.keys_path},
+                                       {"--screen", &options.screen_path},
+                                       {"--dict", &options.dict_path},
+                                       {"--learn", &options.learn_path}};
+    bool matched = false;
+    for (const FileOption& option : file_options) {
+      bool bare = false;
+      auto value = option_value(arg, option.name, &bare);
+      if (bare || (value && value->empty())) {
+        *error = std::string(option.name) + " needs a file name: " + std::string(option.name) +
+                 "=FILE";
+        return std::nullopt;
+      }
+      if (value) {
+        *option.target = *value;
+        matched = true;
+        break;
+      }
+    }
+    if (matched) continue;
+    bool bare = false;
+    if (auto value = option_value(arg, "--encoding", &bare); value || bare) {
+      std::string encoding = lower(value.value_or(""));
+      if (encoding == "shift_jis" || encoding == "sjis") {
+        options.utf8_files = false;
+      } else if (encoding == "utf-8" || encoding == "utf8") {
+        options.utf8_files = true;
+      } else {
+        *error = "--encoding takes shift_jis or utf-8, not \"" + value.value_or("") + "\"";
+        return std::nullopt;
+      }
+    } else if (arg == "--batch") {
+      options.batch = true;
+    } else if (arg == "--no-ime") {
+      options.no_ime = true;
+    } else if (arg == "--help") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else {
+      *error = "unknown host option " + std::string(arg) + " (rozu --help lists them)";
+      return std::nullopt;
+    }
+  }
+  if (options.batch && !options.keys_path.empty()) {
+    *error = "--batch and --keys exclude each other";
+    return std::nullopt;
+  }
+  for (; i < argc; ++i) options.program_args.push_back(argv[i]);
+  return options;
+}
+
+std::string host_help_text() {
+  return "Usage: rozu [host options] [--] [program arguments]\n"
+         "\n"
+         "Runs ROZU, the PC-9801 romaji and kana to kanji text converter, on an emulated\n"
+         "PC-9801 with a resident input method. Host options come first; every argument after\n"
+         "them (or after --) goes to the program unchanged. Run `rozu` without program\n"
+         "arguments to see the program's own usage and options.\n"
+         "\n"
+         "Host options:\n"
+         "  --keys=FILE         take the key strokes from the key script FILE; no terminal\n"
+         "  --screen=FILE       at exit, write the final text screen to FILE (UTF-8)\n"
+         "  --dict=FILE         convert with the dictionary FILE (reading<TAB>candidate...)\n"
+         "  --learn=FILE        keep what the input method learns in FILE\n"
+         "                      (default $XDG_DATA_HOME/rozu/learning)\n"
+         "  --batch             no terminal and no keys, for automatic-commit runs\n"
+         "  --encoding=ENCODING the files' encoding: shift_jis (default) or utf-8\n"
+         "  --no-ime            start without the resident input method\n"
+         "  --help              show this help\n"
+         "  --version           show the version\n";
+}
+
+std::string host_version_text(const std::string& version) {
+  return "rozu " + version + "\n" +
+         "The PC-9801 program on an emulated machine for Linux (C++20, compiled with " +
+#if defined(__clang__)
+         "clang " __clang_version__
+#elif defined(__GNUC__)
+         "GCC " __VERSION__
+#else
+         "an unknown compiler"
+#endif
+         + ")\n";
+}
+
+}  // namespace rozu::host

@@ -1,0 +1,35 @@
+// The host's own options of `rozu [host options] [--] [program arguments]`.
+//
+// Host options begin with "--" and are recognised only before the first program argument or a
+// "--"; everything from there on goes to the program unchanged.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rozu::host {
+
+struct HostOptions {
+  std::string keys_path;    // --keys=FILE
+  std::string screen_path;  // --screen=FILE
+  std::string dict_path;    // --dict=FILE
+  std::string learn_path;   // --learn=FILE
+  bool batch = false;       // --batch
+  bool utf8_files = false;  // --encoding=utf-8
+  bool no_ime = false;      // --no-ime
+  bool help = false;        // --help
+  bool version = false;     // --version
+  // The program's argument vector: argv[0], then every argument after the host options.
+  std::vector<char*> program_args;
+};
+
+// Takes the host options out of argv. On a bad host option returns nullopt with a one-line
+// message (without "rozu: " and without a line feed) in *error.
+std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string* error);
+
+// The text of --help and of --version, each ending in a line feed.
+std::string host_help_text();
+std::string host_version_text(const std::string& version);
+
+}  // namespace rozu::host

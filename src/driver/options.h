@@ -1,0 +1,62 @@
+// The run's settings (RunOptions), the two option parsers (command line and directive lines),
+// the usage screen and the error lines that end a run with a bad command line.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+namespace rozu {
+
+// File-name buffers are sized for Linux paths (PATH_MAX) rather than the 260 bytes of MS-DOS;
+// copies into them are bounded (a longer name is cut to NAME_BUFFER_SIZE - 1 bytes, which no
+// Linux path exceeds).
+inline constexpr size_t NAME_BUFFER_SIZE = PATH_MAX;
+
+// The settings of the run, with their defaults. Fields in this order.
+struct RunOptions {
+  uint8_t conversion_key = 0x20;    // key-code table slot of the conversion key: SPACE, 0 XFER
+  uint8_t commit_key = 0x1E;        // slot of the key sent to commit under auto_commit: RETURN
+  int16_t file_output = 1;          // 1: results go to the output file
+  int16_t pass_through = 0;         // 1: every following line is copied unconverted
+  int16_t auto_commit = 0;          // 1: the program commits by itself
+  int16_t skip_leading_blanks = 0;  // 1: leading blanks and tabs are dropped
+  int16_t keep_line_breaks = 0;     // 1: every source line ends its output line
+  int16_t convert_dot_lines = 0;    // 1: lines that begin with '.' are converted
+  int16_t input_mode = 1;           // ATOK8 input mode: 1 romaji, 2 kana
+  int16_t conversion_mode = 0;      // ATOK8 conversion mode: 0 multi, 1 single, 2 automatic
+  int16_t learning = 1;             // ATOK8 dictionary learning: 1 on, 0 off
+  int16_t atok_setting_7 = 1;       // handed to ATOK8 as its setting 7 with the modes
+  uint32_t start_line = 1;          // lines numbered below it are dropped
+  int32_t skip_lines = 0;           // relative skip of a directive line, turned into start_line
+};
+
+// The module's record.
+RunOptions& run_options();
+
+// Walks argv[1..argc-1]: an argument that is no option is copied into input_name (the last one
+// stays) and counted in *input_count; -o=NAME is copied into output_name; the options set
+// RunOptions. Both buffers hold NAME_BUFFER_SIZE bytes. Ends the program with status 1 on -?,
+// -h and at the first bad option, after the usage screen and the error line.
+void parse_command_line(int argc, char** argv, char* input_name, char* output_name,
+                        int* input_count);
+
+// Applies the options of a directive line's option text (cut up in place into tokens at blanks
+// and tabs). Unknown or malformed options have no effect; never fails.
+void parse_directive(char* text);
+
+// Writes the usage screen to the standard error stream.
+void print_usage();
+// print_usage, then " \033[47m * %s\033[m" with the message (no line feed) on standard error.
+void report_error(const char* message);
+// print_usage, then " \033[47m * %s%s\033[m" with the argument and the text, on standard error.
+void report_bad_option(const char* argument, const char* text);
+
+// The version text ("1.21"): cuts the revision string (a zero over the blank before its closing
+// '$') and gives the text from offset 11 on.
+const char* cut_version_text();
+
+// Restores the defaults and the revision string (tests).
+void reset_options();
+
+}  // namespace rozu

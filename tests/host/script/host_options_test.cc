@@ -1,0 +1,100 @@
+#include "host/script/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace rozu::host {
+namespace {
+
+// The host options of `rozu args...`; keeps the argument strings the result points into.
+struct Parsed {
+  explicit Parsed(std::vector<std::string> args) : storage(std::move(args)) {
+    storage.insert(storage.begin(), "rozu");
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    options = parse_host_options(static_cast<int>(argv.size()), argv.data(), &error);
+  }
+  Parsed(const Parsed&) = delete;
+  Parsed& operator=(const Parsed&) = delete;
+
+  std::vector<std::string> storage;
+  std::vector<char*> argv;
+  std::string error;
+  std::optional<HostOptions> options;
+};
+
+std::vector<std::string> program_args(const HostOptions& options) {
+  return {options.program_args.begin(), options.program_args.end()};
+}
+
+TEST(HostOptions, TakesHostOptionsBeforeTheProgramArguments) {
+  Parsed parsed({"--keys=k.txt", "--screen=s.txt", "--dict=d.tsv", "--learn=l",
+                 "--encoding=utf-8", "--no-ime", "-g", "memo.txt", "--batch"});
+  auto& options = parsed.options;
+  ASSERT_TRUE(options.has_value()) << parsed.error;
+  EXPECT_EQ(options->keys_path, "k.txt");
+  EXPECT_EQ(options->screen_path, "s.txt");
+  EXPECT_EQ(options->dict_path, "d.tsv");
+  EXPECT_EQ(options->learn_path, "l");
+  EXPECT_TRUE(options->utf8_files);
+  EXPECT_TRUE(options->no_ime);
+  EXPECT_FALSE(options->batch);  // after the first program argument: the program's
+  EXPECT_EQ(program_args(*options),
+            (std::vector<std::string>{"rozu", "-g", "memo.txt", "--batch"}));
+}
+
+TEST(HostOptions, DoubleDashEndsTheHostOptions) {
+  Parsed separated({"--batch", "--", "--help", "x"});
+  ASSERT_TRUE(separated.options.has_value()) << separated.error;
+  EXPECT_TRUE(separated.options->batch);
+  EXPECT_FALSE(separated.options->help);
+  EXPECT_EQ(program_args(*separated.options), (std::vector<std::string>{"rozu", "--help", "x"}));
+
+  Parsed bare({});
+  ASSERT_TRUE(bare.options.has_value());
+  EXPECT_EQ(program_args(*bare.options), std::vector<std::string>{"rozu"});
+  EXPECT_FALSE(bare.options->utf8_files);
+
+  Parsed later_wins({"--encoding=utf-8", "--encoding=Shift_JIS", "--help", "--version"});
+  ASSERT_TRUE(later_wins.options.has_value());
+  EXPECT_FALSE(later_wins.options->utf8_files);
+  EXPECT_TRUE(later_wins.options->help);
+  EXPECT_TRUE(later_wins.options->version);
+}
+
+TEST(HostOptions, BadHostOptionsAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown host option --bogus"},
+      {{"--keys"}, "--keys needs a file name"},
+      {{"--screen="}, "--screen needs a file name"},
+      {{"--encoding=latin-1"}, "--encoding takes shift_jis or utf-8"},
+      {{"--encoding"}, "--encoding takes"},
+      {{"--batch", "--keys=k"}, "exclude each other"},
+      {{"--no-imes"}, "unknown host option"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Parsed parsed(c.args);
+    EXPECT_FALSE(parsed.options.has_value());
+    EXPECT_NE(parsed.error.find(c.message_part), std::string::npos) << parsed.error;
+  }
+}
+
+TEST(HostOptions, HelpAndVersionTexts) {
+  std::string help = host_help_text();
+  for (const char* option : {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE",
+                             "--batch", "--encoding=", "--no-ime", "--help", "--version"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  std::string version = host_version_text("1.21");
+  EXPECT_EQ(version.substr(0, 10), "rozu 1.21\n");
+  EXPECT_EQ(version.back(), '\n');
+}
+
+}  // namespace
+}  // namespace rozu::host
