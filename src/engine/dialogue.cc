@@ -21,7 +21,8 @@ constexpr int16_t kAreaWidth = 76;
 
 // The pause before a candidate list first appears: a busy loop, as long as the processor takes.
 void pause_before_guide() {
-  for (volatile int i = 0; i < 4000; i = i + 1) {
+  for (int i = 0; i <= 4000; ++i) {
+    asm volatile("" ::: "memory");  // an empty loop the compiler keeps
   }
 }
 

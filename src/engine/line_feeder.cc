@@ -37,7 +37,7 @@ struct Feeder {
   uint16_t passed = 0;
 
   // Sends the key of a key-code table slot with shift byte 0.
-  void send_slot(uint8_t slot) { last_status = send_key(key_code_table[slot], 0); }
+  void send_slot(uint8_t slot) { last_status = send_key(key_code_table()[slot], 0); }
   void refresh() {
     flags = display_flags();
     passed = returned_key();

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "src/engine/line_result.h"
+#include "src/atok/atok_interface.h"
+#include "src/console/screen_writer.h"
+#include "src/console/window.h"
 #include "tests/engine/engine_fixture.h"
 
-namespace rozu::testing {
+namespace rozu::engine_test {
 namespace {
 
 TEST(AttributeColour, MapsUnderlineReverseAndColourNibble) {
@@ -36,7 +39,7 @@ TEST_F(CompositionDisplayTest, GuideLineIsDrawnInItsColoursOnTheBottomRow) {
 }
 
 TEST_F(CompositionDisplayTest, EmptyCommitDrawsNothingAndLeavesAnEmptyString) {
-  atok_.answer({.status = 2});
+  atok_.answer(ScriptedAnswer{}.with_status(2));
   send_key(0x1C0D, 0);
   char buffer[LINE_TEXT_SIZE] = "junk";
   EXPECT_EQ(take_commit_text(1, 1, 7, buffer), 0);
@@ -45,7 +48,7 @@ TEST_F(CompositionDisplayTest, EmptyCommitDrawsNothingAndLeavesAnEmptyString) {
 }
 
 TEST_F(CompositionDisplayTest, CompositionIsDrawnAtTheEnginePositionWithItsAttributes) {
-  atok_.answer({.composition = "ka", .composition_attrs = std::string("\x08\x04", 2)});
+  atok_.answer(ScriptedAnswer{}.with_composition("ka").with_composition_attrs(std::string("\x08\x04", 2)));
   send_key(0x1D61, 0);
   EXPECT_EQ(show_composition(2, 1), 2);
   EXPECT_EQ(row_text(4, 7, 2), "ka");
@@ -54,4 +57,4 @@ TEST_F(CompositionDisplayTest, CompositionIsDrawnAtTheEnginePositionWithItsAttri
 }
 
 }  // namespace
-}  // namespace rozu::testing
+}  // namespace rozu::engine_test

@@ -8,9 +8,12 @@
 #include "src/driver/options.h"
 #include "src/engine/engine_state.h"
 #include "src/engine/line_result.h"
+#include "src/atok/atok_interface.h"
+#include "src/console/screen_writer.h"
+#include "src/console/window.h"
 #include "tests/engine/engine_fixture.h"
 
-namespace rozu::testing {
+namespace rozu::engine_test {
 namespace {
 
 constexpr uint16_t kRet = 0x1C0D;
@@ -21,7 +24,7 @@ class DialogueTest : public EngineTest {
   // Runs a dialogue that starts with `status`/`passed` and ends with the user's RETURN.
   int16_t run_then_return(uint16_t status, uint16_t passed, char* text) {
     press(kRet);
-    atok_.answer({.status = ATOK_PASSED, .passed = kRet});
+    atok_.answer(ScriptedAnswer{}.with_status(ATOK_PASSED).with_passed(kRet));
     char commit[LINE_TEXT_SIZE] = {};
     return run_dialogue(status, 0, passed, commit, text);
   }
@@ -105,9 +108,9 @@ TEST_F(DialogueTest, PassedBackKeysEndTheDialogueByTheirLowByte) {
 TEST_F(DialogueTest, UnknownPassedKeyAndUnansweredReturnWaitForTheNextKey) {
   // The first RETURN is answered with "nothing to do": it does not end the dialogue.
   press(kRet);
-  atok_.answer({.status = 0});
+  atok_.answer(ScriptedAnswer{}.with_status(0));
   press(kRet);
-  atok_.answer({.status = ATOK_PASSED, .passed = kRet});
+  atok_.answer(ScriptedAnswer{}.with_status(ATOK_PASSED).with_passed(kRet));
   char commit[LINE_TEXT_SIZE] = {};
   char text[LINE_TEXT_SIZE] = {};
   EXPECT_EQ(run_dialogue(ATOK_PASSED, 0, 0x3441, commit, text), LINE_NEXT);
@@ -116,9 +119,9 @@ TEST_F(DialogueTest, UnknownPassedKeyAndUnansweredReturnWaitForTheNextKey) {
 
 TEST_F(DialogueTest, CommitsAreCollectedAndShownAtTheEngineCursor) {
   press(kRet);
-  atok_.answer({.status = ATOK_COMMITTED, .commit = "CD"});
+  atok_.answer(ScriptedAnswer{}.with_status(ATOK_COMMITTED).with_commit("CD"));
   press(kRet);
-  atok_.answer({.status = ATOK_PASSED, .passed = kRet});
+  atok_.answer(ScriptedAnswer{}.with_status(ATOK_PASSED).with_passed(kRet));
   char commit[LINE_TEXT_SIZE] = {};
   char text[LINE_TEXT_SIZE] = "AB";
   engine_state().conv_column = 3;
@@ -136,10 +139,10 @@ TEST_F(DialogueTest, ShorterCompositionWipesTheOldTailUnlessACommitCameWithIt) {
     engine_state() = {};
     machine_.memory().write(0xA000, static_cast<uint16_t>(6 * 160 + 2 * 2), "x\0y\0z\0", 6);
     engine_state().last_composition_length = 3;
-    atok_.answer({.composition = "k"});
+    atok_.answer(ScriptedAnswer{}.with_composition("k"));
     send_key(0x2561, 0);  // the composition is now "k"
     press(kRet);
-    atok_.answer({.status = ATOK_PASSED, .passed = kRet});
+    atok_.answer(ScriptedAnswer{}.with_status(ATOK_PASSED).with_passed(kRet));
     char commit[LINE_TEXT_SIZE] = {};
     char text[LINE_TEXT_SIZE] = {};
     run_dialogue(committed ? ATOK_COMMITTED : 0, 0x80, 0, commit, text);
@@ -149,10 +152,10 @@ TEST_F(DialogueTest, ShorterCompositionWipesTheOldTailUnlessACommitCameWithIt) {
 
 TEST_F(DialogueTest, AutomaticCommitEndsWhenEverythingIsCommittedAndShiftStops) {
   run_options().auto_commit = 1;
-  for (uint8_t shift : {0x00, 0x01}) {
+  for (uint8_t shift : {uint8_t{0x00}, uint8_t{0x01}}) {
     SCOPED_TRACE(shift);
     machine_.memory().set_byte(0, 0x053A, shift);
-    atok_.answer({.status = ATOK_COMMITTED, .commit = sjis("私"), .status_flags = 0x100});
+    atok_.answer(ScriptedAnswer{}.with_status(ATOK_COMMITTED).with_commit(sjis("私")).with_status_flags(0x100));
     send_key(0x1C0D, 0);
     char commit[LINE_TEXT_SIZE] = {};
     char text[LINE_TEXT_SIZE] = {};
@@ -165,9 +168,9 @@ TEST_F(DialogueTest, AutomaticCommitEndsWhenEverythingIsCommittedAndShiftStops) 
 
 TEST_F(DialogueTest, InsertTypingStartsFromAnEmptyResultAtTheAreaStart) {
   press(0x1D61);
-  atok_.answer({.status = ATOK_COMMITTED, .commit = "a"});
+  atok_.answer(ScriptedAnswer{}.with_status(ATOK_COMMITTED).with_commit("a"));
   press(kRet);
-  atok_.answer({.status = ATOK_PASSED, .passed = kRet});
+  atok_.answer(ScriptedAnswer{}.with_status(ATOK_PASSED).with_passed(kRet));
   char result[LINE_TEXT_SIZE] = "old";
   EXPECT_EQ(insert_typing(result), LINE_NEXT);
   EXPECT_STREQ(result, "a");
@@ -175,4 +178,4 @@ TEST_F(DialogueTest, InsertTypingStartsFromAnEmptyResultAtTheAreaStart) {
 }
 
 }  // namespace
-}  // namespace rozu::testing
+}  // namespace rozu::engine_test

@@ -11,7 +11,7 @@
 #include "src/driver/options.h"
 #include "src/engine/engine_state.h"
 
-namespace rozu::testing {
+namespace rozu::engine_test {
 
 EngineTest::EngineTest() {
   attach_machine(&machine_);
@@ -55,4 +55,4 @@ std::string sjis(const std::string& utf8) {
   return out;
 }
 
-}  // namespace rozu::testing
+}  // namespace rozu::engine_test

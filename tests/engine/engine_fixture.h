@@ -8,9 +8,9 @@
 #include <string>
 
 #include "host/machine/machine.h"
-#include "tests/engine/fake_atok.h"
+#include "tests/engine/scripted_atok.h"
 
-namespace rozu::testing {
+namespace rozu::engine_test {
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -26,10 +26,10 @@ class EngineTest : public ::testing::Test {
   std::string row_text(int x, int y, int n) const;
 
   host::Machine machine_;
-  FakeAtok atok_{machine_};
+  ScriptedAtok atok_{machine_};
 };
 
 // Shift_JIS of a UTF-8 text.
 std::string sjis(const std::string& utf8);
 
-}  // namespace rozu::testing
+}  // namespace rozu::engine_test

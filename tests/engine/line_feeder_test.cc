@@ -7,9 +7,12 @@
 #include "src/atok/atok_interface.h"
 #include "src/driver/options.h"
 #include "src/engine/line_result.h"
+#include "src/atok/atok_interface.h"
+#include "src/console/screen_writer.h"
+#include "src/console/window.h"
 #include "tests/engine/engine_fixture.h"
 
-namespace rozu::testing {
+namespace rozu::engine_test {
 namespace {
 
 constexpr uint16_t kRet = 0x1C0D;
@@ -69,15 +72,15 @@ TEST_F(LineFeederTest, KeyStrokesConversionPointsAndResults) {
     reset_options();
     run_options().conversion_mode = static_cast<uint16_t>(fc.conversion_mode);
     run_options().auto_commit = static_cast<uint16_t>(fc.auto_commit);
-    FakeAtok atok(machine_);  // a fresh record of calls
+    ScriptedAtok atok(machine_);  // a fresh record of calls
     std::vector<uint16_t> expected;
     for (const Stroke& k : fc.strokes) {
       expected.push_back(k.code);
       if (k.user) {
         press(k.code);
-        atok.answer({.status = ATOK_PASSED, .passed = k.code});
+        atok.answer(ScriptedAnswer{}.with_status(ATOK_PASSED).with_passed(k.code));
       } else {
-        atok.answer({});
+        atok.answer(ScriptedAnswer{});
       }
     }
     char result[LINE_TEXT_SIZE];
@@ -101,8 +104,9 @@ TEST_F(LineFeederTest, PassageIsShownInYellowAtTheEngineCursor) {
 TEST_F(LineFeederTest, TwoByteRunIsCopiedAfterAConversionPointWithXfer) {
   run_options().conversion_key = 0x00;
   press(kRet);
-  atok_.answer({});
-  atok_.answer({.status = ATOK_PASSED, .passed = kRet});
+  atok_.answer(ScriptedAnswer{});
+  atok_.answer(ScriptedAnswer{});
+  atok_.answer(ScriptedAnswer{}.with_status(ATOK_PASSED).with_passed(kRet));
   std::string source = "a" + sjis("漢字");
   char result[LINE_TEXT_SIZE];
   EXPECT_EQ(feed_line(source.c_str(), result), LINE_NEXT);
@@ -113,9 +117,9 @@ TEST_F(LineFeederTest, TwoByteRunIsCopiedAfterAConversionPointWithXfer) {
 
 TEST_F(LineFeederTest, CommitAfterAnOrdinaryKeyIsCollectedByTheKeyStep) {
   run_options().conversion_mode = 2;
-  atok_.answer({.status = ATOK_COMMITTED, .commit = "X"});
-  atok_.answer({});
-  atok_.answer({.status = ATOK_PASSED, .passed = kRet});
+  atok_.answer(ScriptedAnswer{}.with_status(ATOK_COMMITTED).with_commit("X"));
+  atok_.answer(ScriptedAnswer{});
+  atok_.answer(ScriptedAnswer{}.with_status(ATOK_PASSED).with_passed(kRet));
   press(kRet);
   char result[LINE_TEXT_SIZE];
   EXPECT_EQ(feed_line("ab", result), LINE_NEXT);
@@ -132,4 +136,4 @@ TEST_F(LineFeederTest, LongLineKeepsEveryCopiedByte) {
 }
 
 }  // namespace
-}  // namespace rozu::testing
+}  // namespace rozu::engine_test

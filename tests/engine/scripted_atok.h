@@ -9,15 +9,22 @@
 
 #include "host/machine/machine.h"
 
-namespace rozu::testing {
+namespace rozu::engine_test {
 
-struct FakeAnswer {
+struct ScriptedAnswer {
   uint16_t status = 0;           // value after the key call
   uint16_t passed = 0;           // key_extra (the key passed back)
   std::string commit;            // Shift_JIS bytes, reported when status is 2
   std::string composition;       // Shift_JIS bytes
   std::string composition_attrs; // one attribute byte per byte (defaults to 0x08s)
   uint16_t status_flags = 0;
+
+  ScriptedAnswer& with_status(uint16_t v) { status = v; return *this; }
+  ScriptedAnswer& with_passed(uint16_t v) { passed = v; return *this; }
+  ScriptedAnswer& with_commit(std::string v) { commit = std::move(v); return *this; }
+  ScriptedAnswer& with_composition(std::string v) { composition = std::move(v); return *this; }
+  ScriptedAnswer& with_composition_attrs(std::string v) { composition_attrs = std::move(v); return *this; }
+  ScriptedAnswer& with_status_flags(uint16_t v) { status_flags = v; return *this; }
 };
 
 struct SentKey {
@@ -26,15 +33,15 @@ struct SentKey {
   friend bool operator==(const SentKey&, const SentKey&) = default;
 };
 
-class FakeAtok {
+class ScriptedAtok {
  public:
   static constexpr uint16_t kSegment = 0x0900;
 
   // Makes the fake resident on `machine` (vector 0x6F, "ATOK8", entry in the far-call table).
-  explicit FakeAtok(host::Machine& machine);
+  explicit ScriptedAtok(host::Machine& machine);
 
   // Answers to the next key calls, in order; a call without a scripted answer gets status 0.
-  void answer(FakeAnswer a) { answers_.push_back(std::move(a)); }
+  void answer(ScriptedAnswer a) { answers_.push_back(std::move(a)); }
   const std::vector<SentKey>& sent() const { return sent_; }
   // Function codes of every call, in order (0x150 included).
   const std::vector<uint16_t>& codes() const { return codes_; }
@@ -44,11 +51,11 @@ class FakeAtok {
  private:
   void call(host::Machine& m, host::Regs& r);
 
-  std::deque<FakeAnswer> answers_;
+  std::deque<ScriptedAnswer> answers_;
   std::vector<SentKey> sent_;
   std::vector<uint16_t> codes_;
   std::string guide_;
   std::string guide_attrs_;
 };
 
-}  // namespace rozu::testing
+}  // namespace rozu::engine_test

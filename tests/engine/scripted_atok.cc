@@ -1,6 +1,6 @@
-#include "tests/engine/fake_atok.h"
+#include "tests/engine/scripted_atok.h"
 
-namespace rozu::testing {
+namespace rozu::engine_test {
 
 namespace {
 // Where the fake keeps its texts in its segment.
@@ -11,18 +11,18 @@ constexpr uint16_t kGuideAt = 0x4000;
 constexpr uint16_t kGuideAttrsAt = 0x4100;
 }  // namespace
 
-FakeAtok::FakeAtok(host::Machine& machine) {
+ScriptedAtok::ScriptedAtok(host::Machine& machine) {
   machine.set_vector(0x6F, kSegment, 0);
   machine.memory().write(kSegment, 0x50, "ATOK8", 5);
   machine.set_far_handler(kSegment, 0x20, [this](host::Machine& m, host::Regs& r) { call(m, r); });
 }
 
-void FakeAtok::set_guide(const std::string& text, const std::string& attrs) {
+void ScriptedAtok::set_guide(const std::string& text, const std::string& attrs) {
   guide_ = text;
   guide_attrs_ = attrs;
 }
 
-void FakeAtok::call(host::Machine& m, host::Regs& r) {
+void ScriptedAtok::call(host::Machine& m, host::Regs& r) {
   uint16_t ds = r.es;
   uint16_t block = r.bx;
   auto word = [&](uint16_t off) { return m.memory().word(ds, static_cast<uint16_t>(block + off)); };
@@ -42,7 +42,7 @@ void FakeAtok::call(host::Machine& m, host::Regs& r) {
   far(52, kGuideAttrsAt);
   if (r.ax != 0x150) return;
   sent_.push_back({word(2), word(4)});
-  FakeAnswer a;
+  ScriptedAnswer a;
   if (!answers_.empty()) {
     a = answers_.front();
     answers_.pop_front();
@@ -62,4 +62,4 @@ void FakeAtok::call(host::Machine& m, host::Regs& r) {
   set(58, a.status_flags);
 }
 
-}  // namespace rozu::testing
+}  // namespace rozu::engine_test
