@@ -5,6 +5,7 @@
 #include "src/console/runtime.h"
 #include "src/driver/driver_messages.h"
 #include "src/driver/options.h"
+#include "src/driver/pipeline.h"
 
 namespace rozu {
 
@@ -41,9 +42,7 @@ int main(int argc, char** argv) {
     report_error(MSG_NO_INPUT_NAME);
     exit_program(1);
   }
-  // The file names, the screen, ATOK8's modes and the line loop follow from here; until they
-  // are in place a run with a valid command line ends here.
-  return 0;
+  run_pipeline(state.input_name, state.output_name);
 }
 
 void reset_driver_state() { state = DriverState{}; }

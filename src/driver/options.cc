@@ -1,5 +1,7 @@
 #include "src/driver/options.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +34,17 @@ OptionsState state = make_state();
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_switch(char c) { return c == '-' || c == '/'; }
+
+// On Linux an absolute path begins with '/', the second switch character: an argument that
+// begins with '/' and holds a further '/' before any '=' is a path ("/home/memo.txt"), not an
+// option ("/o=dir/out" stays the -o= option).
+bool is_option_argument(const char* a) {
+  if (a[0] == '-') return true;
+  if (a[0] != '/') return false;
+  const char* end = std::strchr(a, '=');
+  if (end == nullptr) end = a + std::strlen(a);
+  return std::find(a + 1, end, '/') == end;
+}
 
 // strtol as a 32-bit long has it: blanks skipped, a sign, decimal digits; saturates at the
 // limits of 32 bits.
@@ -139,7 +152,7 @@ bool apply_short_form(char letter) {
 }
 
 void parse_argument(char* a, char* input_name, char* output_name, int* input_count) {
-  if (!is_switch(a[0])) {
+  if (!is_option_argument(a)) {
     copy_name(input_name, a);
     ++*input_count;
     return;

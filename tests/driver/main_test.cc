@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,12 +22,17 @@ using testing::FakeAtok;
 using testing::ProgramMachine;
 using testing::sjis;
 
+std::string cwd() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) != nullptr ? buf : "";
+}
+
 TEST(Main, StartUp) {
   struct Case {
     const char* name;
     bool atok_resident;
     std::vector<std::string> args;
-    int status;            // -1000: main returned 0
+    int status;
     std::string out, err;  // UTF-8, err after the usage screen when usage is set
     bool usage;
   };
@@ -63,7 +70,13 @@ TEST(Main, StartUp) {
        "",
        error_line("-q というオプションは無効です。"),
        true},
-      {"one input name", true, {"-g", "memo.txt"}, -1000, "", "", false},
+      {"one input name goes on to open it",
+       true,
+       {"-g", "nodir/memo.txt"},
+       255,
+       "",
+       sjis("\n入力用ファイル（" + cwd() + "/nodir/memo.txt）をオープンできません。\n"),
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,12 +86,8 @@ TEST(Main, StartUp) {
     std::vector<std::string> args = {"ROZU"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Args a(args);
-    int returned = 0;
-    int status = exit_status_of([&] { returned = rozu::main(a.argc(), a.argv()); });
+    int status = exit_status_of([&] { rozu::main(a.argc(), a.argv()); });
     EXPECT_EQ(status, c.status);
-    if (status == -1000) {
-      EXPECT_EQ(returned, 0);
-    }
     EXPECT_EQ(pm.console.out[1], sjis(c.out));
     EXPECT_EQ(pm.console.out[2], (c.usage ? expected_usage() : "") + c.err);
     // The key-code table is built before anything else.

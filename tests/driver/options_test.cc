@@ -159,6 +159,8 @@ TEST(ParseCommandLine, NamesAndTheirCount) {
       {{"a.txt", "a.txt"}, "a.txt", "", 2},
       {{"-o=x", "-O=y"}, "", "y", 0},
       {{"/o=dir/out"}, "", "dir/out", 0},
+      {{"/home/user/memo.txt", "-g"}, "/home/user/memo.txt", "", 1},
+      {{"/tmp/a=b.txt"}, "/tmp/a=b.txt", "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.args));

@@ -1,0 +1,58 @@
+#include "tests/engine/engine_fixture.h"
+
+#include <iconv.h>
+
+#include "src/atok/atok_interface.h"
+#include "src/atok/key_code_table.h"
+#include "src/console/console_mode.h"
+#include "src/console/platform.h"
+#include "src/console/screen_writer.h"
+#include "src/console/window.h"
+#include "src/driver/options.h"
+#include "src/engine/engine_state.h"
+
+namespace rozu::engine_test {
+
+EngineTest::EngineTest() {
+  attach_machine(&machine_);
+  reset_console();
+  reset_atok_interface();
+  reset_options();
+  reset_engine_state();
+  build_key_code_table();
+  EXPECT_EQ(find_atok8(), 0);
+  console_init();
+  clear_screen();
+  define_window(3, 7, 78, 9);
+}
+
+EngineTest::~EngineTest() { attach_machine(nullptr); }
+
+uint16_t EngineTest::cell(int x, int y) const {
+  return machine_.memory().word(0xA000, static_cast<uint16_t>((y - 1) * 160 + (x - 1) * 2));
+}
+
+uint8_t EngineTest::attribute(int x, int y) const {
+  return machine_.memory().byte(0xA200, static_cast<uint16_t>((y - 1) * 160 + (x - 1) * 2));
+}
+
+std::string EngineTest::row_text(int x, int y, int n) const {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>(cell(x + i, y));
+  return s;
+}
+
+std::string sjis(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* o = out.data();
+  size_t out_left = out.size();
+  iconv(cd, &in, &in_left, &o, &out_left);
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+}  // namespace rozu::engine_test
