@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 namespace rozu::host {
@@ -79,7 +80,8 @@ GuideLine render_guide(const ImeSettings& settings, const SessionContext& contex
   std::string& attrs = line.list_attrs;
   append(text, attrs, " ", kAttrGuideList, limit);
   for (size_t i = pages[page]; i < end; ++i) {
-    std::string number = std::to_string(i - pages[page] + 1) + ":";
+    char number[8];
+    std::snprintf(number, sizeof number, "%zu:", i - pages[page] + 1);
     append(text, attrs, number, kAttrGuideList, limit);
     std::string item;
     for (char32_t c : utf8_to_u32(clause.candidates[i])) {
@@ -90,7 +92,8 @@ GuideLine render_guide(const ImeSettings& settings, const SessionContext& contex
     append(text, attrs, item, i == chosen ? kAttrGuideChosen : kAttrGuideList, limit);
     append(text, attrs, " ", kAttrGuideList, limit);
   }
-  std::string indicator = "(" + std::to_string(page + 1) + "/" + std::to_string(pages.size()) + ")";
+  char indicator[24];
+  std::snprintf(indicator, sizeof indicator, "(%zu/%zu)", page + 1, pages.size());
   append(text, attrs, indicator, kAttrGuideList, kGuideBytes - line.mode_text.size());
   return line;
 }
