@@ -80,7 +80,7 @@ GuideLine render_guide(const ImeSettings& settings, const SessionContext& contex
   std::string& attrs = line.list_attrs;
   append(text, attrs, " ", kAttrGuideList, limit);
   for (size_t i = pages[page]; i < end; ++i) {
-    char number[8];
+    char number[24];
     std::snprintf(number, sizeof number, "%zu:", i - pages[page] + 1);
     append(text, attrs, number, kAttrGuideList, limit);
     std::string item;
@@ -92,7 +92,7 @@ GuideLine render_guide(const ImeSettings& settings, const SessionContext& contex
     append(text, attrs, item, i == chosen ? kAttrGuideChosen : kAttrGuideList, limit);
     append(text, attrs, " ", kAttrGuideList, limit);
   }
-  char indicator[24];
+  char indicator[48];
   std::snprintf(indicator, sizeof indicator, "(%zu/%zu)", page + 1, pages.size());
   append(text, attrs, indicator, kAttrGuideList, kGuideBytes - line.mode_text.size());
   return line;
