@@ -98,5 +98,44 @@ TEST(Resident, AutomaticCommitSequence) {
   }
 }
 
+TEST(Resident, TheProgramsSetUpRunAndRestore) {
+  ImeDriver ime(table_options());
+  uint16_t entry_input_mode = ime.read_setting(3);
+  ime.call(1);
+  uint16_t saved[4] = {ime.read_setting(3), ime.read_setting(4), ime.read_setting(6),
+                       ime.read_setting(7)};
+  ime.call(2);
+  ime.call(0x10, 0, 0x23);
+  ime.call(0x10, 0, 0x29);
+  ime.call(0x480, 3);
+  ime.call(0x481, 1);
+  ime.call(0x484, 100);
+  ime.call(3, 2);
+  ime.call(4, 1);
+  ime.call(6, 0);
+  ime.call(7, 1);
+  ime.call(1);
+  EXPECT_EQ(ime.guide(), " カナ 単文節 ");
+  EXPECT_EQ(ime.guide_attrs(), "04040404040404040404040404");  // 13 bytes, all reverse
+  // ｶﾝｼﾞ, the conversion key, RETURN: one commit.
+  EXPECT_EQ(ime.type("\xB6\xDD\xBC\xDE{SPACE}"), 0);
+  EXPECT_EQ(ime.type("{RET}"), 2);
+  EXPECT_EQ(ime.commits(), "漢字");
+  EXPECT_EQ(ime.type("{RET}"), 1);  // the second RETURN ends the dialogue
+  EXPECT_EQ(ime.key_extra(), 0x1C0D);
+
+  ime.call(2);
+  ime.call(0x481, 1);
+  ime.call(0x480, 0);
+  ime.call(0x10, 1, 0x23);
+  ime.call(0x10, 1, 0x29);
+  const uint16_t codes[4] = {3, 4, 6, 7};
+  for (int i = 0; i < 4; ++i) ime.call(codes[i], saved[i]);
+  EXPECT_EQ(entry_input_mode, 1);
+  ime.call(1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ime.read_setting(codes[i]), saved[i]);
+  EXPECT_EQ(ime.guide(), " ローマ字 連文節 ");
+}
+
 }  // namespace
 }  // namespace rozu::host::testing
