@@ -1,11 +1,226 @@
-// Placeholder until the input method lands.
+// The resident input method on the machine: the far-call entry and its function codes, the
+// parameter block's fields, and the texts kept in the input method's own segment.
 #include "host/ime/resident.h"
 
-namespace rozu::host {
+#include <cstdio>
+#include <map>
 
-std::unique_ptr<ResidentIme> install_resident_ime(Machine&, const ImeOptions&, std::string* why) {
-  if (why != nullptr) *why = "no conversion engine is built in yet";
-  return nullptr;
+#include "host/dict/table_dictionary.h"
+#include "host/ime/guide.h"
+#include "host/ime/kkc_converter.h"
+#include "host/ime/learning.h"
+#include "host/ime/session.h"
+#include "host/ime/table_converter.h"
+#include "host/machine/layout.h"
+#include "host/machine/machine.h"
+
+namespace rozu::host {
+namespace {
+
+// The parameter block's fields (byte offsets).
+constexpr uint16_t kValue = 0;
+constexpr uint16_t kKeyCode = 2;
+constexpr uint16_t kKeyExtra = 4;
+constexpr uint16_t kCommitLength = 6;
+constexpr uint16_t kCommitText = 8;
+constexpr uint16_t kCompositionLength = 36;
+constexpr uint16_t kCompositionText = 38;
+constexpr uint16_t kCompositionAttrs = 42;
+constexpr uint16_t kGuideLength = 46;
+constexpr uint16_t kGuideText = 48;
+constexpr uint16_t kGuideAttrs = 52;
+constexpr uint16_t kStatusFlags = 58;
+
+// status_flags bits.
+constexpr uint16_t kFlagComposition = 0x100;
+constexpr uint16_t kFlagListFirst = 0x80;
+constexpr uint16_t kFlagList = 0x02;
+constexpr uint16_t kFlagMode = 0x01;
+
+// Places in our segment.
+constexpr uint16_t kEntry = 0x0020;
+constexpr uint16_t kSignature = 0x0050;
+constexpr uint16_t kCommitArea = 0x1000;
+constexpr uint16_t kCompositionArea = 0x2000;
+constexpr uint16_t kCompositionAttrArea = 0x3000;
+constexpr uint16_t kGuideArea = 0x4000;
+constexpr uint16_t kGuideAttrArea = 0x4100;
+constexpr size_t kAreaSize = 0x1000;
+
+constexpr uint16_t kContextWord = 0x0001;
+
+class Resident : public ResidentIme {
+ public:
+  Resident(Machine& machine, std::unique_ptr<Converter> engine, std::string learn_path)
+      : machine_(machine),
+        engine_(std::move(engine)),
+        store_(std::move(learn_path)),
+        converter_(*engine_, store_),
+        session_(converter_, settings_) {}
+
+  void save_learning() override { store_.save(); }
+
+  void install() {
+    Memory& memory = machine_.memory();
+    memory.write(layout::kImeSegment, kSignature, "ATOK8", 5);
+    machine_.set_vector(0x6F, layout::kImeSegment, 0);
+    machine_.set_far_handler(layout::kImeSegment, kEntry,
+                             [this](Machine&, Regs& regs) { call(regs); });
+  }
+
+ private:
+  uint16_t field(const Regs& r, uint16_t at) const {
+    return machine_.memory().word(r.es, static_cast<uint16_t>(r.bx + at));
+  }
+  void set_field(const Regs& r, uint16_t at, uint16_t value) {
+    machine_.memory().set_word(r.es, static_cast<uint16_t>(r.bx + at), value);
+  }
+  void set_far(const Regs& r, uint16_t at, uint16_t offset) {
+    set_field(r, at, offset);
+    set_field(r, static_cast<uint16_t>(at + 2), layout::kImeSegment);
+  }
+
+  void call(Regs& regs);
+  void setting(Regs& regs, uint16_t& value);
+  void key(Regs& regs);
+  void write_guide(const Regs& regs, uint16_t& flags);
+
+  Machine& machine_;
+  std::unique_ptr<Converter> engine_;
+  LearningStore store_;
+  LearningConverter converter_;
+  ImeSettings settings_;
+  Session session_;
+  SjisEncoder encoder_;
+  std::map<uint16_t, uint16_t> items_ = {{0x23, 1}, {0x29, 1}};  // code 0x10
+  uint16_t program_keys_ = 0;   // code 0x480
+  uint16_t pass_unused_ = 1;    // code 0x481
+  bool guide_held_ = false;     // between codes 2 and 1
+  std::string composition_, composition_attrs_;
+  GuideLine guide_;
+};
+
+void Resident::call(Regs& regs) {
+  uint16_t flags = 0;
+  switch (regs.ax) {
+    case 0x400:  // open: the context word goes into the context block's first word
+      set_field(regs, 0, kContextWord);
+      break;
+    case 1:  // end of a change of settings: the guide line shows it
+      guide_held_ = false;
+      flags |= kFlagMode;
+      break;
+    case 2:  // a change of settings begins: the guide line waits
+      guide_held_ = true;
+      break;
+    case 3: setting(regs, settings_.input_mode); break;
+    case 4: setting(regs, settings_.conversion_mode); break;
+    case 6: setting(regs, settings_.learning); break;
+    case 7: setting(regs, settings_.setting7); break;
+    case 0x10:  // items 0x23 (own composition window) and 0x29 (own guide line)
+      items_[field(regs, kKeyCode)] = field(regs, kValue);
+      break;
+    case 0x480: program_keys_ = field(regs, kValue); break;
+    case 0x481: pass_unused_ = field(regs, kValue); break;
+    case 0x484: settings_.max_candidates = field(regs, kValue); break;
+    case 0x150: key(regs); return;
+    default: break;  // codes we do not know do nothing
+  }
+  if (regs.ax != 0x400) {
+    write_guide(regs, flags);
+    set_field(regs, kStatusFlags, flags);
+  }
+  regs.ax = 0;
+}
+
+void Resident::setting(Regs& regs, uint16_t& value) {
+  uint16_t given = field(regs, kValue);
+  if (given == 0xFFFF) {
+    set_field(regs, kValue, value);
+  } else {
+    value = given;
+  }
+}
+
+void Resident::write_guide(const Regs& regs, uint16_t& flags) {
+  if (guide_held_) return;
+  GuideLine line = render_guide(settings_, session_.context(), encoder_);
+  if (line.mode_text != guide_.mode_text || line.mode_attrs != guide_.mode_attrs) flags |= kFlagMode;
+  if (line.list_text != guide_.list_text || line.list_attrs != guide_.list_attrs) flags |= kFlagList;
+  guide_ = std::move(line);
+  std::string text = guide_.mode_text + guide_.list_text;
+  std::string attrs = guide_.mode_attrs + guide_.list_attrs;
+  Memory& memory = machine_.memory();
+  memory.write(layout::kImeSegment, kGuideArea, text.data(), text.size());
+  memory.write(layout::kImeSegment, kGuideAttrArea, attrs.data(), attrs.size());
+  set_field(regs, kGuideLength, static_cast<uint16_t>(text.size()));
+  set_far(regs, kGuideText, kGuideArea);
+  set_far(regs, kGuideAttrs, kGuideAttrArea);
+}
+
+void Resident::key(Regs& regs) {
+  uint16_t code = field(regs, kKeyCode);
+  auto shift = static_cast<uint8_t>(field(regs, kKeyExtra));
+  KeyResult result = session_.handle_key(code, shift);
+  Memory& memory = machine_.memory();
+
+  uint16_t flags = result.list_appeared ? kFlagListFirst : 0;
+  std::string text;
+  std::string attrs;
+  for (const Session::Span& span : session_.composition()) {
+    for (char32_t c : span.text) {
+      const std::string& bytes = encoder_.encode(c);
+      if (text.size() + bytes.size() > kAreaSize) break;
+      text += bytes;
+      attrs.append(bytes.size(), static_cast<char>(span.attr));
+    }
+  }
+  if (text != composition_ || attrs != composition_attrs_) flags |= kFlagComposition;
+  composition_ = std::move(text);
+  composition_attrs_ = std::move(attrs);
+  memory.write(layout::kImeSegment, kCompositionArea, composition_.data(), composition_.size());
+  memory.write(layout::kImeSegment, kCompositionAttrArea, composition_attrs_.data(),
+               composition_attrs_.size());
+  set_field(regs, kCompositionLength, static_cast<uint16_t>(composition_.size()));
+  set_far(regs, kCompositionText, kCompositionArea);
+  set_far(regs, kCompositionAttrs, kCompositionAttrArea);
+
+  if (result.status == kStatusCommitted) {
+    std::string commit = encoder_.encode(result.commit);
+    if (commit.size() > kAreaSize) commit.resize(kAreaSize);
+    memory.write(layout::kImeSegment, kCommitArea, commit.data(), commit.size());
+    set_field(regs, kCommitLength, static_cast<uint16_t>(commit.size()));
+  } else {
+    set_field(regs, kCommitLength, 0);
+  }
+  set_far(regs, kCommitText, kCommitArea);
+
+  if (result.status == kStatusPassed) {
+    set_field(regs, kKeyExtra, pass_unused_ != 0 ? result.passed_key : 0);
+  }
+  write_guide(regs, flags);
+  set_field(regs, kStatusFlags, flags);
+  set_field(regs, kValue, result.status);
+  regs.ax = 0;
+}
+
+}  // namespace
+
+std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOptions& options,
+                                                  std::string* why) {
+  std::unique_ptr<Converter> engine;
+  if (!options.dict_path.empty()) {
+    std::optional<TableDictionary> dictionary = load_table_dictionary(options.dict_path, why);
+    if (!dictionary) return nullptr;
+    engine = std::make_unique<TableConverter>(std::move(*dictionary));
+  } else {
+    engine = KkcConverter::create(why);
+    if (engine == nullptr) return nullptr;
+  }
+  std::string learn_path = options.learn_path.empty() ? default_learning_path() : options.learn_path;
+  auto resident = std::make_unique<Resident>(machine, std::move(engine), std::move(learn_path));
+  resident->install();
+  return resident;
 }
 
 }  // namespace rozu::host

@@ -1,0 +1,47 @@
+// The conversion engine as the session sees it: a reading in, clauses with ranked candidates out.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace rozu::host {
+
+// One clause of a conversion: its reading (UTF-8 hiragana) and its candidates, best first.
+struct Clause {
+  std::string reading;
+  std::vector<std::string> candidates;  // never empty
+  bool complete = false;                // false: only the leading candidates are known yet
+
+  friend bool operator==(const Clause&, const Clause&) = default;
+};
+
+enum class Segmentation {
+  kMultiClause,   // the engine splits the reading into clauses
+  kSingleClause,  // what is not fixed by the caller is one clause
+};
+
+class Converter {
+ public:
+  virtual ~Converter() = default;
+
+  // Converts `reading` (UTF-8 hiragana). The leading clauses end at `fixed_ends` (offsets in
+  // characters, rising); the rest is split as `segmentation` says.
+  virtual std::vector<Clause> convert(const std::string& reading,
+                                      const std::vector<size_t>& fixed_ends,
+                                      Segmentation segmentation) = 0;
+  // Completes the candidates of clauses[index] (its first candidate stays first).
+  virtual void complete(std::vector<Clause>& clauses, size_t index) = 0;
+  // A committed choice, to learn from. Engines without learning ignore it.
+  virtual void learn(const std::string& reading, const std::string& candidate) {
+    (void)reading;
+    (void)candidate;
+  }
+};
+
+// Appends the hiragana and katakana forms of `reading` to `candidates` where missing.
+void add_kana_forms(const std::string& reading, std::vector<std::string>& candidates);
+// Appends `candidate` unless it is there already.
+void add_candidate(std::vector<std::string>& candidates, const std::string& candidate);
+
+}  // namespace rozu::host

@@ -1,0 +1,101 @@
+// The input method's session: a state machine with one entry, handle_key, over a copyable
+// context. Each command is one member function; the take-back of a commit is a saved context.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/ime/composer.h"
+#include "host/ime/converter.h"
+#include "host/ime/keymap.h"
+
+namespace rozu::host {
+
+// Statuses of a key call.
+inline constexpr uint16_t kStatusNothing = 0;
+inline constexpr uint16_t kStatusPassed = 1;
+inline constexpr uint16_t kStatusCommitted = 2;
+inline constexpr uint16_t kStatusTakenBack = 3;
+
+// Settings 3, 4, 6, 7 of the function codes, kept as given.
+struct ImeSettings {
+  uint16_t input_mode = 1;       // 1 romaji, 2 kana
+  uint16_t conversion_mode = 0;  // 0 multi-clause, 1 single-clause, 2 automatic
+  uint16_t learning = 1;         // 1 on, 0 off
+  uint16_t setting7 = 1;
+  uint16_t max_candidates = 0;   // code 0x484; 0: no limit
+};
+
+struct SessionContext {
+  SessionState state = SessionState::kEmpty;
+  Composer composer;              // the composition; in a conversion, its reading
+  std::vector<Clause> clauses;    // the conversion
+  std::vector<size_t> chosen;     // the chosen candidate of each clause
+  size_t focus = 0;
+  int presses = 0;                // conversion-key presses on the focused clause
+  bool list_shown = false;        // the numbered candidate list is on the guide line
+  bool list_seen = false;         // it has been shown in this conversion
+
+  friend bool operator==(const SessionContext&, const SessionContext&) = default;
+};
+
+struct KeyResult {
+  uint16_t status = kStatusNothing;
+  uint16_t passed_key = 0;    // status 1: the key's code for key_extra
+  std::u32string commit;      // status 2: the committed text
+  bool list_appeared = false; // the candidate list was shown for the first time in this conversion
+};
+
+class Session {
+ public:
+  Session(Converter& converter, const ImeSettings& settings)
+      : converter_(converter), settings_(settings) {}
+
+  KeyResult handle_key(uint16_t key, uint8_t shift);
+
+  const SessionContext& context() const { return context_; }
+  // Drops the composition and conversion (the take-back stays).
+  void reset() { context_ = {}; }
+
+  // The composition as shown: runs of text with their attribute bytes.
+  struct Span {
+    std::u32string text;
+    uint8_t attr;
+  };
+  std::vector<Span> composition() const;
+
+ private:
+  InputMode input_mode() const;
+  Segmentation segmentation() const;
+  std::u32string chosen_text() const;
+  void start_conversion();
+  void limit(Clause& clause) const;
+  void fix_candidates(size_t index);
+  void resize(size_t new_length);
+
+  // Commands.
+  void insert(uint8_t byte, KeyResult& result);
+  void take_back(uint16_t key, KeyResult& result);
+  void convert();
+  void commit_kana(KeyResult& result);
+  void backspace();
+  void cancel();
+  void transliterate(KeyClass key);
+  void next_candidate();
+  void previous_candidate();
+  void move_focus(int delta);
+  void shrink();
+  void grow();
+  void commit_all(KeyResult& result);
+  void back_to_composing();
+  void commit_and_insert(uint8_t byte, KeyResult& result);
+
+  Converter& converter_;
+  const ImeSettings& settings_;
+  SessionContext context_;
+  std::optional<SessionContext> take_back_;
+};
+
+}  // namespace rozu::host

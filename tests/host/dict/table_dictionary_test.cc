@@ -1,0 +1,38 @@
+#include "host/dict/table_dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/host/ime/ime_driver.h"
+
+namespace rozu::host {
+namespace {
+
+TEST(TableDictionary, ReadsReadingsAndCandidatesInOrder) {
+  std::string path = testing::temporary_file(
+      "table.txt",
+      "# comment\n"
+      "わたし\t私\t渡し\r\n"
+      "\n"
+      "わたし\t渡し\t綿史\n"
+      "notab\n"
+      "がくせい\t学生\n");
+  std::string why;
+  std::optional<TableDictionary> dict = load_table_dictionary(path, &why);
+  ASSERT_TRUE(dict.has_value()) << why;
+  EXPECT_EQ(dict->entries.size(), 2u);
+  EXPECT_EQ(dict->entries[U"わたし"], (std::vector<std::string>{"私", "渡し", "綿史"}));
+  EXPECT_EQ(dict->entries[U"がくせい"], (std::vector<std::string>{"学生"}));
+  EXPECT_EQ(dict->longest_reading, 4u);
+}
+
+TEST(TableDictionary, RefusesWhatItCannotRead) {
+  std::string why;
+  EXPECT_FALSE(load_table_dictionary("/nonexistent/dict", &why).has_value());
+  EXPECT_NE(why.find("/nonexistent/dict"), std::string::npos);
+  std::string path = testing::temporary_file("sjis.txt", "\x82\xED\x82\xBD\t\x8E\x84\n");
+  EXPECT_FALSE(load_table_dictionary(path, &why).has_value());
+  EXPECT_NE(why.find("not UTF-8"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rozu::host

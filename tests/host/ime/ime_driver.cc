@@ -1,0 +1,128 @@
+#include "tests/host/ime/ime_driver.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "host/ime/key_codes.h"
+
+namespace rozu::host::testing {
+
+ImeDriver::ImeDriver(const ImeOptions& options) {
+  ime_ = install_resident_ime(machine_, options, &why_);
+  if (ime_ == nullptr) return;
+  entry_segment_ = machine_.vector_segment(0x6F);
+  entry_offset_ = static_cast<uint16_t>(machine_.vector_offset(0x6F) + 0x20);
+  block_ = machine_.near_alloc(64);
+  uint16_t context_block = machine_.near_alloc(64);
+  std::vector<uint8_t> zeros(64, 0);
+  machine_.write_block(machine_.data_segment(), block_, zeros.data(), 64);
+  machine_.write_block(machine_.data_segment(), context_block, zeros.data(), 64);
+  Regs r;
+  r.ax = 0x400;
+  r.es = machine_.data_segment();
+  r.bx = context_block;
+  machine_.far_call(entry_segment_, entry_offset_, r);
+  context_ = machine_.peek_word(machine_.data_segment(), context_block);
+}
+
+uint16_t ImeDriver::field(uint16_t at) const {
+  return machine_.peek_word(machine_.data_segment(), static_cast<uint16_t>(block_ + at));
+}
+
+uint16_t ImeDriver::call(uint16_t code, uint16_t value, uint16_t item) {
+  machine_.poke_word(machine_.data_segment(), block_, value);
+  machine_.poke_word(machine_.data_segment(), static_cast<uint16_t>(block_ + 2), item);
+  Regs r;
+  r.ax = code;
+  r.es = machine_.data_segment();
+  r.bx = block_;
+  r.dx = context_;
+  machine_.far_call(entry_segment_, entry_offset_, r);
+  return field(0);
+}
+
+uint16_t ImeDriver::key(uint16_t code, uint8_t shift) {
+  machine_.poke_word(machine_.data_segment(), static_cast<uint16_t>(block_ + 2), code);
+  machine_.poke_word(machine_.data_segment(), static_cast<uint16_t>(block_ + 4), shift);
+  Regs r;
+  r.ax = 0x150;
+  r.es = machine_.data_segment();
+  r.bx = block_;
+  r.dx = context_;
+  machine_.far_call(entry_segment_, entry_offset_, r);
+  uint16_t status = field(0);
+  if (status == 2) commits_ += commit();
+  return status;
+}
+
+uint16_t ImeDriver::type(const std::string& keys) {
+  uint16_t status = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == '{') {
+      size_t end = keys.find('}', i);
+      std::optional<KeyStroke> stroke = named_key(keys.substr(i + 1, end - i - 1));
+      EXPECT_TRUE(stroke.has_value()) << keys.substr(i);
+      if (stroke) status = key(stroke->code, stroke->shift);
+      i = end;
+      continue;
+    }
+    auto byte = static_cast<uint8_t>(keys[i]);
+    status = key(character_key_code(byte), 0);
+  }
+  return status;
+}
+
+std::string ImeDriver::far_text(uint16_t length_at, uint16_t pointer_at) const {
+  uint16_t length = field(length_at);
+  uint16_t offset = field(pointer_at);
+  uint16_t segment = field(static_cast<uint16_t>(pointer_at + 2));
+  std::string bytes(length, '\0');
+  machine_.read_block(segment, offset, bytes.data(), length);
+  return bytes;
+}
+
+static std::string hex(const std::string& bytes) {
+  std::string out;
+  char buf[4];
+  for (unsigned char b : bytes) {
+    std::snprintf(buf, sizeof buf, "%02X", b);
+    out += buf;
+  }
+  return out;
+}
+
+std::string ImeDriver::composition() const { return sjis_to_utf8(far_text(36, 38)); }
+std::string ImeDriver::composition_attrs() const { return hex(far_text(36, 42)); }
+std::string ImeDriver::guide() const { return sjis_to_utf8(far_text(46, 48)); }
+std::string ImeDriver::guide_attrs() const { return hex(far_text(46, 52)); }
+std::string ImeDriver::commit() const { return sjis_to_utf8(far_text(6, 8)); }
+
+std::string sjis_to_utf8(const std::string& bytes) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  std::string in = bytes;
+  std::string out(bytes.size() * 3 + 4, '\0');
+  char* src = in.data();
+  size_t src_left = in.size();
+  char* dst = out.data();
+  size_t dst_left = out.size();
+  iconv(cd, &src, &src_left, &dst, &dst_left);
+  iconv_close(cd);
+  out.resize(out.size() - dst_left);
+  return out;
+}
+
+std::string temporary_file(const std::string& name, const std::string& text) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("rozu-ime-test-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / name).string();
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+}  // namespace rozu::host::testing

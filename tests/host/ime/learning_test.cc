@@ -1,0 +1,93 @@
+// Learning: a committed choice ranks first next time, kept in the learning file across runs.
+#include "host/ime/learning.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/host/ime/ime_driver.h"
+
+namespace rozu::host::testing {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ImeOptions options_with(const std::string& learn_name) {
+  ImeOptions options;
+  options.dict_path = temporary_file("learn-dict.txt", "わたし\t私\t渡し\nかんじ\t漢字\t感じ\n");
+  options.learn_path = temporary_file(learn_name, "");
+  std::filesystem::remove(options.learn_path);
+  return options;
+}
+
+TEST(Learning, RoundTripThroughTheFile) {
+  ImeOptions options = options_with("round-trip");
+  {
+    ImeDriver ime(options);
+    ime.type("watashi{SPACE}{SPACE}{RET}");
+    EXPECT_EQ(ime.commits(), "渡し");
+    ime.type("watashi{SPACE}");
+    EXPECT_EQ(ime.composition(), "渡し");  // ranks first at once
+    ime.type("{ESC}{ESC}");
+    ime.ime().save_learning();
+  }
+  EXPECT_EQ(read_file(options.learn_path), "# rozu learning 1\nわたし\t渡し\n");
+  EXPECT_FALSE(std::filesystem::exists(options.learn_path + ".tmp"));
+  ImeDriver again(options);
+  again.type("watashi{SPACE}");
+  EXPECT_EQ(again.composition(), "渡し");
+  again.type("{SPACE}{SPACE}{RET}");  // 渡し, 私, わたし: the latest commit ranks first
+  again.type("watashi{SPACE}");
+  EXPECT_EQ(again.composition(), "わたし");
+}
+
+TEST(Learning, NothingLearntOrWrittenWithLearningOff) {
+  ImeOptions options = options_with("off");
+  ImeDriver ime(options);
+  ime.call(6, 0);
+  ime.type("watashi{SPACE}{SPACE}{RET}");
+  ime.type("watashi{SPACE}");
+  EXPECT_EQ(ime.composition(), "私");
+  ime.ime().save_learning();
+  EXPECT_FALSE(std::filesystem::exists(options.learn_path));
+}
+
+TEST(Learning, ADamagedFileIsIgnoredWithAWarning) {
+  const char* damaged[] = {
+      "garbage\n",
+      "# rozu learning 1\nわたし\n",
+      "# rozu learning 1\n\xFF\xFE\t\x80\n",
+      "# rozu learning 1\nわたし\t\t渡し\n",
+  };
+  for (const char* text : damaged) {
+    SCOPED_TRACE(text);
+    ImeOptions options = options_with("damaged");
+    std::ofstream(options.learn_path, std::ios::binary) << text;
+    ::testing::internal::CaptureStderr();
+    ImeDriver ime(options);
+    std::string warning = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find("damaged"), std::string::npos);
+    ime.type("watashi{SPACE}");
+    EXPECT_EQ(ime.composition(), "私");
+  }
+}
+
+TEST(Learning, StoreRanksLatestFirst) {
+  LearningStore store("");
+  store.learn("かんじ", "感じ");
+  store.learn("かんじ", "幹事");
+  std::vector<std::string> candidates = {"漢字", "感じ"};
+  store.rank("かんじ", candidates);
+  EXPECT_EQ(candidates, (std::vector<std::string>{"幹事", "感じ", "漢字"}));
+  EXPECT_TRUE(store.changed());
+}
+
+}  // namespace
+}  // namespace rozu::host::testing

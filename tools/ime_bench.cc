@@ -1,0 +1,194 @@
+// ime_bench: types the readings of a benchmark file into the resident input method through its
+// key interface (romaji keys, the conversion key, RETURN), writes the committed lines to a file
+// and prints sentences per second.
+//
+//   ime_bench [--dict=FILE] [--learn] BENCH.jsonl OUT
+//
+// Each item's "source" is typed as the line feeder types a line under automatic commit: its
+// ASCII runs key by key, each followed by SPACE and RETURN; two-byte characters between them
+// are copied as they stand. Learning is off unless --learn is given.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/ime/key_codes.h"
+#include "host/ime/resident.h"
+#include "host/ime/text.h"
+#include "host/machine/machine.h"
+
+namespace {
+
+using rozu::host::Machine;
+using rozu::host::Regs;
+
+// The "source" string of a JSON line; empty when there is none.
+std::string json_source(const std::string& line) {
+  const std::string key = "\"source\"";
+  size_t at = line.find(key);
+  if (at == std::string::npos) return {};
+  at = line.find('"', line.find(':', at + key.size()));
+  if (at == std::string::npos) return {};
+  std::string out;
+  for (size_t i = at + 1; i < line.size() && line[i] != '"'; ++i) {
+    if (line[i] != '\\' || i + 1 >= line.size()) {
+      out += line[i];
+      continue;
+    }
+    char e = line[++i];
+    if (e == 'u' && i + 4 < line.size()) {
+      auto c = static_cast<char32_t>(std::stoul(line.substr(i + 1, 4), nullptr, 16));
+      out += rozu::host::u32_to_utf8(std::u32string(1, c));
+      i += 4;
+    } else {
+      out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    }
+  }
+  return out;
+}
+
+// The input method as the program reaches it: a parameter block and far calls.
+class Link {
+ public:
+  explicit Link(Machine& machine) : m_(machine) {
+    segment_ = m_.vector_segment(0x6F);
+    offset_ = static_cast<uint16_t>(m_.vector_offset(0x6F) + 0x20);
+    block_ = m_.near_alloc(64);
+    uint16_t context_block = m_.near_alloc(64);
+    std::vector<uint8_t> zeros(64, 0);
+    m_.write_block(m_.data_segment(), block_, zeros.data(), zeros.size());
+    m_.write_block(m_.data_segment(), context_block, zeros.data(), zeros.size());
+    Regs r;
+    r.ax = 0x400;
+    r.es = m_.data_segment();
+    r.bx = context_block;
+    m_.far_call(segment_, offset_, r);
+    context_ = m_.peek_word(m_.data_segment(), context_block);
+  }
+
+  uint16_t call(uint16_t code, uint16_t value, uint16_t key = 0, uint16_t extra = 0) {
+    m_.poke_word(m_.data_segment(), block_, value);
+    m_.poke_word(m_.data_segment(), static_cast<uint16_t>(block_ + 2), key);
+    m_.poke_word(m_.data_segment(), static_cast<uint16_t>(block_ + 4), extra);
+    Regs r;
+    r.ax = code;
+    r.es = m_.data_segment();
+    r.bx = block_;
+    r.dx = context_;
+    m_.far_call(segment_, offset_, r);
+    return m_.peek_word(m_.data_segment(), block_);
+  }
+
+  // Sends a key with shift byte 0; appends a commit (Shift_JIS) to `out`.
+  void send(uint16_t key, std::string& out) {
+    if (call(0x150, 0, key, 0) != 2) return;
+    uint16_t length = field(6);
+    std::string bytes(length, '\0');
+    m_.read_block(field(10), field(8), bytes.data(), length);
+    out += bytes;
+  }
+
+ private:
+  uint16_t field(uint16_t at) const {
+    return m_.peek_word(m_.data_segment(), static_cast<uint16_t>(block_ + at));
+  }
+
+  Machine& m_;
+  uint16_t segment_ = 0, offset_ = 0, block_ = 0, context_ = 0;
+};
+
+std::string utf8_to_sjis(rozu::host::SjisEncoder& encoder, const std::string& text) {
+  return encoder.encode(rozu::host::utf8_to_u32(text));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rozu::host::ImeOptions options;
+  options.learn_path = "/dev/null";
+  bool learn = false;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.starts_with("--dict=")) {
+      options.dict_path = arg.substr(7);
+    } else if (arg == "--learn") {
+      learn = true;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 2) {
+    std::cerr << "usage: ime_bench [--dict=FILE] [--learn] BENCH.jsonl OUT\n";
+    return 2;
+  }
+  std::ifstream in(files[0]);
+  if (!in) {
+    std::cerr << "ime_bench: cannot read " << files[0] << "\n";
+    return 1;
+  }
+  std::vector<std::string> sources;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) sources.push_back(json_source(line));
+  }
+
+  Machine machine;
+  std::string why;
+  auto ime = rozu::host::install_resident_ime(machine, options, &why);
+  if (ime == nullptr) {
+    std::cerr << "ime_bench: the input method is not resident: " << why << "\n";
+    return 1;
+  }
+  Link link(machine);
+  link.call(2, 0);
+  link.call(3, 1);
+  link.call(4, 0);
+  link.call(6, learn ? 1 : 0);
+  link.call(7, 1);
+  link.call(0x480, 3);
+  link.call(0x481, 1);
+  link.call(0x484, 100);
+  link.call(1, 0);
+
+  rozu::host::SjisEncoder encoder;
+  std::vector<std::string> results;
+  auto start = std::chrono::steady_clock::now();
+  for (const std::string& source : sources) {
+    std::string result;
+    bool pending = false;
+    for (size_t i = 0; i < source.size(); ++i) {
+      auto byte = static_cast<unsigned char>(source[i]);
+      if (byte < 0x80) {
+        link.send(rozu::host::character_key_code(byte), result);
+        pending = true;
+        continue;
+      }
+      if (pending) {
+        link.send(0x3420, result);  // SPACE converts
+        link.send(0x1C0D, result);  // RETURN commits
+        pending = false;
+      }
+      size_t n = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+      result += utf8_to_sjis(encoder, source.substr(i, n));
+      i += n - 1;
+    }
+    if (pending) {
+      link.send(0x3420, result);
+      link.send(0x1C0D, result);
+    }
+    results.push_back(result);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::ofstream out(files[1], std::ios::binary);
+  for (const std::string& r : results) out << r << "\n";
+  if (!out) {
+    std::cerr << "ime_bench: cannot write " << files[1] << "\n";
+    return 1;
+  }
+  std::printf("%zu sentences in %.3f s: %.1f sentences/s\n", results.size(), seconds,
+              seconds > 0 ? static_cast<double>(results.size()) / seconds : 0.0);
+  return 0;
+}
