@@ -54,7 +54,7 @@ uint16_t character_key_code(uint8_t byte) {
   return 0;
 }
 
-std::optional<KeyStroke> named_key(std::string_view name) {
+std::optional<KeyStroke> stroke_of_named_key(std::string_view name) {
   uint8_t shift = 0;
   if (name.starts_with("S-")) {
     shift = 0x01;

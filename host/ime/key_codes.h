@@ -17,6 +17,6 @@ struct KeyStroke {
 uint16_t character_key_code(uint8_t byte);
 // Named keys: SPACE XFER NFER RET ESC BS TAB INS DEL HOME HELP ROLLUP ROLLDOWN UP DOWN LEFT
 // RIGHT F1..F10, with the prefix "S-" for SHIFT.
-std::optional<KeyStroke> named_key(std::string_view name);
+std::optional<KeyStroke> stroke_of_named_key(std::string_view name);
 
 }  // namespace rozu::host

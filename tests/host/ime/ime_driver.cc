@@ -65,7 +65,7 @@ uint16_t ImeDriver::type(const std::string& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] == '{') {
       size_t end = keys.find('}', i);
-      std::optional<KeyStroke> stroke = named_key(keys.substr(i + 1, end - i - 1));
+      std::optional<KeyStroke> stroke = stroke_of_named_key(keys.substr(i + 1, end - i - 1));
       EXPECT_TRUE(stroke.has_value()) << keys.substr(i);
       if (stroke) status = key(stroke->code, stroke->shift);
       i = end;

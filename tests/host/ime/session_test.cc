@@ -30,7 +30,7 @@ const char* setup_keys(S state) {
 
 KeyStroke stroke_of(const std::string& key) {
   if (key.size() == 1) return {character_key_code(static_cast<uint8_t>(key[0])), 0};
-  return named_key(key).value();
+  return stroke_of_named_key(key).value();
 }
 
 TEST(Session, TransitionTable) {
