@@ -6,6 +6,7 @@
 #include "src/atok/atok_modes.h"
 #include "src/console/console_mode.h"
 #include "src/console/keyboard.h"
+#include "src/console/line_editor.h"
 #include "src/console/platform.h"
 #include "src/console/runtime.h"
 #include "src/console/screen_writer.h"
@@ -237,12 +238,29 @@ void write_text(int colour) {
   flush_output();
 }
 
-// The edit step of HELP: the source text is edited in the input area and converted again.
-// Until the line editor is in place the text stays as it is (as after ESC).
+// The edit step of HELP: the source text is edited in the input area over the edit buffer;
+// RET makes the edited text the line's source, ESC keeps the old one. The edited text may grow
+// to one byte over the editor's limit, and it must fit behind the source pointer in the line
+// buffer: the limit shrinks for a text that begins late in the line, and a text longer than the
+// limit is not edited (a double beep, the text stays).
 void edit_step() {
+  constexpr int kEditLength = 152;
+  const int room = static_cast<int>(state.line + kLineBufferSize - state.source) - 2;
+  const int max_length = room < kEditLength ? room : kEditLength;
+  if (static_cast<int>(std::strlen(state.source)) > max_length) {
+    beep_double();
+    return;
+  }
   show_frame_title(2, 0x26, TITLE_EDIT);
   show_guide_text(GUIDE_EDIT);
   select_input_area();
+  std::strcpy(state.result, state.source);
+  int key = 0;
+  do {
+    key = edit_line(state.result, max_length, 3, 3, 78, 4, 7) & 0xFF;
+  } while (key != '\r' && key != 0x1B);
+  if (key == '\r') std::strcpy(state.source, state.result);
+  state.result[0] = '\0';
   show_frame_title(2, 6, TITLE_INPUT);
   select_input_area();
   clear_window();
