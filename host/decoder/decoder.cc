@@ -1,6 +1,9 @@
 #include "host/decoder/decoder.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 #include <queue>
 #include <unordered_set>
 
@@ -95,7 +98,7 @@ void Decoder::build_lattice(std::string_view reading, std::span<const int> const
                                    });
   }
   add_unknown_nodes(constraint);
-  fill_bigram_tables();
+  fill_pair_tables();
 }
 
 void Decoder::add_unknown_nodes(std::span<const int> constraint) {
@@ -108,13 +111,43 @@ void Decoder::add_unknown_nodes(std::span<const int> constraint) {
   }
 }
 
-void Decoder::fill_bigram_tables() {
+// Calls hit(list_index, start_pos) for every start whose word is in `list`
+// (ascending); `starts` is sorted by word. Merges, or gallops through a long list.
+template <typename Hit>
+void match_sorted(std::span<const std::uint32_t> list, const std::vector<std::pair<std::uint32_t, int>>& starts,
+                  Hit&& hit) {
+  const std::uint32_t* it = list.data();
+  const std::uint32_t* const end = list.data() + list.size();
+  if (list.size() <= 2 * starts.size()) {
+    for (const auto& [word, pos] : starts) {
+      while (it != end && *it < word) ++it;
+      if (it == end) return;
+      if (*it == word) hit(static_cast<std::size_t>(it - list.data()), pos);
+    }
+    return;
+  }
+  for (const auto& [word, pos] : starts) {
+    // Exponential search from the last place, then a binary search.
+    std::size_t step = 1;
+    const std::uint32_t* low = it;
+    while (low + step < end && low[step] < word) {
+      low += step;
+      step *= 2;
+    }
+    it = std::lower_bound(low, std::min(low + step + 1, end), word);
+    if (it == end) return;
+    if (*it == word) hit(static_cast<std::size_t>(it - list.data()), pos);
+  }
+}
+
+void Decoder::fill_pair_tables() {
   const std::size_t boundaries = columns_.size() - 1;
   for (auto* lists : {&ends_, &starts_}) {
     if (lists->size() < boundaries) lists->resize(boundaries);
     for (auto& l : *lists) l.clear();
   }
-  if (bigram_tables_.size() < boundaries) bigram_tables_.resize(boundaries);
+  if (pair_tables_.size() < boundaries) pair_tables_.resize(boundaries);
+  if (sorted_starts_.size() < boundaries) sorted_starts_.resize(boundaries);
   for (std::size_t n = 0; n < nodes_.size(); ++n) {
     Node& w = nodes_[n];
     if (w.column < static_cast<int>(boundaries)) {
@@ -129,54 +162,126 @@ void Decoder::fill_bigram_tables() {
     }
   }
   for (std::size_t b = 0; b < boundaries; ++b) {
-    auto& table = bigram_tables_[b];
-    table.clear();
+    const auto& starts = starts_[b];
+    auto& sorted = sorted_starts_[b];
+    sorted.clear();
+    start_costs_.clear();
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      sorted.emplace_back(node(starts[k]).word, static_cast<int>(k));
+      start_costs_.push_back(model_.unigram_cost(node(starts[k]).word));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    auto& table = pair_tables_[b];
+    table.resize(ends_[b].size() * starts.size());
+    PairScore* row = table.data();
     for (int p : ends_[b]) {
-      for (int n : starts_[b]) table.push_back(model_.find_bigram(node(p).word, node(n).word));
+      const double backoff = model_.unigram_backoff(node(p).word);
+      for (std::size_t k = 0; k < starts.size(); ++k) row[k] = {kNoBigram, backoff + start_costs_[k], 0.0};
+      const auto successors = model_.bigram_successors(node(p).word);
+      match_sorted(successors.next, sorted, [&](std::size_t at, int pos) {
+        row[pos].bigram = successors.ids[at];
+        row[pos].bigram_cost = model_.decoded_cost(successors.costs[at]);
+      });
+      row += starts.size();
     }
   }
+  finish_row(bos_);
+  if (std::getenv("ROZU_DECODER_STATS")) {
+    std::size_t cells = 0, succ = 0;
+    for (std::size_t b = 0; b < boundaries; ++b) {
+      cells += ends_[b].size() * starts_[b].size();
+      for (int p : ends_[b]) succ += model_.bigram_successors(node(p).word).next.size();
+    }
+    std::fprintf(stderr, "nodes %zu cells %zu succ %zu\n", nodes_.size(), cells, succ);
+  }
+}
+
+void Decoder::finish_row(int p) {
+  const Node& pn = node(p);
+  if (pn.column_pos < 0) return;
+  const auto boundary = static_cast<std::size_t>(pn.column);
+  const std::size_t width = starts_[boundary].size();
+  PairScore* row = pair_tables_[boundary].data() + static_cast<std::size_t>(pn.column_pos) * width;
+  if (pn.kind == Kind::kBos) {
+    for (std::size_t k = 0; k < width; ++k) row[k].path_cost = row[k].bigram_cost;
+    return;
+  }
+  if (pn.previous < 0) {
+    for (std::size_t k = 0; k < width; ++k) row[k].path_cost = 0.0;
+    return;
+  }
+  // The trigram (previous, p, n) where it exists, else the back-off.
+  const double backoff = pn.bigram != kNoBigram ? model_.bigram_backoff(pn.bigram) : 0.0;
+  for (std::size_t k = 0; k < width; ++k) row[k].path_cost = backoff + row[k].bigram_cost;
+  if (pn.bigram == kNoBigram) return;
+  const auto successors = model_.trigram_successors(pn.bigram);
+  match_sorted(successors.next, sorted_starts_[boundary],
+               [&](std::size_t at, int pos) { row[pos].path_cost = model_.decoded_cost(successors.costs[at]); });
+}
+
+const Decoder::PairScore* Decoder::pair_score(int a, int b) const {
+  const Node& x = node(a);
+  const Node& y = node(b);
+  if (x.column != y.start || x.column_pos < 0 || y.start_pos < 0) return nullptr;
+  const auto boundary = static_cast<std::size_t>(x.column);
+  return &pair_tables_[boundary][static_cast<std::size_t>(x.column_pos) * starts_[boundary].size() +
+                                 static_cast<std::size_t>(y.start_pos)];
 }
 
 BigramId Decoder::pair_bigram(int a, int b) const {
-  const Node& x = node(a);
-  const Node& y = node(b);
-  if (x.column == y.start && x.column_pos >= 0 && y.start_pos >= 0) {
-    const auto boundary = static_cast<std::size_t>(x.column);
-    return bigram_tables_[boundary][static_cast<std::size_t>(x.column_pos) * starts_[boundary].size() +
-                                    static_cast<std::size_t>(y.start_pos)];
-  }
-  return model_.find_bigram(x.word, y.word);
+  const PairScore* s = pair_score(a, b);
+  return s != nullptr ? s->bigram : model_.find_bigram(node(a).word, node(b).word);
 }
 
 void Decoder::add_pair_nodes() {
-  // Combined nodes (pp, p) wherever a trigram (pp, p, n) exists, visited in
-  // libkkc's order: that order decides ties later. Pass-through nodes take no part.
-  const int columns = static_cast<int>(columns_.size());
+  // Combined nodes (pp, p) wherever a trigram (pp, p, n) exists and so does
+  // the bigram (p, n), created in libkkc's visiting order (n by column, then
+  // p, then pp): that order decides ties later. Pass-through nodes take no part.
+  // First every such (pp, p, n), found by merging successor lists.
+  const std::size_t boundaries = columns_.size() - 1;
+  hits_.clear();
+  for (std::size_t k = 0; k < boundaries; ++k) {
+    for (int p : starts_[k]) {
+      const Node& pn = node(p);
+      if (pn.kind != Kind::kWord || pn.column >= static_cast<int>(boundaries)) continue;
+      const auto j = static_cast<std::size_t>(pn.column);
+      for (int pp : ends_[k]) {
+        const Node& ppn = node(pp);
+        if (ppn.kind == Kind::kUnknown) continue;
+        const BigramId context = pair_bigram(pp, p);
+        if (context == kNoBigram) continue;
+        const auto successors = model_.trigram_successors(context);
+        match_sorted(successors.next, sorted_starts_[j], [&](std::size_t, int pos) {
+          const int n = starts_[j][static_cast<std::size_t>(pos)];
+          if (node(n).kind == Kind::kUnknown || pair_bigram(p, n) == kNoBigram) return;
+          hits_.push_back({n, pn.column_pos, ppn.column_pos, p, pp});
+        });
+      }
+    }
+  }
+  // Then in libkkc's order; n's order is the order of creation within columns.
+  std::sort(hits_.begin(), hits_.end(), [](const TrigramHit& a, const TrigramHit& b) {
+    if (a.n != b.n) return a.n < b.n;
+    if (a.p_pos != b.p_pos) return a.p_pos < b.p_pos;
+    return a.pp_pos < b.pp_pos;
+  });
   std::vector<std::pair<int, int>> added;  // (column, node)
-  for (int i = 1; i < columns; ++i) {
+  for (int i = 1; i <= static_cast<int>(boundaries); ++i) {
     for (int n : columns_[static_cast<std::size_t>(i)]) {
-      if (node(n).kind == Kind::kUnknown) continue;
-      const int j = node(n).start;
-      for (int p : columns_[static_cast<std::size_t>(j)]) {
-        if (node(p).kind == Kind::kUnknown || pair_bigram(p, n) == kNoBigram) continue;
-        const int k = node(p).start;
-        if (k < 0) continue;
-        for (int pp : columns_[static_cast<std::size_t>(k)]) {
-          if (node(pp).kind == Kind::kUnknown || node(pp).overlapped) continue;
-          const BigramId context = pair_bigram(pp, p);
-          double ignored = 0;
-          if (context == kNoBigram || !model_.find_trigram(context, node(n).word, ignored)) continue;
-          Node pair{};
-          pair.kind = Kind::kPair;
-          pair.start = node(pp).start;
-          pair.column = j;
-          pair.left = pp;
-          pair.right = p;
-          pair.bigram = context;
-          added.emplace_back(j, static_cast<int>(nodes_.size()));
-          nodes_.push_back(pair);
-          nodes_[static_cast<std::size_t>(p)].overlapped = true;
-        }
+      auto it = std::lower_bound(hits_.begin(), hits_.end(), n,
+                                 [](const TrigramHit& h, int key) { return h.n < key; });
+      for (; it != hits_.end() && it->n == n; ++it) {
+        if (node(it->pp).overlapped) continue;
+        Node pair{};
+        pair.kind = Kind::kPair;
+        pair.start = node(it->pp).start;
+        pair.column = node(it->p).column;
+        pair.left = it->pp;
+        pair.right = it->p;
+        pair.bigram = pair_bigram(it->pp, it->p);
+        added.emplace_back(pair.column, static_cast<int>(nodes_.size()));
+        nodes_.push_back(pair);
+        nodes_[static_cast<std::size_t>(it->p)].overlapped = true;
       }
     }
   }
@@ -184,7 +289,8 @@ void Decoder::add_pair_nodes() {
 }
 
 double Decoder::bigram_backoff_cost(int a, int b) const {
-  const BigramId id = pair_bigram(a, b);
+  if (const PairScore* s = pair_score(a, b)) return s->bigram_cost;
+  const BigramId id = model_.find_bigram(node(a).word, node(b).word);
   if (id != kNoBigram) return model_.bigram_cost(id);
   return model_.unigram_backoff(node(a).word) + model_.unigram_cost(node(b).word);
 }
@@ -200,6 +306,7 @@ double Decoder::path_cost(int p, int n) const {
   const Node& pn = node(p);
   const Node& nn = node(n);
   if (!is_pair(p) && !is_pair(n)) {
+    if (const PairScore* s = pair_score(p, n)) return s->path_cost;
     if (pn.kind == Kind::kBos) return bigram_backoff_cost(p, n);
     if (pn.previous >= 0) return trigram_backoff_cost(pn.bigram, p, n);
     return 0.0;
@@ -244,6 +351,7 @@ void Decoder::forward() {
       if (nn.kind != Kind::kPair) {
         const int before = is_pair(best_p) ? node(best_p).right : best_p;
         nodes_[static_cast<std::size_t>(n)].bigram = pair_bigram(before, n);
+        finish_row(n);
       }
     }
   }

@@ -60,12 +60,15 @@ class Decoder {
   void build_lattice(std::string_view reading, std::span<const int> constraint);
   void add_word_node(Kind kind, int start, int column, std::uint32_t word);
   void add_unknown_nodes(std::span<const int> constraint);
-  void fill_bigram_tables();
+  void fill_pair_tables();
+  void finish_row(int p);
   void add_pair_nodes();
   void forward();
   std::vector<Path> best_path() const;
   std::vector<Path> nbest_paths(int nbest) const;
 
+  struct PairScore;
+  const PairScore* pair_score(int a, int b) const;
   BigramId pair_bigram(int a, int b) const;
   double bigram_backoff_cost(int a, int b) const;
   double trigram_backoff_cost(BigramId context, int b, int c) const;
@@ -83,7 +86,25 @@ class Decoder {
   std::vector<std::vector<int>> columns_;  // nodes by the character where they end
   std::vector<std::vector<int>> ends_;     // word nodes ending at a boundary
   std::vector<std::vector<int>> starts_;   // word nodes starting at a boundary
-  std::vector<std::vector<BigramId>> bigram_tables_;  // [boundary][end_pos * starts + start_pos]
+  // Two adjacent words p, n at a boundary: the bigram, libkkc's bigram score
+  // with back-off, and the whole path cost from p to n (known once p's best
+  // predecessor is).
+  struct PairScore {
+    BigramId bigram;
+    double bigram_cost;
+    double path_cost;
+  };
+  std::vector<std::vector<PairScore>> pair_tables_;  // [boundary][column_pos * starts + start_pos]
+  std::vector<std::vector<std::pair<std::uint32_t, int>>> sorted_starts_;  // (word, start_pos)
+  std::vector<double> start_costs_;
+  struct TrigramHit {
+    int n;
+    int p_pos;
+    int pp_pos;
+    int p;
+    int pp;
+  };
+  std::vector<TrigramHit> hits_;
   int bos_ = -1;
   int eos_ = -1;
 };

@@ -147,6 +147,22 @@ bool LanguageModel::find_trigram(BigramId context, std::uint32_t next, double& c
   return true;
 }
 
+LanguageModel::Successors LanguageModel::bigram_successors(std::uint32_t previous) const {
+  const auto& ix = image_.index();
+  if (previous + std::size_t{1} >= ix.bigram_offsets.size()) return {};
+  const std::size_t first = ix.bigram_offsets[previous];
+  const std::size_t n = ix.bigram_offsets[previous + 1] - first;
+  return {ix.bigram_next.subspan(first, n), ix.bigram_ids.subspan(first, n), ix.bigram_costs.subspan(first, n)};
+}
+
+LanguageModel::TrigramSuccessors LanguageModel::trigram_successors(BigramId context) const {
+  const auto& ix = image_.index();
+  if (context + std::size_t{1} >= ix.trigram_offsets.size()) return {};
+  const std::size_t first = ix.trigram_offsets[context];
+  const std::size_t n = ix.trigram_offsets[context + 1] - first;
+  return {ix.trigram_next.subspan(first, n), ix.trigram_costs.subspan(first, n)};
+}
+
 std::string_view LanguageModel::surface(std::uint32_t word) const {
   const auto& ix = image_.index();
   if (word + std::size_t{1} >= ix.surface_offsets.size()) return {};

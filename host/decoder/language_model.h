@@ -71,6 +71,21 @@ class LanguageModel {
   // The trigram (context bigram, next): true with its cost, or false.
   bool find_trigram(BigramId context, std::uint32_t next, double& cost) const;
 
+  // All bigrams after `previous`: next words ascending, their ids and encoded costs.
+  struct Successors {
+    std::span<const std::uint32_t> next;
+    std::span<const std::uint32_t> ids;
+    std::span<const std::uint16_t> costs;
+  };
+  Successors bigram_successors(std::uint32_t previous) const;
+  // All trigrams after the bigram `context`: next words ascending, and their encoded costs.
+  struct TrigramSuccessors {
+    std::span<const std::uint32_t> next;
+    std::span<const std::uint16_t> costs;
+  };
+  TrigramSuccessors trigram_successors(BigramId context) const;
+  double decoded_cost(std::uint16_t q) const { return costs_[q]; }
+
   // The surface of a word ("reading/surface" keys give the part after the slash).
   std::string_view surface(std::uint32_t word) const;
 

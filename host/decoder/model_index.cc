@@ -17,7 +17,7 @@ namespace rozu::host::decoder {
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'L', 'M', 'I', 'X'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 
 struct Header {
   char magic[8];
@@ -35,7 +35,7 @@ struct Header {
 // Byte offsets of the sections of an image with the header's counts.
 struct Layout {
   std::size_t reading_offsets, reading_words, surface_offsets, surfaces, bigram_offsets,
-      bigram_next, bigram_ids, trigram_offsets, trigram_next, trigram_costs, total;
+      bigram_next, bigram_ids, bigram_costs, trigram_offsets, trigram_next, trigram_costs, total;
 };
 
 std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
@@ -55,6 +55,7 @@ Layout layout_of(const Header& h) {
   l.bigram_offsets = place(4 * (std::size_t{h.words} + 1));
   l.bigram_next = place(4 * std::size_t{h.bigrams});
   l.bigram_ids = place(4 * std::size_t{h.bigrams});
+  l.bigram_costs = place(2 * std::size_t{h.bigrams});
   l.trigram_offsets = place(4 * (std::size_t{h.bigrams} + 1));
   l.trigram_next = place(4 * std::size_t{h.trigrams});
   l.trigram_costs = place(2 * std::size_t{h.trigrams});
@@ -155,9 +156,11 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   }
   std::vector<std::uint32_t> bigram_next(bigram_pairs.size());
   std::vector<std::uint32_t> bigram_ids(bigram_pairs.size());
+  std::vector<std::uint16_t> bigram_costs(bigram_pairs.size());
   for (std::size_t i = 0; i < bigram_pairs.size(); ++i) {
     bigram_next[i] = bigram_pairs[i].first;
     bigram_ids[i] = bigram_pairs[i].second;
+    bigram_costs[i] = read_u16(src.bigram.data() + 12 * std::size_t{bigram_ids[i]} + 8);
   }
   bigram_pairs = {};
 
@@ -213,6 +216,7 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   put(base, l.bigram_offsets, bigram_offsets);
   put(base, l.bigram_next, bigram_next);
   put(base, l.bigram_ids, bigram_ids);
+  put(base, l.bigram_costs, bigram_costs);
   put(base, l.trigram_offsets, trigram_offsets);
   put(base, l.trigram_next, trigram_next);
   put(base, l.trigram_costs, trigram_costs);
@@ -254,6 +258,8 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
   ix.bigram_offsets = u32s(l.bigram_offsets, std::size_t{h.words} + 1);
   ix.bigram_next = u32s(l.bigram_next, h.bigrams);
   ix.bigram_ids = u32s(l.bigram_ids, h.bigrams);
+  ix.bigram_costs = std::span<const std::uint16_t>(
+      reinterpret_cast<const std::uint16_t*>(base + l.bigram_costs), h.bigrams);
   ix.trigram_offsets = u32s(l.trigram_offsets, std::size_t{h.bigrams} + 1);
   ix.trigram_next = u32s(l.trigram_next, h.trigrams);
   ix.trigram_costs = std::span<const std::uint16_t>(
