@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdio>
-#include <cstdlib>
 #include <queue>
 #include <unordered_set>
 
 namespace rozu::host::decoder {
 namespace {
+
+// Bound of the n-best search: paths with the same output can be many (every
+// combined node doubles them), and the search stops with what it has found.
+constexpr std::size_t kMaxHypotheses = 1 << 18;
 
 // Word id that scores kana passed through unconverted.
 constexpr std::uint32_t kUnknownWord = 2;
@@ -186,14 +188,6 @@ void Decoder::fill_pair_tables() {
     }
   }
   finish_row(bos_);
-  if (std::getenv("ROZU_DECODER_STATS")) {
-    std::size_t cells = 0, succ = 0;
-    for (std::size_t b = 0; b < boundaries; ++b) {
-      cells += ends_[b].size() * starts_[b].size();
-      for (int p : ends_[b]) succ += model_.bigram_successors(node(p).word).next.size();
-    }
-    std::fprintf(stderr, "nodes %zu cells %zu succ %zu\n", nodes_.size(), cells, succ);
-  }
 }
 
 void Decoder::finish_row(int p) {
@@ -405,6 +399,23 @@ std::vector<Path> Decoder::nbest_paths(int nbest) const {
     double gn;
     double fn;
     int next;
+    std::uint64_t suffix;  // hash of the outputs from this node to EOS
+  };
+  // Two hypotheses at one node with the same output after it complete to the
+  // same outputs, and the later one only to duplicates: it is not expanded.
+  struct Expanded {
+    std::size_t operator()(const std::pair<int, std::uint64_t>& k) const {
+      return static_cast<std::size_t>(k.second ^ (static_cast<std::uint64_t>(k.first) * 0x9E3779B97F4A7C15ull));
+    }
+  };
+  std::unordered_set<std::pair<int, std::uint64_t>, Expanded> expanded;
+  std::string scratch;
+  auto suffix_hash = [&](int n, std::uint64_t after) {
+    scratch.clear();
+    append_output(n, scratch);
+    std::uint64_t h = after ^ 0xCBF29CE484222325ull;
+    for (unsigned char c : scratch) h = (h ^ c) * 0x100000001B3ull;
+    return (h ^ 0xFF) * 0x100000001B3ull;  // the end of one node's output
   };
   std::vector<Hypothesis> pool;
   auto worse = [&pool](int a, int b) {
@@ -416,7 +427,7 @@ std::vector<Path> Decoder::nbest_paths(int nbest) const {
   std::unordered_set<std::string> seen;
   std::vector<Path> paths;
 
-  pool.push_back({eos_, 0.0, DBL_MAX, -1});
+  pool.push_back({eos_, 0.0, DBL_MAX, -1, 0});
   open.push(0);
   while (!open.empty()) {
     const int h = open.top();
@@ -446,12 +457,15 @@ std::vector<Path> Decoder::nbest_paths(int nbest) const {
     }
     const int start = node(current.node).start;
     if (start < 0) continue;  // a pair that begins at BOS leads nowhere backwards
+    if (pool.size() > kMaxHypotheses) break;
+    if (!expanded.insert({current.node, current.suffix}).second) continue;
     for (int q : columns_[static_cast<std::size_t>(start)]) {
       const double gn = path_cost(q, current.node) + current.gn;
-      pool.push_back({q, gn, gn + node(q).cost, h});
+      pool.push_back({q, gn, gn + node(q).cost, h, suffix_hash(q, current.suffix)});
       open.push(static_cast<int>(pool.size()) - 1);
     }
   }
+  if (paths.empty()) return best_path();
   return paths;
 }
 

@@ -33,7 +33,8 @@ class Decoder {
   explicit Decoder(const LanguageModel& model);
 
   // The `nbest` best paths (at least one) for `reading` (hiragana, UTF-8),
-  // best first, no two with the same output. `constraint` lists the end
+  // best first, no two with the same output (among paths of exactly equal
+  // score the order is this decoder's own). `constraint` lists the end
   // offsets, in characters, of leading clauses that must be kept as they are.
   std::vector<Path> decode(std::string_view reading, int nbest, std::span<const int> constraint = {});
 

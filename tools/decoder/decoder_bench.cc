@@ -38,10 +38,9 @@ long peak_rss_kib() {
   return u.ru_maxrss;
 }
 
-std::string first_output(const std::vector<Path>& paths) {
+std::string describe(const Path& path) {
   std::string s;
-  if (paths.empty()) return s;
-  for (const auto& seg : paths.front()) s += seg.input + "/" + seg.output + " ";
+  for (const auto& seg : path) s += seg.input + "/" + seg.output + " ";
   return s;
 }
 
@@ -67,12 +66,14 @@ int main(int argc, char** argv) {
   int repeat = 20;
   std::size_t substrings = 1000;
   bool with_kkc = true;
+  int nbest = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--dev=", 0) == 0) dev = a.substr(6);
     else if (a.rfind("--repeat=", 0) == 0) repeat = std::atoi(a.c_str() + 9);
     else if (a.rfind("--substrings=", 0) == 0) substrings = static_cast<std::size_t>(std::atol(a.c_str() + 13));
     else if (a == "--no-kkc") with_kkc = false;
+    else if (a.rfind("--nbest=", 0) == 0) nbest = std::max(1, std::atoi(a.c_str() + 8));
     else {
       std::fprintf(stderr, "usage: decoder_bench [--dev=FILE] [--repeat=N] [--substrings=N] [--no-kkc]\n");
       return 2;
@@ -145,19 +146,29 @@ int main(int argc, char** argv) {
     std::printf("libkkc: %zu sentences in %.0f ms: %.0f sentences/s\n", kkc_sentences, kkc_ms, kkc_rate);
     std::printf("ratio:  %.1f x libkkc\n", ours_rate / kkc_rate);
 
-    // Agreement of the first paths over the readings and the substrings.
+    // Agreement of the paths (all n of them with --nbest) over the readings and the substrings.
     auto inputs = *readings;
     const auto picked = rozu::host::decoder::pick_substrings(*readings, substrings, 30, 12345);
     inputs.insert(inputs.end(), picked.begin(), picked.end());
     std::size_t differ = 0;
+    std::size_t first_differ = 0;
     for (const auto& r : inputs) {
-      const std::string a = first_output(decoder.decode(r, 1));
-      const std::string b = first_output(oracle->decode(r, 1));
-      if (a != b) {
-        if (++differ <= 10) std::printf("DIFF %s\n  ours:   %s\n  libkkc: %s\n", r.c_str(), a.c_str(), b.c_str());
+      const auto ours = decoder.decode(r, nbest);
+      const auto theirs = oracle->decode(r, nbest);
+      if (describe(ours.front()) != describe(theirs.front())) ++first_differ;
+      bool same = ours.size() == theirs.size();
+      for (std::size_t k = 0; same && k < ours.size(); ++k) same = ours[k] == theirs[k];
+      if (same) continue;
+      if (++differ > 5) continue;
+      std::printf("DIFF %s\n", r.c_str());
+      for (std::size_t k = 0; k < std::max(ours.size(), theirs.size()); ++k) {
+        const std::string a = k < ours.size() ? describe(ours[k]) : "-";
+        const std::string b = k < theirs.size() ? describe(theirs[k]) : "-";
+        std::printf("  %zu %s\n    ours:   %s\n    libkkc: %s\n", k, a == b ? "same" : "DIFFERS", a.c_str(), b.c_str());
       }
     }
-    std::printf("agreement: %zu of %zu first paths differ\n", differ, inputs.size());
+    std::printf("agreement (nbest %d): first paths differ for %zu of %zu readings, path lists for %zu\n", nbest,
+                first_differ, inputs.size(), differ);
   }
   if (dir != nullptr) {
     std::string cmd = "rm -rf '" + std::string(dir) + "'";
