@@ -3,7 +3,10 @@
 // start-up time (model open + first decode, without and with the derived-
 // index cache) and peak memory.
 //
-//   decoder_bench [--dev=FILE] [--repeat=N] [--substrings=N] [--no-kkc]
+//   decoder_bench [--dev=FILE] [--repeat=N] [--substrings=N] [--nbest=N] [--cache=DIR] [--no-kkc]
+//
+// With --cache=DIR the index cache in DIR is used as it stands (so a warm run
+// shows the memory of normal use); without it a fresh folder shows both.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,6 +30,15 @@ using rozu::host::decoder::LanguageModel;
 using rozu::host::decoder::ModelOptions;
 using rozu::host::decoder::Path;
 using Clock = std::chrono::steady_clock;
+
+const char* origin_name(rozu::host::decoder::IndexOrigin o) {
+  switch (o) {
+    case rozu::host::decoder::IndexOrigin::kCache: return "from cache";
+    case rozu::host::decoder::IndexOrigin::kBuiltAndSaved: return "built and saved";
+    case rozu::host::decoder::IndexOrigin::kBuiltInMemory: return "built in memory";
+  }
+  return "?";
+}
 
 double ms_since(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -67,15 +79,17 @@ int main(int argc, char** argv) {
   std::size_t substrings = 1000;
   bool with_kkc = true;
   int nbest = 1;
+  std::string cache;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--dev=", 0) == 0) dev = a.substr(6);
     else if (a.rfind("--repeat=", 0) == 0) repeat = std::atoi(a.c_str() + 9);
     else if (a.rfind("--substrings=", 0) == 0) substrings = static_cast<std::size_t>(std::atol(a.c_str() + 13));
     else if (a == "--no-kkc") with_kkc = false;
+    else if (a.rfind("--cache=", 0) == 0) cache = a.substr(8);
     else if (a.rfind("--nbest=", 0) == 0) nbest = std::max(1, std::atoi(a.c_str() + 8));
     else {
-      std::fprintf(stderr, "usage: decoder_bench [--dev=FILE] [--repeat=N] [--substrings=N] [--no-kkc]\n");
+      std::fprintf(stderr, "usage: decoder_bench [--dev=FILE] [--repeat=N] [--substrings=N] [--nbest=N] [--cache=DIR] [--no-kkc]\n");
       return 2;
     }
   }
@@ -91,17 +105,15 @@ int main(int argc, char** argv) {
 
   // Start-up: first without a cache (the index is built and saved), then with it.
   char dir_template[] = "/tmp/rozu-decoder-bench-XXXXXX";
-  const char* dir = mkdtemp(dir_template);
+  const char* dir = cache.empty() ? mkdtemp(dir_template) : cache.c_str();
   ModelOptions options;
   options.cache_dir = std::string(dir != nullptr ? dir : "");
   rozu::host::decoder::IndexOrigin origin{};
   const double cold = start_up(options, readings->front(), origin);
-  std::printf("start-up without cache: %.1f ms (index %s)\n", cold,
-              origin == rozu::host::decoder::IndexOrigin::kBuiltAndSaved ? "built and saved" : "built in memory");
+  std::printf("start-up, first open:   %.1f ms (index %s)\n", cold, origin_name(origin));
   double warm = 1e9;
   for (int k = 0; k < 5; ++k) warm = std::min(warm, start_up(options, readings->front(), origin));
-  std::printf("start-up with cache:    %.2f ms (best of 5; index %s)\n", warm,
-              origin == rozu::host::decoder::IndexOrigin::kCache ? "from cache" : "NOT from cache");
+  std::printf("start-up, next opens:   %.2f ms (best of 5; index %s)\n", warm, origin_name(origin));
 
   std::string error;
   auto model = LanguageModel::open(options, error);
@@ -170,7 +182,7 @@ int main(int argc, char** argv) {
     std::printf("agreement (nbest %d): first paths differ for %zu of %zu readings, path lists for %zu\n", nbest,
                 first_differ, inputs.size(), differ);
   }
-  if (dir != nullptr) {
+  if (dir != nullptr && cache.empty()) {
     std::string cmd = "rm -rf '" + std::string(dir) + "'";
     if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "decoder_bench: cannot remove %s\n", dir);
   }
