@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ime/key_codes.h"
+#include "host/script/key_script.h"
 #include "host/ime/resident.h"
 #include "host/machine/machine.h"
 #include "host/machine/text_cells.h"
@@ -29,18 +29,15 @@
 namespace rozu::engine_test {
 namespace {
 
-// Strokes written as in a key script: characters as themselves, {NAME} for a named key.
-std::vector<host::KeyStroke> strokes_of(const std::string& keys) {
-  std::vector<host::KeyStroke> out;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] == '{') {
-      size_t end = keys.find('}', i);
-      std::optional<host::KeyStroke> s = host::stroke_of_named_key(keys.substr(i + 1, end - i - 1));
-      EXPECT_TRUE(s.has_value()) << keys.substr(i);
-      if (s) out.push_back(*s);
-      i = end;
-    } else {
-      out.push_back({host::character_key_code(static_cast<uint8_t>(keys[i])), 0});
+// Strokes written as a key script.
+std::vector<host::KeyEvent> strokes_of(const std::string& keys) {
+  host::KeyScriptError error;
+  auto items = host::parse_key_script(keys, &error);
+  EXPECT_TRUE(items.has_value()) << error.describe();
+  std::vector<host::KeyEvent> out;
+  if (items) {
+    for (const host::ScriptItem& item : *items) {
+      if (item.kind == host::ScriptItem::Kind::kKey) out.push_back(item.key);
     }
   }
   return out;
@@ -48,7 +45,7 @@ std::vector<host::KeyStroke> strokes_of(const std::string& keys) {
 
 std::vector<uint16_t> codes_of(const std::string& keys) {
   std::vector<uint16_t> codes;
-  for (const host::KeyStroke& s : strokes_of(keys)) codes.push_back(s.code);
+  for (const host::KeyEvent& s : strokes_of(keys)) codes.push_back(s.code);
   return codes;
 }
 
@@ -117,7 +114,7 @@ class ImeRig {
   const std::string& why() const { return why_; }
 
   void press(const std::string& keys) {
-    for (const host::KeyStroke& s : strokes_of(keys)) machine.keyboard().push({s.code, s.shift});
+    for (const host::KeyEvent& s : strokes_of(keys)) machine.keyboard().push({s.code, s.shift});
   }
 
   // Row `row` of the conversion area (screen columns 3 to 78 of row 6 + row) as UTF-8, without
