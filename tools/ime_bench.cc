@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "host/ime/key_codes.h"
 #include "host/ime/resident.h"
 #include "host/ime/text.h"
 #include "host/machine/machine.h"
+#include "host/machine/pc98_keyboard.h"
 
 namespace {
 
@@ -152,6 +152,13 @@ int main(int argc, char** argv) {
   link.call(0x484, 100);
   link.call(1, 0);
 
+  using rozu::host::SpecialKey;
+  using rozu::host::special_key_event;
+  // SPACE converts, RETURN commits.
+  auto convert_and_commit = [&link](std::string& result) {
+    link.send(special_key_event(SpecialKey::kSpace).code, result);
+    link.send(special_key_event(SpecialKey::kReturn).code, result);
+  };
   rozu::host::SjisEncoder encoder;
   std::vector<std::string> results;
   auto start = std::chrono::steady_clock::now();
@@ -161,23 +168,19 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < source.size(); ++i) {
       auto byte = static_cast<unsigned char>(source[i]);
       if (byte < 0x80) {
-        link.send(rozu::host::character_key_code(byte), result);
+        if (auto key = rozu::host::byte_key_event(byte)) link.send(key->code, result);
         pending = true;
         continue;
       }
       if (pending) {
-        link.send(0x3420, result);  // SPACE converts
-        link.send(0x1C0D, result);  // RETURN commits
+        convert_and_commit(result);
         pending = false;
       }
       size_t n = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
       result += utf8_to_sjis(encoder, source.substr(i, n));
       i += n - 1;
     }
-    if (pending) {
-      link.send(0x3420, result);
-      link.send(0x1C0D, result);
-    }
+    if (pending) convert_and_commit(result);
     results.push_back(result);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

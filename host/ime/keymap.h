@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "host/machine/pc98_keyboard.h"  // kShiftBit
+
 namespace rozu::host {
 
 enum class SessionState { kEmpty, kComposing, kConverting };
@@ -63,7 +65,6 @@ inline constexpr uint8_t kKeyRight = 0x3C;
 inline constexpr uint8_t kKeyDown = 0x3D;
 inline constexpr uint8_t kKeyF6 = 0x67;
 inline constexpr uint8_t kCharEscape = 0x1B;
-inline constexpr uint8_t kShiftBit = 0x01;
 
 KeyClass classify_key(uint16_t key, uint8_t shift);
 Command command_for(SessionState state, KeyClass key);

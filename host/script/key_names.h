@@ -1,61 +1,60 @@
-// The named keys of key scripts ({RET}, {S-F1} ...) and their PC-9801 key code words.
+// The named keys of key scripts ({RET}, {S-F1} ...) and the PC-9801 keys they stand for.
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string_view>
+
+#include "host/machine/pc98_keyboard.h"
 
 namespace rozu::host {
 
-struct NamedKey {
+struct ScriptKeyName {
   std::string_view name;
-  uint16_t code;        // key code word of the plain key
-  uint8_t shift;        // shift byte the key implies (SHIFT for CLR)
-  uint16_t shift_code;  // code of its own with SHIFT, 0: the plain code and the SHIFT bit
-  uint16_t ctrl_code;   // code of its own with CTRL, 0: the plain code and the CTRL bit
+  SpecialKey key;
+  bool shifted;  // the name stands for the key with SHIFT (CLR)
 };
 
-inline constexpr std::array<NamedKey, 39> kNamedKeys = {{
-    {"RET", 0x1C0D, 0, 0, 0},
-    {"RETURN", 0x1C0D, 0, 0, 0},
-    {"ESC", 0x001B, 0, 0, 0},
-    {"BS", 0x0E08, 0, 0, 0},
-    {"TAB", 0x0F09, 0, 0, 0},
-    {"SPACE", 0x3420, 0, 0, 0},
-    {"INS", 0x3800, 0, 0, 0},
-    {"DEL", 0x3900, 0, 0, 0},
-    {"HOME", 0x3E00, 0, 0xAE00, 0},
-    {"CLR", 0xAE00, 0x01, 0xAE00, 0},
-    {"HELP", 0x3F00, 0, 0, 0},
-    {"ROLLUP", 0x3600, 0, 0, 0},
-    {"ROLLDOWN", 0x3700, 0, 0, 0},
-    {"UP", 0x3A00, 0, 0, 0},
-    {"DOWN", 0x3D00, 0, 0, 0},
-    {"LEFT", 0x3B00, 0, 0, 0},
-    {"RIGHT", 0x3C00, 0, 0, 0},
-    {"XFER", 0x3500, 0, 0xA500, 0xB500},
-    {"NFER", 0x5100, 0, 0xA100, 0xB100},
-    {"F1", 0x6200, 0, 0x8200, 0x9200},
-    {"F2", 0x6300, 0, 0x8300, 0x9300},
-    {"F3", 0x6400, 0, 0x8400, 0x9400},
-    {"F4", 0x6500, 0, 0x8500, 0x9500},
-    {"F5", 0x6600, 0, 0x8600, 0x9600},
-    {"F6", 0x6700, 0, 0x8700, 0x9700},
-    {"F7", 0x6800, 0, 0x8800, 0x9800},
-    {"F8", 0x6900, 0, 0x8900, 0x9900},
-    {"F9", 0x6A00, 0, 0x8A00, 0x9A00},
-    {"F10", 0x6B00, 0, 0x8B00, 0x9B00},
-    {"VF1", 0x5200, 0, 0xC200, 0xD200},
-    {"VF2", 0x5300, 0, 0xC300, 0xD300},
-    {"VF3", 0x5400, 0, 0xC400, 0xD400},
-    {"VF4", 0x5500, 0, 0xC500, 0xD500},
-    {"VF5", 0x5600, 0, 0xC600, 0xD600},
+inline constexpr std::array<ScriptKeyName, 39> kScriptKeyNames = {{
+    {"RET", SpecialKey::kReturn, false},
+    {"RETURN", SpecialKey::kReturn, false},
+    {"ESC", SpecialKey::kEsc, false},
+    {"BS", SpecialKey::kBackspace, false},
+    {"TAB", SpecialKey::kTab, false},
+    {"SPACE", SpecialKey::kSpace, false},
+    {"INS", SpecialKey::kInsert, false},
+    {"DEL", SpecialKey::kDelete, false},
+    {"HOME", SpecialKey::kHomeClr, false},
+    {"CLR", SpecialKey::kHomeClr, true},
+    {"HELP", SpecialKey::kHelp, false},
+    {"ROLLUP", SpecialKey::kRollUp, false},
+    {"ROLLDOWN", SpecialKey::kRollDown, false},
+    {"UP", SpecialKey::kUp, false},
+    {"DOWN", SpecialKey::kDown, false},
+    {"LEFT", SpecialKey::kLeft, false},
+    {"RIGHT", SpecialKey::kRight, false},
+    {"XFER", SpecialKey::kXfer, false},
+    {"NFER", SpecialKey::kNfer, false},
+    {"F1", SpecialKey::kF1, false},
+    {"F2", SpecialKey::kF2, false},
+    {"F3", SpecialKey::kF3, false},
+    {"F4", SpecialKey::kF4, false},
+    {"F5", SpecialKey::kF5, false},
+    {"F6", SpecialKey::kF6, false},
+    {"F7", SpecialKey::kF7, false},
+    {"F8", SpecialKey::kF8, false},
+    {"F9", SpecialKey::kF9, false},
+    {"F10", SpecialKey::kF10, false},
+    {"VF1", SpecialKey::kVf1, false},
+    {"VF2", SpecialKey::kVf2, false},
+    {"VF3", SpecialKey::kVf3, false},
+    {"VF4", SpecialKey::kVf4, false},
+    {"VF5", SpecialKey::kVf5, false},
     // Spellings of the keys' labels.
-    {"ROLL-UP", 0x3600, 0, 0, 0},
-    {"ROLL-DOWN", 0x3700, 0, 0, 0},
-    {"HOME/CLR", 0x3E00, 0, 0xAE00, 0},
-    {"ENTER", 0x1C0D, 0, 0, 0},
-    {"BACKSPACE", 0x0E08, 0, 0, 0},
+    {"ROLL-UP", SpecialKey::kRollUp, false},
+    {"ROLL-DOWN", SpecialKey::kRollDown, false},
+    {"HOME/CLR", SpecialKey::kHomeClr, false},
+    {"ENTER", SpecialKey::kReturn, false},
+    {"BACKSPACE", SpecialKey::kBackspace, false},
 }};
 
 }  // namespace rozu::host

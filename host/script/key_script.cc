@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "host/script/key_names.h"
-#include "host/script/key_table.h"
 
 namespace rozu::host {
 
@@ -15,18 +14,6 @@ std::string upper(std::string_view s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
-}
-
-std::optional<CharKey> char_key(uint8_t character) {
-  for (const CharKey& k : kCharKeys) {
-    if (k.character == character) return k;
-  }
-  return std::nullopt;
-}
-
-KeyEvent char_event(const CharKey& k) {
-  return {static_cast<uint16_t>((k.key << 8) | k.character),
-          static_cast<uint8_t>(k.shift ? kShiftBit : 0)};
 }
 
 // Reads UTF-8 text one code point at a time, keeping the line and column.
@@ -99,20 +86,13 @@ std::optional<KeyEvent> named_key(std::string_view name) {
     (rest[0] == 'S' ? shift : ctrl) = true;
     rest.erase(0, 2);
   }
-  uint8_t prefix_bits = static_cast<uint8_t>((shift ? kShiftBit : 0) | (ctrl ? kCtrlBit : 0));
   if (ctrl && rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z') {
-    auto key = char_key(static_cast<uint8_t>(rest[0]));
-    return KeyEvent{static_cast<uint16_t>((key->key << 8) | (rest[0] - 'A' + 1)), prefix_bits};
+    KeyEvent key = *control_key_event(static_cast<uint8_t>(rest[0] - 'A' + 1));
+    if (shift) key.shift = static_cast<uint8_t>(key.shift | kShiftBit);
+    return key;
   }
-  for (const NamedKey& k : kNamedKeys) {
-    if (k.name != rest) continue;
-    uint16_t code = k.code;
-    if (ctrl && k.ctrl_code != 0) {
-      code = k.ctrl_code;
-    } else if (shift && k.shift_code != 0) {
-      code = k.shift_code;
-    }
-    return KeyEvent{code, static_cast<uint8_t>(k.shift | prefix_bits)};
+  for (const ScriptKeyName& k : kScriptKeyNames) {
+    if (k.name == rest) return special_key_event(k.key, KeyMods{shift || k.shifted, ctrl});
   }
   return std::nullopt;
 }
@@ -138,7 +118,7 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view text,
       auto next = in.at_end() ? std::nullopt : in.peek(&next_length);
       if (next && *next == U'{') {
         in.advance(*next, next_length);
-        items.push_back({ScriptItem::Kind::kKey, char_event(*char_key('{'))});
+        items.push_back({ScriptItem::Kind::kKey, *code_point_key_event(U'{')});
         continue;
       }
       size_t start = in.offset();
@@ -164,18 +144,13 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view text,
       }
       continue;
     }
-    std::optional<CharKey> key;
-    if (*c < 0x80) {
-      key = char_key(static_cast<uint8_t>(*c));
-    } else if (*c >= U'\uFF61' && *c <= U'\uFF9F') {
-      key = char_key(static_cast<uint8_t>(0xA1 + (*c - U'\uFF61')));
-    }
+    std::optional<KeyEvent> key = code_point_key_event(*c);
     if (!key) {
       return fail(line, column,
                   "no key types the character " + describe_char(*c) +
                       " (ASCII, half-width kana and {NAME} keys only)");
     }
-    items.push_back({ScriptItem::Kind::kKey, char_event(*key)});
+    items.push_back({ScriptItem::Kind::kKey, *key});
   }
   return items;
 }

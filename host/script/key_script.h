@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "host/machine/keyboard.h"
+#include "host/machine/pc98_keyboard.h"
 
 namespace rozu::host {
-
-inline constexpr uint8_t kShiftBit = 0x01;
-inline constexpr uint8_t kCtrlBit = 0x10;
 
 // One step of a key script.
 struct ScriptItem {

@@ -1,19 +1,14 @@
-// The terminal's keys as PC-9801 key strokes: character keys by the key that carries the
-// character on the PC-9801 keyboard (JIS layout, JIS kana layout), and the special keys of the
-// terminal front's key map.
+// The terminal's keys as PC-9801 key strokes: character keys by the PC-9801 layout, and the
+// special keys by the terminal front's key map (which terminal key stands for which PC-9801 key).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "host/machine/keyboard.h"
+#include "host/machine/pc98_keyboard.h"
 
 namespace rozu::host {
-
-// Shift-byte bits.
-inline constexpr uint8_t kShiftBit = 0x01;
-inline constexpr uint8_t kKanaBit = 0x04;
-inline constexpr uint8_t kCtrlBit = 0x10;
 
 // The keys of a terminal that are not characters.
 enum class TermKey : uint8_t {
@@ -46,12 +41,6 @@ enum class TermKey : uint8_t {
   kF12,
 };
 
-// Modifiers the terminal reported with a key.
-struct KeyMods {
-  bool shift = false;
-  bool ctrl = false;
-};
-
 // The key stroke of a special key with its modifiers: RETURN, ESC, BS, TAB, SPACE, INS, DEL,
 // HOME/CLR, HELP (End), ROLL UP (PgDn), ROLL DOWN (PgUp), the arrows, f1 to f10, NFER (F11) and
 // XFER (F12). SHIFT and CTRL set the shift byte; SHIFT+HOME/CLR, SHIFT/CTRL with f1 to f10 and with
@@ -64,13 +53,5 @@ KeyEvent special_key_event(TermKey key, KeyMods mods);
 // 0x1A as CTRL with the letter's key. Other characters give nothing: the PC-9801 keyboard has no
 // key for them.
 std::optional<KeyEvent> character_key_event(uint32_t ch);
-
-// The PC-9801 key code (high byte of the key-code word) of the key carrying Shift_JIS single byte
-// `byte` (0x20-0x7E, 0xA1-0xDF), and whether SHIFT types it; key 0 when no key carries it.
-struct KeyOfByte {
-  uint8_t key = 0;
-  bool shifted = false;
-};
-KeyOfByte key_of_byte(uint8_t byte);
 
 }  // namespace rozu::host

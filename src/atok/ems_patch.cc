@@ -139,6 +139,7 @@ void patch_resident_data() {
   uint16_t frame = emm_page_frame();
   if (frame == 0) return;
   uint16_t size = emm_map_save_size();
+  if (size == 0) return;  // no save area can be taken: the driver's save would overrun it
   uint16_t buffer = machine().near_alloc(static_cast<uint16_t>(2 * size));
   if (buffer == 0) return;
   if (emm_save_map(buffer) != 0) {

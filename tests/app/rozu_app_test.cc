@@ -127,6 +127,19 @@ TEST_F(RozuApp, WithoutATerminalOrKeysTheHostSaysSoAndEndsWithStatusOne) {
   EXPECT_FALSE(fs::exists(dir_ / "memo.$$$"));
 }
 
+TEST_F(RozuApp, WithoutTheInputMethodTheProgramSaysItIsNotResident) {
+  write("memo.txt", "watashi\n");
+  write("keys.txt", "");
+  RunResult run = rozu({"--no-ime", "--keys=keys.txt", "memo.txt"});
+  EXPECT_EQ(run.status, 1);
+  // "\nATOK8 が常駐していません。\n" in Shift_JIS, on standard output.
+  EXPECT_EQ(run.out,
+            "\nATOK8 \x82\xAA\x8F\xED\x92\x93\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81"
+            "B\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(fs::exists(dir_ / "memo.$$$"));
+}
+
 TEST_F(RozuApp, TheScreenIsWrittenAtExit) {
   write("keys.txt", "");
   RunResult run = rozu({"--no-ime", "--keys=keys.txt", "--screen=screen.txt"});

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/ime/key_codes.h"
+#include "host/machine/pc98_keyboard.h"
+#include "host/script/key_script.h"
 
 namespace rozu::host::testing {
 
@@ -65,14 +66,15 @@ uint16_t ImeDriver::type(const std::string& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] == '{') {
       size_t end = keys.find('}', i);
-      std::optional<KeyStroke> stroke = stroke_of_named_key(keys.substr(i + 1, end - i - 1));
-      EXPECT_TRUE(stroke.has_value()) << keys.substr(i);
-      if (stroke) status = key(stroke->code, stroke->shift);
+      std::optional<KeyEvent> named = named_key(keys.substr(i + 1, end - i - 1));
+      EXPECT_TRUE(named.has_value()) << keys.substr(i);
+      if (named) status = key(named->code, named->shift);
       i = end;
       continue;
     }
-    auto byte = static_cast<uint8_t>(keys[i]);
-    status = key(character_key_code(byte), 0);
+    std::optional<KeyEvent> typed = byte_key_event(static_cast<uint8_t>(keys[i]));
+    EXPECT_TRUE(typed.has_value()) << keys.substr(i);
+    if (typed) status = key(typed->code, typed->shift);
   }
   return status;
 }

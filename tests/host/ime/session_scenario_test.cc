@@ -116,7 +116,7 @@ TEST(SessionScenario, KeysPassedBackWhenNothingIsComposed) {
       {"{SPACE}", 0x3420}, {"{XFER}", 0x3500}, {"{RET}", 0x1C0D},  {"{ESC}", 0x001B},
       {"{BS}", 0x0E08},    {"{ROLLUP}", 0x3661}, {"{ROLLDOWN}", 0x3762}, {"{INS}", 0x3863},
       {"{DEL}", 0x3964},   {"{UP}", 0x3A65},   {"{LEFT}", 0x3B66}, {"{RIGHT}", 0x3C67},
-      {"{DOWN}", 0x3D68},  {"{HOME}", 0x3E69}, {"{HELP}", 0x3F6A}, {"{S-XFER}", 0x3500},
+      {"{DOWN}", 0x3D68},  {"{HOME}", 0x3E69}, {"{HELP}", 0x3F6A}, {"{S-XFER}", 0xA500},
       {"{F1}", 0x6200},    {"{NFER}", 0x5100},
   };
   ImeDriver ime(table_options());
@@ -125,8 +125,8 @@ TEST(SessionScenario, KeysPassedBackWhenNothingIsComposed) {
     EXPECT_EQ(ime.type(c.keys), 1);
     EXPECT_EQ(ime.key_extra(), c.key_extra);
   }
-  EXPECT_EQ(ime.key(0xA500, 0x01), 1);  // SHIFT+XFER in its own key code
-  EXPECT_EQ(ime.key_extra(), 0xA500);
+  EXPECT_EQ(ime.key(0x3500, 0x01), 1);  // SHIFT+XFER told by the shift byte alone
+  EXPECT_EQ(ime.key_extra(), 0x3500);
 }
 
 TEST(SessionScenario, StatusFlags) {

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/ime/key_codes.h"
 #include "host/ime/table_converter.h"
+#include "host/machine/pc98_keyboard.h"
+#include "host/script/key_script.h"
 
 namespace rozu::host {
 namespace {
@@ -28,9 +29,9 @@ const char* setup_keys(S state) {
   return "";
 }
 
-KeyStroke stroke_of(const std::string& key) {
-  if (key.size() == 1) return {character_key_code(static_cast<uint8_t>(key[0])), 0};
-  return stroke_of_named_key(key).value();
+KeyEvent stroke_of(const std::string& key) {
+  if (key.size() == 1) return byte_key_event(static_cast<uint8_t>(key[0])).value();
+  return named_key(key).value();
 }
 
 TEST(Session, TransitionTable) {
@@ -65,10 +66,11 @@ TEST(Session, TransitionTable) {
     SCOPED_TRACE(std::string(setup_keys(t.from)) + " + " + t.key);
     Session session(converter, settings);
     for (char c : std::string(setup_keys(t.from))) {
-      session.handle_key(c == ' ' ? 0x3420 : character_key_code(static_cast<uint8_t>(c)), 0);
+      KeyEvent k = stroke_of(std::string(1, c));
+      session.handle_key(k.code, k.shift);
     }
     ASSERT_EQ(session.context().state, t.from);
-    KeyStroke k = stroke_of(t.key);
+    KeyEvent k = stroke_of(t.key);
     KeyResult result = session.handle_key(k.code, k.shift);
     EXPECT_EQ(result.status, t.status);
     EXPECT_EQ(session.context().state, t.to);
@@ -82,9 +84,9 @@ TEST(Session, TakeBackRestoresTheSavedContext) {
   TableConverter converter(dictionary);
   ImeSettings settings;
   Session session(converter, settings);
-  for (uint16_t k : {character_key_code('k'), character_key_code('a'), uint16_t{0x3420},
-                     uint16_t{0x3420}}) {
-    session.handle_key(k, 0);
+  for (const char* key : {"k", "a", "SPACE", "SPACE"}) {
+    KeyEvent k = stroke_of(key);
+    session.handle_key(k.code, k.shift);
   }
   SessionContext before = session.context();
   EXPECT_EQ(session.handle_key(0x1C0D, 0).status, kStatusCommitted);

@@ -17,24 +17,16 @@ std::vector<ScriptItem> parse_ok(const std::string& text) {
 }
 
 TEST(KeyScript, CharactersTypeTheirKeyWithShiftWhereTheKeyboardNeedsIt) {
+  // The keyboard layout's strokes (tested with the layout); here the script's own reading of
+  // them: UTF-8 half-width kana, the brace, and no kana bit in the shift byte.
   struct Case {
     const char* text;
     uint16_t code;
     uint8_t shift;
   };
   const Case cases[] = {
-      {"a", 0x1D61, 0},    {"A", 0x1D41, 1},    {"z", 0x297A, 0},    {"1", 0x0131, 0},
-      {"!", 0x0121, 1},    {"\"", 0x0222, 1},   {"#", 0x0323, 1},    {"$", 0x0424, 1},
-      {"%", 0x0525, 1},    {"&", 0x0626, 1},    {"'", 0x0727, 1},    {"(", 0x0828, 1},
-      {")", 0x0929, 1},    {"0", 0x0A30, 0},    {"-", 0x0B2D, 0},    {"=", 0x0B3D, 1},
-      {"^", 0x0C5E, 0},    {"`", 0x0C60, 1},    {"\\", 0x0D5C, 0},   {"|", 0x0D7C, 1},
-      {"@", 0x1A40, 0},    {"~", 0x1A7E, 1},    {"[", 0x1B5B, 0},    {"{{", 0x1B7B, 1},
-      {";", 0x263B, 0},    {"+", 0x262B, 1},    {":", 0x273A, 0},    {"*", 0x272A, 1},
-      {"]", 0x285D, 0},    {"}", 0x287D, 1},    {",", 0x302C, 0},    {"<", 0x303C, 1},
-      {".", 0x312E, 0},    {">", 0x313E, 1},    {"/", 0x322F, 0},    {"?", 0x323F, 1},
-      {"_", 0x335F, 1},    {"ｱ", 0x03B1, 0},    {"ｧ", 0x03A7, 1},    {"ｶ", 0x14B6, 0},
-      {"ｰ", 0x0DB0, 0},    {"ﾞ", 0x1ADE, 0},    {"ﾟ", 0x1BDF, 0},    {"｢", 0x1BA2, 1},
-      {"｡", 0x31A1, 1},    {"ｯ", 0x29AF, 1},    {"ｦ", 0x0AA6, 1},    {"ﾜ", 0x0ADC, 0},
+      {"a", 0x1D61, 0},  {"A", 0x1D41, 1},  {"_", 0x335F, 1},  {"{{", 0x1B7B, 1},
+      {"ｱ", 0x03B1, 0},  {"ｧ", 0x03A7, 1},  {"｡", 0x31A1, 1},  {"ﾟ", 0x1BDF, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

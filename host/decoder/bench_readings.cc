@@ -1,0 +1,120 @@
+#include "host/decoder/bench_readings.h"
+
+#include <fstream>
+
+namespace rozu::host::decoder {
+namespace {
+
+void append_utf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Code points of UTF-8 text (bytes that do not decode pass as themselves).
+std::vector<std::uint32_t> decode_utf8(std::string_view s) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (b >= 0x80 && b < 0xC0) n = 1;
+    if (i + n > s.size()) n = 1;
+    std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1Fu) : n == 3 ? (b & 0x0Fu) : (b & 0x07u);
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+    out.push_back(c);
+    i += n;
+  }
+  return out;
+}
+
+// The JSON string value of `field` in one line, escapes resolved.
+std::optional<std::string> string_field(std::string_view line, std::string_view field) {
+  std::string key(1, '"');
+  key += field;
+  key += '"';
+  auto at = line.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  at = line.find('"', line.find(':', at + key.size()));
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string value;
+  for (std::size_t i = at + 1; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') return value;
+    if (c != '\\' || i + 1 >= line.size()) {
+      value += c;
+      continue;
+    }
+    const char e = line[++i];
+    switch (e) {
+      case 'n': value += '\n'; break;
+      case 't': value += '\t'; break;
+      case 'u':
+        if (i + 4 < line.size()) {
+          append_utf8(value, static_cast<std::uint32_t>(std::stoul(std::string(line.substr(i + 1, 4)), nullptr, 16)));
+          i += 4;
+        }
+        break;
+      default: value += e; break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string katakana_to_hiragana(std::string_view text) {
+  std::string out;
+  for (std::uint32_t c : decode_utf8(text)) append_utf8(out, c >= 0x30A1 && c <= 0x30F6 ? c - 0x60 : c);
+  return out;
+}
+
+std::optional<std::vector<std::string>> load_bench_readings(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::vector<std::string> readings;
+  for (std::string line; std::getline(in, line);) {
+    if (auto reading = string_field(line, "reading")) readings.push_back(katakana_to_hiragana(*reading));
+  }
+  return readings;
+}
+
+std::vector<std::string> pick_substrings(const std::vector<std::string>& readings, std::size_t count,
+                                         std::size_t max_chars, std::uint32_t seed) {
+  std::vector<std::vector<std::uint32_t>> texts;
+  for (const auto& r : readings) {
+    if (!r.empty()) texts.push_back(decode_utf8(r));
+  }
+  std::vector<std::string> out;
+  if (texts.empty() || max_chars == 0) return out;
+  // xorshift32: fixed sequence, independent of the standard library.
+  std::uint32_t state = seed != 0 ? seed : 1;
+  auto next = [&state](std::size_t bound) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return static_cast<std::size_t>(state % bound);
+  };
+  while (out.size() < count) {
+    const auto& t = texts[next(texts.size())];
+    const std::size_t length = 1 + next(std::min(max_chars, t.size()));
+    const std::size_t from = next(t.size() - length + 1);
+    std::string s;
+    for (std::size_t k = from; k < from + length; ++k) append_utf8(s, t[k]);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+}  // namespace rozu::host::decoder

@@ -1,0 +1,472 @@
+#include "host/decoder/decoder.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <queue>
+#include <unordered_set>
+
+namespace rozu::host::decoder {
+namespace {
+
+// Bound of the n-best search: paths with the same output can be many (every
+// combined node doubles them), and the search stops with what it has found.
+constexpr std::size_t kMaxHypotheses = 1 << 18;
+
+// Word id that scores kana passed through unconverted.
+constexpr std::uint32_t kUnknownWord = 2;
+
+// Bytes of a UTF-8 sequence by its first byte, as GLib counts characters.
+std::size_t utf8_skip(unsigned char lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF8) return 4;
+  if (lead < 0xFC) return 5;
+  if (lead < 0xFE) return 6;
+  return 1;
+}
+
+// A dictionary word from i to j: inside the constrained clauses only whole
+// clauses, after them anything.
+bool check_constraint(std::span<const int> constraint, int i, int j) {
+  int last = 0;
+  for (int c : constraint) {
+    if (i == last && j == c) return true;
+    last = c;
+  }
+  return i >= last;
+}
+
+// Pass-through kana from i - 1 to j: within one clause, or after them all.
+bool check_overlaps(std::span<const int> constraint, int i, int j) {
+  int last = 0;
+  for (int c : constraint) {
+    if (last <= i && i <= c && last <= j && j <= c) return true;
+    last = c;
+  }
+  return i >= last;
+}
+
+}  // namespace
+
+Decoder::Decoder(const LanguageModel& model) : model_(model) {}
+
+std::vector<Path> Decoder::decode(std::string_view reading, int nbest, std::span<const int> constraint) {
+  build_lattice(reading, constraint);
+  add_pair_nodes();
+  forward();
+  return nbest <= 1 ? best_path() : nbest_paths(nbest);
+}
+
+void Decoder::add_word_node(Kind kind, int start, int column, std::uint32_t word) {
+  Node n{};
+  n.kind = kind;
+  n.start = start;
+  n.column = column;
+  n.word = word;
+  columns_[static_cast<std::size_t>(column)].push_back(static_cast<int>(nodes_.size()));
+  nodes_.push_back(n);
+}
+
+void Decoder::build_lattice(std::string_view reading, std::span<const int> constraint) {
+  reading_ = reading;
+  char_offsets_.clear();
+  for (std::size_t at = 0; at < reading.size();) {
+    char_offsets_.push_back(at);
+    at += utf8_skip(static_cast<unsigned char>(reading[at]));
+  }
+  const int length = static_cast<int>(char_offsets_.size());
+  char_offsets_.push_back(reading.size());
+  const auto columns = static_cast<std::size_t>(length) + 2;
+
+  nodes_.clear();
+  if (columns_.size() < columns) columns_.resize(columns);
+  for (auto& c : columns_) c.clear();
+  columns_.resize(columns);
+
+  bos_ = static_cast<int>(nodes_.size());
+  add_word_node(Kind::kBos, -1, 0, model_.bos());
+  eos_ = static_cast<int>(nodes_.size());
+  add_word_node(Kind::kEos, length, length + 1, model_.eos());
+
+  for (int i = 0; i < length; ++i) {
+    const std::size_t from = char_offsets_[static_cast<std::size_t>(i)];
+    int j = i;
+    model_.for_each_reading_prefix(agent_, reading.substr(from),
+                                   [&](std::size_t bytes, std::span<const std::uint32_t> words) {
+                                     while (char_offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
+                                     if (!check_constraint(constraint, i, j)) return;
+                                     for (std::uint32_t w : words) add_word_node(Kind::kWord, i, j, w);
+                                   });
+  }
+  add_unknown_nodes(constraint);
+  fill_pair_tables();
+}
+
+void Decoder::add_unknown_nodes(std::span<const int> constraint) {
+  const int columns = static_cast<int>(columns_.size());
+  for (int i = 1; i < columns; ++i) {
+    for (int j = i; j < columns && columns_[static_cast<std::size_t>(j)].empty(); ++j) {
+      if (!check_overlaps(constraint, i, j)) continue;
+      add_word_node(Kind::kUnknown, i - 1, j, kUnknownWord);
+    }
+  }
+}
+
+// Calls hit(list_index, start_pos) for every start whose word is in `list`
+// (ascending); `starts` is sorted by word. Merges, or gallops through a long list.
+template <typename Hit>
+void match_sorted(std::span<const std::uint32_t> list, const std::vector<std::pair<std::uint32_t, int>>& starts,
+                  Hit&& hit) {
+  const std::uint32_t* it = list.data();
+  const std::uint32_t* const end = list.data() + list.size();
+  if (list.size() <= 2 * starts.size()) {
+    for (const auto& [word, pos] : starts) {
+      while (it != end && *it < word) ++it;
+      if (it == end) return;
+      if (*it == word) hit(static_cast<std::size_t>(it - list.data()), pos);
+    }
+    return;
+  }
+  for (const auto& [word, pos] : starts) {
+    // Exponential search from the last place, then a binary search.
+    std::size_t step = 1;
+    const std::uint32_t* low = it;
+    while (low + step < end && low[step] < word) {
+      low += step;
+      step *= 2;
+    }
+    it = std::lower_bound(low, std::min(low + step + 1, end), word);
+    if (it == end) return;
+    if (*it == word) hit(static_cast<std::size_t>(it - list.data()), pos);
+  }
+}
+
+void Decoder::fill_pair_tables() {
+  const std::size_t boundaries = columns_.size() - 1;
+  for (auto* lists : {&ends_, &starts_}) {
+    if (lists->size() < boundaries) lists->resize(boundaries);
+    for (auto& l : *lists) l.clear();
+  }
+  if (pair_tables_.size() < boundaries) pair_tables_.resize(boundaries);
+  if (sorted_starts_.size() < boundaries) sorted_starts_.resize(boundaries);
+  for (std::size_t n = 0; n < nodes_.size(); ++n) {
+    Node& w = nodes_[n];
+    if (w.column < static_cast<int>(boundaries)) {
+      auto& l = ends_[static_cast<std::size_t>(w.column)];
+      w.column_pos = static_cast<int>(l.size());
+      l.push_back(static_cast<int>(n));
+    }
+    if (w.start >= 0) {
+      auto& l = starts_[static_cast<std::size_t>(w.start)];
+      w.start_pos = static_cast<int>(l.size());
+      l.push_back(static_cast<int>(n));
+    }
+  }
+  for (std::size_t b = 0; b < boundaries; ++b) {
+    const auto& starts = starts_[b];
+    auto& sorted = sorted_starts_[b];
+    sorted.clear();
+    start_costs_.clear();
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      sorted.emplace_back(node(starts[k]).word, static_cast<int>(k));
+      start_costs_.push_back(model_.unigram_cost(node(starts[k]).word));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    auto& table = pair_tables_[b];
+    table.resize(ends_[b].size() * starts.size());
+    PairScore* row = table.data();
+    for (int p : ends_[b]) {
+      const double backoff = model_.unigram_backoff(node(p).word);
+      for (std::size_t k = 0; k < starts.size(); ++k) row[k] = {kNoBigram, backoff + start_costs_[k], 0.0};
+      const auto successors = model_.bigram_successors(node(p).word);
+      match_sorted(successors.next, sorted, [&](std::size_t at, int pos) {
+        row[pos].bigram = successors.ids[at];
+        row[pos].bigram_cost = model_.decoded_cost(successors.costs[at]);
+      });
+      row += starts.size();
+    }
+  }
+  finish_row(bos_);
+}
+
+void Decoder::finish_row(int p) {
+  const Node& pn = node(p);
+  if (pn.column_pos < 0) return;
+  const auto boundary = static_cast<std::size_t>(pn.column);
+  const std::size_t width = starts_[boundary].size();
+  PairScore* row = pair_tables_[boundary].data() + static_cast<std::size_t>(pn.column_pos) * width;
+  if (pn.kind == Kind::kBos) {
+    for (std::size_t k = 0; k < width; ++k) row[k].path_cost = row[k].bigram_cost;
+    return;
+  }
+  if (pn.previous < 0) {
+    for (std::size_t k = 0; k < width; ++k) row[k].path_cost = 0.0;
+    return;
+  }
+  // The trigram (previous, p, n) where it exists, else the back-off.
+  const double backoff = pn.bigram != kNoBigram ? model_.bigram_backoff(pn.bigram) : 0.0;
+  for (std::size_t k = 0; k < width; ++k) row[k].path_cost = backoff + row[k].bigram_cost;
+  if (pn.bigram == kNoBigram) return;
+  const auto successors = model_.trigram_successors(pn.bigram);
+  match_sorted(successors.next, sorted_starts_[boundary],
+               [&](std::size_t at, int pos) { row[pos].path_cost = model_.decoded_cost(successors.costs[at]); });
+}
+
+const Decoder::PairScore* Decoder::pair_score(int a, int b) const {
+  const Node& x = node(a);
+  const Node& y = node(b);
+  if (x.column != y.start || x.column_pos < 0 || y.start_pos < 0) return nullptr;
+  const auto boundary = static_cast<std::size_t>(x.column);
+  return &pair_tables_[boundary][static_cast<std::size_t>(x.column_pos) * starts_[boundary].size() +
+                                 static_cast<std::size_t>(y.start_pos)];
+}
+
+BigramId Decoder::pair_bigram(int a, int b) const {
+  const PairScore* s = pair_score(a, b);
+  return s != nullptr ? s->bigram : model_.find_bigram(node(a).word, node(b).word);
+}
+
+void Decoder::add_pair_nodes() {
+  // Combined nodes (pp, p) wherever a trigram (pp, p, n) exists and so does
+  // the bigram (p, n), created in libkkc's visiting order (n by column, then
+  // p, then pp): that order decides ties later. Pass-through nodes take no part.
+  // First every such (pp, p, n), found by merging successor lists.
+  const std::size_t boundaries = columns_.size() - 1;
+  hits_.clear();
+  for (std::size_t k = 0; k < boundaries; ++k) {
+    for (int p : starts_[k]) {
+      const Node& pn = node(p);
+      if (pn.kind != Kind::kWord || pn.column >= static_cast<int>(boundaries)) continue;
+      const auto j = static_cast<std::size_t>(pn.column);
+      for (int pp : ends_[k]) {
+        const Node& ppn = node(pp);
+        if (ppn.kind == Kind::kUnknown) continue;
+        const BigramId context = pair_bigram(pp, p);
+        if (context == kNoBigram) continue;
+        const auto successors = model_.trigram_successors(context);
+        match_sorted(successors.next, sorted_starts_[j], [&](std::size_t, int pos) {
+          const int n = starts_[j][static_cast<std::size_t>(pos)];
+          if (node(n).kind == Kind::kUnknown || pair_bigram(p, n) == kNoBigram) return;
+          hits_.push_back({n, pn.column_pos, ppn.column_pos, p, pp});
+        });
+      }
+    }
+  }
+  // Then in libkkc's order; n's order is the order of creation within columns.
+  std::sort(hits_.begin(), hits_.end(), [](const TrigramHit& a, const TrigramHit& b) {
+    if (a.n != b.n) return a.n < b.n;
+    if (a.p_pos != b.p_pos) return a.p_pos < b.p_pos;
+    return a.pp_pos < b.pp_pos;
+  });
+  std::vector<std::pair<int, int>> added;  // (column, node)
+  for (int i = 1; i <= static_cast<int>(boundaries); ++i) {
+    for (int n : columns_[static_cast<std::size_t>(i)]) {
+      auto it = std::lower_bound(hits_.begin(), hits_.end(), n,
+                                 [](const TrigramHit& h, int key) { return h.n < key; });
+      for (; it != hits_.end() && it->n == n; ++it) {
+        if (node(it->pp).overlapped) continue;
+        Node pair{};
+        pair.kind = Kind::kPair;
+        pair.start = node(it->pp).start;
+        pair.column = node(it->p).column;
+        pair.left = it->pp;
+        pair.right = it->p;
+        pair.bigram = pair_bigram(it->pp, it->p);
+        added.emplace_back(pair.column, static_cast<int>(nodes_.size()));
+        nodes_.push_back(pair);
+        nodes_[static_cast<std::size_t>(it->p)].overlapped = true;
+      }
+    }
+  }
+  for (const auto& [column, n] : added) columns_[static_cast<std::size_t>(column)].push_back(n);
+}
+
+double Decoder::bigram_backoff_cost(int a, int b) const {
+  if (const PairScore* s = pair_score(a, b)) return s->bigram_cost;
+  const BigramId id = model_.find_bigram(node(a).word, node(b).word);
+  if (id != kNoBigram) return model_.bigram_cost(id);
+  return model_.unigram_backoff(node(a).word) + model_.unigram_cost(node(b).word);
+}
+
+double Decoder::trigram_backoff_cost(BigramId context, int b, int c) const {
+  double cost = 0;
+  if (context != kNoBigram && model_.find_trigram(context, node(c).word, cost)) return cost;
+  const double backoff = context != kNoBigram ? model_.bigram_backoff(context) : 0.0;
+  return backoff + bigram_backoff_cost(b, c);
+}
+
+double Decoder::path_cost(int p, int n) const {
+  const Node& pn = node(p);
+  const Node& nn = node(n);
+  if (!is_pair(p) && !is_pair(n)) {
+    if (const PairScore* s = pair_score(p, n)) return s->path_cost;
+    if (pn.kind == Kind::kBos) return bigram_backoff_cost(p, n);
+    if (pn.previous >= 0) return trigram_backoff_cost(pn.bigram, p, n);
+    return 0.0;
+  }
+  double cost = 0.0;
+  if (!is_pair(p)) {
+    if (pn.kind == Kind::kBos) cost += bigram_backoff_cost(p, nn.left);
+    cost += trigram_backoff_cost(pair_bigram(p, nn.left), nn.left, nn.right);
+    if (pn.previous >= 0) cost += trigram_backoff_cost(pn.bigram, p, nn.left);
+    return cost;
+  }
+  if (node(pn.left).kind == Kind::kBos) cost += bigram_backoff_cost(pn.left, pn.right);
+  if (!is_pair(n)) {
+    cost += trigram_backoff_cost(pn.bigram, pn.right, n);
+    return cost;
+  }
+  cost += trigram_backoff_cost(pn.bigram, pn.right, nn.left);
+  cost += trigram_backoff_cost(pair_bigram(pn.right, nn.left), nn.left, nn.right);
+  return cost;
+}
+
+void Decoder::forward() {
+  const std::size_t columns = columns_.size();
+  for (std::size_t i = 1; i < columns; ++i) {
+    const auto& column = columns_[i];
+    for (int n : column) {
+      const int j = node(n).start;
+      if (j < 0) continue;
+      double best = -DBL_MAX;
+      int best_p = -1;
+      for (int p : columns_[static_cast<std::size_t>(j)]) {
+        const double cost = node(p).cost + path_cost(p, n);
+        if (cost > best) {
+          best = cost;
+          best_p = p;
+        }
+      }
+      if (best_p < 0) best_p = column.front();
+      Node& nn = nodes_[static_cast<std::size_t>(n)];
+      nn.cost = best;
+      nn.previous = best_p;
+      if (nn.kind != Kind::kPair) {
+        const int before = is_pair(best_p) ? node(best_p).right : best_p;
+        nodes_[static_cast<std::size_t>(n)].bigram = pair_bigram(before, n);
+        finish_row(n);
+      }
+    }
+  }
+}
+
+void Decoder::append_segments(int n, Path& path) const {
+  const Node& w = node(n);
+  const std::size_t from = char_offsets_[static_cast<std::size_t>(w.start)];
+  const std::size_t to = char_offsets_[static_cast<std::size_t>(w.column)];
+  const std::string_view input = reading_.substr(from, to - from);
+  path.push_back({std::string(input), std::string(w.kind == Kind::kWord ? model_.surface(w.word) : input)});
+}
+
+void Decoder::append_output(int n, std::string& out) const {
+  const Node& w = node(n);
+  if (w.kind == Kind::kPair) {
+    append_output(w.left, out);
+    append_output(w.right, out);
+  } else if (w.kind == Kind::kWord) {
+    out += model_.surface(w.word);
+  } else if (w.kind == Kind::kUnknown) {
+    const std::size_t from = char_offsets_[static_cast<std::size_t>(w.start)];
+    out += reading_.substr(from, char_offsets_[static_cast<std::size_t>(w.column)] - from);
+  } else {
+    out += w.kind == Kind::kBos ? "<s>" : "</s>";
+  }
+}
+
+std::vector<Path> Decoder::best_path() const {
+  // Follow the best predecessors back from EOS, words in reverse.
+  std::vector<int> words;
+  for (int n = node(eos_).previous; n >= 0 && node(n).kind != Kind::kBos; n = node(n).previous) {
+    const Node& w = node(n);
+    if (w.kind != Kind::kPair) {
+      words.push_back(n);
+      continue;
+    }
+    words.push_back(w.right);
+    if (node(w.left).kind == Kind::kBos) break;
+    words.push_back(w.left);
+  }
+  Path path;
+  for (auto it = words.rbegin(); it != words.rend(); ++it) append_segments(*it, path);
+  return {path};
+}
+
+std::vector<Path> Decoder::nbest_paths(int nbest) const {
+  // A* from EOS back to BOS; the forward scores are the estimates.
+  struct Hypothesis {
+    int node;
+    double gn;
+    double fn;
+    int next;
+    std::uint64_t suffix;  // hash of the outputs from this node to EOS
+  };
+  // Two hypotheses at one node with the same output after it complete to the
+  // same outputs, and the later one only to duplicates: it is not expanded.
+  struct Expanded {
+    std::size_t operator()(const std::pair<int, std::uint64_t>& k) const {
+      return static_cast<std::size_t>(k.second ^ (static_cast<std::uint64_t>(k.first) * 0x9E3779B97F4A7C15ull));
+    }
+  };
+  std::unordered_set<std::pair<int, std::uint64_t>, Expanded> expanded;
+  std::string scratch;
+  auto suffix_hash = [&](int n, std::uint64_t after) {
+    scratch.clear();
+    append_output(n, scratch);
+    std::uint64_t h = after ^ 0xCBF29CE484222325ull;
+    for (unsigned char c : scratch) h = (h ^ c) * 0x100000001B3ull;
+    return (h ^ 0xFF) * 0x100000001B3ull;  // the end of one node's output
+  };
+  std::vector<Hypothesis> pool;
+  auto worse = [&pool](int a, int b) {
+    const auto& x = pool[static_cast<std::size_t>(a)];
+    const auto& y = pool[static_cast<std::size_t>(b)];
+    return x.fn != y.fn ? x.fn < y.fn : a > b;
+  };
+  std::priority_queue<int, std::vector<int>, decltype(worse)> open(worse);
+  std::unordered_set<std::string> seen;
+  std::vector<Path> paths;
+
+  pool.push_back({eos_, 0.0, DBL_MAX, -1, 0});
+  open.push(0);
+  while (!open.empty()) {
+    const int h = open.top();
+    open.pop();
+    const Hypothesis current = pool[static_cast<std::size_t>(h)];
+    if (current.node == bos_) {
+      std::string output;
+      for (int x = h; x >= 0; x = pool[static_cast<std::size_t>(x)].next) {
+        append_output(pool[static_cast<std::size_t>(x)].node, output);
+      }
+      if (seen.insert(output).second) {
+        Path path;
+        for (int x = current.next; pool[static_cast<std::size_t>(x)].next >= 0;
+             x = pool[static_cast<std::size_t>(x)].next) {
+          const Node& w = node(pool[static_cast<std::size_t>(x)].node);
+          if (w.kind == Kind::kPair) {
+            append_segments(w.left, path);
+            append_segments(w.right, path);
+          } else {
+            append_segments(pool[static_cast<std::size_t>(x)].node, path);
+          }
+        }
+        paths.push_back(std::move(path));
+        if (static_cast<int>(paths.size()) == nbest) break;
+      }
+      continue;
+    }
+    const int start = node(current.node).start;
+    if (start < 0) continue;  // a pair that begins at BOS leads nowhere backwards
+    if (pool.size() > kMaxHypotheses) break;
+    if (!expanded.insert({current.node, current.suffix}).second) continue;
+    for (int q : columns_[static_cast<std::size_t>(start)]) {
+      const double gn = path_cost(q, current.node) + current.gn;
+      pool.push_back({q, gn, gn + node(q).cost, h, suffix_hash(q, current.suffix)});
+      open.push(static_cast<int>(pool.size()) - 1);
+    }
+  }
+  if (paths.empty()) return best_path();
+  return paths;
+}
+
+}  // namespace rozu::host::decoder

@@ -1,0 +1,113 @@
+// Kana-kanji decoder over LanguageModel: the lattice, the forward Viterbi
+// with combined nodes for the trigrams that exist, and the n-best search
+// backwards, in libkkc 0.3.5's order so that its first candidates come out.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <marisa.h>
+
+#include "host/decoder/language_model.h"
+
+namespace rozu::host::decoder {
+
+// One word of a path: the part of the reading it covers and what it becomes.
+struct Segment {
+  std::string input;
+  std::string output;
+
+  bool operator==(const Segment&) const = default;
+};
+
+using Path = std::vector<Segment>;
+
+// Decodes readings; keeps its scratch space between calls, so one decoder
+// serves one thread. The model must outlive it.
+class Decoder {
+ public:
+  explicit Decoder(const LanguageModel& model);
+
+  // The `nbest` best paths (at least one) for `reading` (hiragana, UTF-8),
+  // best first, no two with the same output (among paths of exactly equal
+  // score the order is this decoder's own). `constraint` lists the end
+  // offsets, in characters, of leading clauses that must be kept as they are.
+  std::vector<Path> decode(std::string_view reading, int nbest, std::span<const int> constraint = {});
+
+ private:
+  enum class Kind : std::uint8_t { kBos, kEos, kWord, kUnknown, kPair };
+
+  struct Node {
+    Kind kind;
+    int start;   // first character (BOS: -1; a pair: its left node's)
+    int column;  // character where it ends
+    std::uint32_t word = 0;
+    int left = -1;   // a pair's two words
+    int right = -1;
+    // A pair: the bigram (left, right). A word: the bigram (previous word, word)
+    // of its best predecessor, once the forward pass has reached it.
+    BigramId bigram = kNoBigram;
+    int previous = -1;
+    double cost = 0.0;  // best score of a path from BOS to here
+    int column_pos = -1;  // index among the words ending at `column`
+    int start_pos = -1;   // index among the words starting at `start`
+    bool overlapped = false;
+  };
+
+  void build_lattice(std::string_view reading, std::span<const int> constraint);
+  void add_word_node(Kind kind, int start, int column, std::uint32_t word);
+  void add_unknown_nodes(std::span<const int> constraint);
+  void fill_pair_tables();
+  void finish_row(int p);
+  void add_pair_nodes();
+  void forward();
+  std::vector<Path> best_path() const;
+  std::vector<Path> nbest_paths(int nbest) const;
+
+  struct PairScore;
+  const PairScore* pair_score(int a, int b) const;
+  BigramId pair_bigram(int a, int b) const;
+  double bigram_backoff_cost(int a, int b) const;
+  double trigram_backoff_cost(BigramId context, int b, int c) const;
+  double path_cost(int p, int n) const;
+  bool is_pair(int n) const { return nodes_[static_cast<std::size_t>(n)].kind == Kind::kPair; }
+  const Node& node(int n) const { return nodes_[static_cast<std::size_t>(n)]; }
+  void append_segments(int n, Path& path) const;
+  void append_output(int n, std::string& out) const;
+
+  const LanguageModel& model_;
+  marisa::Agent agent_;
+  std::string_view reading_;
+  std::vector<std::size_t> char_offsets_;  // byte offset of each character, and the end
+  std::vector<Node> nodes_;
+  std::vector<std::vector<int>> columns_;  // nodes by the character where they end
+  std::vector<std::vector<int>> ends_;     // word nodes ending at a boundary
+  std::vector<std::vector<int>> starts_;   // word nodes starting at a boundary
+  // Two adjacent words p, n at a boundary: the bigram, libkkc's bigram score
+  // with back-off, and the whole path cost from p to n (known once p's best
+  // predecessor is).
+  struct PairScore {
+    BigramId bigram;
+    double bigram_cost;
+    double path_cost;
+  };
+  std::vector<std::vector<PairScore>> pair_tables_;  // [boundary][column_pos * starts + start_pos]
+  std::vector<std::vector<std::pair<std::uint32_t, int>>> sorted_starts_;  // (word, start_pos)
+  std::vector<double> start_costs_;
+  struct TrigramHit {
+    int n;
+    int p_pos;
+    int pp_pos;
+    int p;
+    int pp;
+  };
+  std::vector<TrigramHit> hits_;
+  int bos_ = -1;
+  int eos_ = -1;
+};
+
+}  // namespace rozu::host::decoder

@@ -1,0 +1,172 @@
+#include "host/decoder/language_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rozu::host::decoder {
+namespace {
+
+// Decoded cost of q, computed in libkkc's order so that sums agree bit for bit.
+double decode_cost(std::uint16_t q) {
+  const double min_cost = -8.0;
+  return q * min_cost / 65535;
+}
+
+std::uint16_t read_u16(const std::uint8_t* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+bool map_trie(marisa::Trie& trie, const std::string& path, std::string& error) {
+  try {
+    trie.mmap(path.c_str());
+    return true;
+  } catch (const marisa::Exception& e) {
+    error = path + ": " + e.what();
+    return false;
+  }
+}
+
+std::optional<std::uint32_t> lookup_key(const marisa::Trie& trie, std::string_view key) {
+  marisa::Agent agent;
+  agent.set_query(key.data(), key.size());
+  if (!trie.lookup(agent)) return std::nullopt;
+  return static_cast<std::uint32_t>(agent.key().id());
+}
+
+// A short, stable name for the model folder, so two models keep two caches.
+std::string folder_tag(const std::string& dir) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : dir) {
+    h = (h ^ c) * 1099511628211ull;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string tag;
+  for (int i = 0; i < 16; ++i) tag += kHex[(h >> (4 * i)) & 15];
+  return tag;
+}
+
+}  // namespace
+
+std::unique_ptr<LanguageModel> LanguageModel::open(const ModelOptions& options, std::string& error) {
+  std::unique_ptr<LanguageModel> m(new LanguageModel());
+  const std::string base = options.model_dir + "/";
+  if (!map_trie(m->unigram_trie_, base + "data.1gram.index", error) ||
+      !map_trie(m->input_trie_, base + "data.input", error)) {
+    return nullptr;
+  }
+  struct Mapping {
+    MappedFile& file;
+    const char* name;
+    std::size_t record;
+  };
+  for (const Mapping& f : {Mapping{m->unigram_, "data.1gram", 6}, Mapping{m->bigram_, "data.2gram", 12},
+                           Mapping{m->trigram_, "data.3gram", 10}}) {
+    auto mapped = MappedFile::open(base + f.name, error);
+    if (!mapped) return nullptr;
+    if (mapped->size() % f.record != 0) {
+      error = base + f.name + ": not a whole number of records";
+      return nullptr;
+    }
+    f.file = std::move(*mapped);
+  }
+  const auto bos = lookup_key(m->unigram_trie_, "<s>");
+  const auto eos = lookup_key(m->unigram_trie_, "</s>");
+  if (!bos || !eos) {
+    error = base + "data.1gram.index: no <s> or </s>";
+    return nullptr;
+  }
+  m->bos_ = *bos;
+  m->eos_ = *eos;
+
+  ModelStamps stamps;
+  for (std::size_t i = 0; i < kIndexedModelFiles.size(); ++i) {
+    const auto stamp = stamp_of(base + kIndexedModelFiles[i]);
+    if (!stamp) {
+      error = base + kIndexedModelFiles[i] + ": cannot be read";
+      return nullptr;
+    }
+    stamps[i] = *stamp;
+  }
+  const std::string cache_dir = options.cache_dir ? *options.cache_dir : default_cache_dir();
+  if (!cache_dir.empty()) {
+    m->cache_path_ = cache_dir + "/model-" + folder_tag(options.model_dir) + ".index";
+    if (auto cached = IndexImage::load(m->cache_path_, stamps)) {
+      m->image_ = std::move(*cached);
+      m->origin_ = IndexOrigin::kCache;
+    }
+  }
+  if (m->origin_ != IndexOrigin::kCache) {
+    IndexImage built = IndexImage::build(
+        {m->unigram_trie_, m->input_trie_, m->unigram_, m->bigram_, m->trigram_}, stamps);
+    // Use the saved file rather than the heap copy, so the pages are shared and reclaimable.
+    std::optional<IndexImage> saved;
+    if (!m->cache_path_.empty() && built.save(m->cache_path_)) saved = IndexImage::load(m->cache_path_, stamps);
+    if (saved) {
+      m->image_ = std::move(*saved);
+      m->origin_ = IndexOrigin::kBuiltAndSaved;
+    } else {
+      m->image_ = std::move(built);
+      m->origin_ = IndexOrigin::kBuiltInMemory;
+    }
+  }
+  m->costs_.resize(65536);
+  for (std::size_t q = 0; q < m->costs_.size(); ++q) m->costs_[q] = decode_cost(static_cast<std::uint16_t>(q));
+  return m;
+}
+
+double LanguageModel::unigram_field(std::uint32_t word, std::size_t at) const {
+  const std::size_t offset = std::size_t{word} * 6;
+  if (offset + 6 > unigram_.size()) return 0;
+  return costs_[read_u16(unigram_.data() + offset + at)];
+}
+
+double LanguageModel::bigram_field(BigramId b, std::size_t at) const {
+  return costs_[read_u16(bigram_.data() + std::size_t{b} * 12 + at)];
+}
+
+BigramId LanguageModel::find_bigram(std::uint32_t previous, std::uint32_t next) const {
+  const auto& ix = image_.index();
+  if (previous + std::size_t{1} >= ix.bigram_offsets.size()) return kNoBigram;
+  const std::uint32_t* first = ix.bigram_next.data() + ix.bigram_offsets[previous];
+  const std::uint32_t* last = ix.bigram_next.data() + ix.bigram_offsets[previous + 1];
+  const std::uint32_t* it = std::lower_bound(first, last, next);
+  if (it == last || *it != next) return kNoBigram;
+  return ix.bigram_ids[static_cast<std::size_t>(it - ix.bigram_next.data())];
+}
+
+bool LanguageModel::find_trigram(BigramId context, std::uint32_t next, double& cost) const {
+  const auto& ix = image_.index();
+  if (context + std::size_t{1} >= ix.trigram_offsets.size()) return false;
+  const std::uint32_t* first = ix.trigram_next.data() + ix.trigram_offsets[context];
+  const std::uint32_t* last = ix.trigram_next.data() + ix.trigram_offsets[context + 1];
+  const std::uint32_t* it = std::lower_bound(first, last, next);
+  if (it == last || *it != next) return false;
+  cost = costs_[ix.trigram_costs[static_cast<std::size_t>(it - ix.trigram_next.data())]];
+  return true;
+}
+
+LanguageModel::Successors LanguageModel::bigram_successors(std::uint32_t previous) const {
+  const auto& ix = image_.index();
+  if (previous + std::size_t{1} >= ix.bigram_offsets.size()) return {};
+  const std::size_t first = ix.bigram_offsets[previous];
+  const std::size_t n = ix.bigram_offsets[previous + 1] - first;
+  return {ix.bigram_next.subspan(first, n), ix.bigram_ids.subspan(first, n), ix.bigram_costs.subspan(first, n)};
+}
+
+LanguageModel::TrigramSuccessors LanguageModel::trigram_successors(BigramId context) const {
+  const auto& ix = image_.index();
+  if (context + std::size_t{1} >= ix.trigram_offsets.size()) return {};
+  const std::size_t first = ix.trigram_offsets[context];
+  const std::size_t n = ix.trigram_offsets[context + 1] - first;
+  return {ix.trigram_next.subspan(first, n), ix.trigram_costs.subspan(first, n)};
+}
+
+std::string_view LanguageModel::surface(std::uint32_t word) const {
+  const auto& ix = image_.index();
+  if (word + std::size_t{1} >= ix.surface_offsets.size()) return {};
+  return ix.surfaces.substr(ix.surface_offsets[word], ix.surface_offsets[word + 1] - ix.surface_offsets[word]);
+}
+
+}  // namespace rozu::host::decoder

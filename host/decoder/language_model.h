@@ -1,0 +1,110 @@
+// libkkc-data's word trigram model ("sorted3"), read directly: the tries
+// through libmarisa, the n-gram files memory-mapped, the derived successor
+// lists from the cache (see model_index.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <marisa.h>
+
+#include "host/decoder/mapped_file.h"
+#include "host/decoder/model_index.h"
+
+namespace rozu::host::decoder {
+
+inline constexpr const char* kDefaultModelDir = "/usr/lib/x86_64-linux-gnu/libkkc/models/sorted3";
+
+struct ModelOptions {
+  std::string model_dir = kDefaultModelDir;
+  // Folder of the derived-index cache; nothing: default_cache_dir();
+  // an empty string: no cache, the index is built in memory.
+  std::optional<std::string> cache_dir;
+};
+
+// Where the derived index came from when the model was opened.
+enum class IndexOrigin { kCache, kBuiltAndSaved, kBuiltInMemory };
+
+// A bigram id: the record index in data.2gram.
+using BigramId = std::uint32_t;
+inline constexpr BigramId kNoBigram = 0xFFFFFFFFu;
+
+class LanguageModel {
+ public:
+  // Opens the model in `options.model_dir`; nothing, with `error` set, when a
+  // file is missing or malformed. A cache folder that cannot be written is
+  // not an error: the index is then kept in memory.
+  static std::unique_ptr<LanguageModel> open(const ModelOptions& options, std::string& error);
+
+  LanguageModel(const LanguageModel&) = delete;
+  LanguageModel& operator=(const LanguageModel&) = delete;
+
+  std::uint32_t bos() const { return bos_; }
+  std::uint32_t eos() const { return eos_; }
+  IndexOrigin index_origin() const { return origin_; }
+  const std::string& cache_path() const { return cache_path_; }
+
+  // Readings that are prefixes of `text`, shortest first: calls
+  // found(prefix_bytes, words) with the reading's words in lattice order.
+  template <typename Found>
+  void for_each_reading_prefix(marisa::Agent& agent, std::string_view text, Found&& found) const {
+    agent.set_query(text.data(), text.size());
+    while (input_trie_.common_prefix_search(agent)) {
+      const std::size_t r = agent.key().id();
+      const auto& ix = image_.index();
+      found(agent.key().length(),
+            ix.reading_words.subspan(ix.reading_offsets[r], ix.reading_offsets[r + 1] - ix.reading_offsets[r]));
+    }
+  }
+
+  // Log10 probabilities as libkkc decodes them.
+  double unigram_cost(std::uint32_t word) const { return unigram_field(word, 0); }
+  double unigram_backoff(std::uint32_t word) const { return unigram_field(word, 2); }
+  BigramId find_bigram(std::uint32_t previous, std::uint32_t next) const;
+  double bigram_cost(BigramId b) const { return bigram_field(b, 8); }
+  double bigram_backoff(BigramId b) const { return bigram_field(b, 10); }
+  // The trigram (context bigram, next): true with its cost, or false.
+  bool find_trigram(BigramId context, std::uint32_t next, double& cost) const;
+
+  // All bigrams after `previous`: next words ascending, their ids and encoded costs.
+  struct Successors {
+    std::span<const std::uint32_t> next;
+    std::span<const std::uint32_t> ids;
+    std::span<const std::uint16_t> costs;
+  };
+  Successors bigram_successors(std::uint32_t previous) const;
+  // All trigrams after the bigram `context`: next words ascending, and their encoded costs.
+  struct TrigramSuccessors {
+    std::span<const std::uint32_t> next;
+    std::span<const std::uint16_t> costs;
+  };
+  TrigramSuccessors trigram_successors(BigramId context) const;
+  double decoded_cost(std::uint16_t q) const { return costs_[q]; }
+
+  // The surface of a word ("reading/surface" keys give the part after the slash).
+  std::string_view surface(std::uint32_t word) const;
+
+ private:
+  LanguageModel() = default;
+  double unigram_field(std::uint32_t word, std::size_t at) const;
+  double bigram_field(BigramId b, std::size_t at) const;
+
+  marisa::Trie unigram_trie_;
+  marisa::Trie input_trie_;
+  MappedFile unigram_;
+  MappedFile bigram_;
+  MappedFile trigram_;
+  IndexImage image_;
+  IndexOrigin origin_ = IndexOrigin::kBuiltInMemory;
+  std::string cache_path_;
+  std::vector<double> costs_;  // decoded value of every 16-bit cost
+  std::uint32_t bos_ = 0;
+  std::uint32_t eos_ = 0;
+};
+
+}  // namespace rozu::host::decoder

@@ -1,0 +1,48 @@
+// Read-only memory mapping of a whole file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace rozu::host::decoder {
+
+// Identity of a file's contents as far as the cache cares: size and
+// modification time in nanoseconds.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Size and modification time of `path`, or nothing when it cannot be stat'ed.
+std::optional<FileStamp> stamp_of(const std::string& path);
+
+// A file mapped read-only into memory; move-only, unmapped on destruction.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile();
+
+  // Maps `path`; on failure returns nothing and sets `error` to the reason.
+  static std::optional<MappedFile> open(const std::string& path, std::string& error);
+
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  const FileStamp& stamp() const { return stamp_; }
+
+ private:
+  void release();
+
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  FileStamp stamp_;
+};
+
+}  // namespace rozu::host::decoder

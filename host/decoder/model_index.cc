@@ -1,0 +1,328 @@
+#include "host/decoder/model_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <marisa.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <utility>
+
+namespace rozu::host::decoder {
+namespace {
+
+constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'L', 'M', 'I', 'X'};
+constexpr std::uint32_t kVersion = 2;
+
+struct Header {
+  char magic[8];
+  std::uint32_t version;
+  std::uint32_t reserved;
+  std::int64_t stamps[2 * kIndexedModelFiles.size()];
+  std::uint32_t readings;
+  std::uint32_t reading_words;
+  std::uint32_t words;
+  std::uint32_t surface_bytes;
+  std::uint32_t bigrams;
+  std::uint32_t trigrams;
+};
+
+// Byte offsets of the sections of an image with the header's counts.
+struct Layout {
+  std::size_t reading_offsets, reading_words, surface_offsets, surfaces, bigram_offsets,
+      bigram_next, bigram_ids, bigram_costs, trigram_offsets, trigram_next, trigram_costs, total;
+};
+
+std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+Layout layout_of(const Header& h) {
+  Layout l{};
+  std::size_t at = align8(sizeof(Header));
+  auto place = [&at](std::size_t bytes) {
+    const std::size_t here = at;
+    at = align8(at + bytes);
+    return here;
+  };
+  l.reading_offsets = place(4 * (std::size_t{h.readings} + 1));
+  l.reading_words = place(4 * std::size_t{h.reading_words});
+  l.surface_offsets = place(4 * (std::size_t{h.words} + 1));
+  l.surfaces = place(h.surface_bytes);
+  l.bigram_offsets = place(4 * (std::size_t{h.words} + 1));
+  l.bigram_next = place(4 * std::size_t{h.bigrams});
+  l.bigram_ids = place(4 * std::size_t{h.bigrams});
+  l.bigram_costs = place(2 * std::size_t{h.bigrams});
+  l.trigram_offsets = place(4 * (std::size_t{h.bigrams} + 1));
+  l.trigram_next = place(4 * std::size_t{h.trigrams});
+  l.trigram_costs = place(2 * std::size_t{h.trigrams});
+  l.total = at;
+  return l;
+}
+
+std::uint32_t read_u32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+std::uint16_t read_u16(const std::uint8_t* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+void fill_stamps(Header& h, const ModelStamps& stamps) {
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    h.stamps[2 * i] = static_cast<std::int64_t>(stamps[i].size);
+    h.stamps[2 * i + 1] = stamps[i].mtime_ns;
+  }
+}
+
+// Offsets of a CSR list from per-key counts.
+std::vector<std::uint32_t> offsets_from_counts(const std::vector<std::uint32_t>& counts) {
+  std::vector<std::uint32_t> offsets(counts.size() + 1, 0);
+  std::partial_sum(counts.begin(), counts.end(), offsets.begin() + 1);
+  return offsets;
+}
+
+template <typename T>
+void put(std::uint8_t* base, std::size_t at, const std::vector<T>& values) {
+  if (!values.empty()) std::memcpy(base + at, values.data(), values.size() * sizeof(T));
+}
+
+}  // namespace
+
+IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps) {
+  const auto words = static_cast<std::uint32_t>(src.unigram_trie.num_keys());
+  const auto readings = static_cast<std::uint32_t>(src.input_trie.num_keys());
+
+  // Each reading's words, in the order of a predictive search on "reading/".
+  std::vector<std::uint32_t> reading_offsets{0};
+  std::vector<std::uint32_t> reading_words;
+  marisa::Agent agent;
+  marisa::Agent words_agent;
+  std::string query;
+  for (std::uint32_t r = 0; r < readings; ++r) {
+    agent.set_query(std::size_t{r});
+    src.input_trie.reverse_lookup(agent);
+    query.assign(agent.key().ptr(), agent.key().length());
+    query += '/';
+    words_agent.set_query(query.data(), query.size());
+    while (src.unigram_trie.predictive_search(words_agent)) {
+      reading_words.push_back(static_cast<std::uint32_t>(words_agent.key().id()));
+    }
+    reading_offsets.push_back(static_cast<std::uint32_t>(reading_words.size()));
+  }
+
+  // Surfaces: the part of "reading/surface" after the slash.
+  std::vector<std::uint32_t> surface_offsets{0};
+  std::string surfaces;
+  for (std::uint32_t w = 0; w < words; ++w) {
+    agent.set_query(std::size_t{w});
+    src.unigram_trie.reverse_lookup(agent);
+    std::string_view key(agent.key().ptr(), agent.key().length());
+    const auto slash = key.find('/');
+    if (slash != std::string_view::npos) {
+      key.remove_prefix(slash + 1);
+      key = key.substr(0, key.find('/'));
+    }
+    surfaces += key;
+    surface_offsets.push_back(static_cast<std::uint32_t>(surfaces.size()));
+  }
+
+  // Bigram records (u32 next, u32 previous, u16 cost, u16 backoff) by previous word.
+  const auto bigrams = static_cast<std::uint32_t>(src.bigram.size() / 12);
+  std::vector<std::uint32_t> counts(words, 0);
+  for (std::uint32_t b = 0; b < bigrams; ++b) {
+    const std::uint32_t previous = read_u32(src.bigram.data() + 12 * std::size_t{b} + 4);
+    if (previous < words) ++counts[previous];
+  }
+  std::vector<std::uint32_t> bigram_offsets = offsets_from_counts(counts);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> bigram_pairs(bigram_offsets.back());
+  {
+    std::vector<std::uint32_t> fill(bigram_offsets.begin(), bigram_offsets.end() - 1);
+    for (std::uint32_t b = 0; b < bigrams; ++b) {
+      const std::uint8_t* rec = src.bigram.data() + 12 * std::size_t{b};
+      const std::uint32_t previous = read_u32(rec + 4);
+      if (previous < words) bigram_pairs[fill[previous]++] = {read_u32(rec), b};
+    }
+  }
+  for (std::uint32_t w = 0; w < words; ++w) {
+    std::sort(bigram_pairs.begin() + bigram_offsets[w], bigram_pairs.begin() + bigram_offsets[w + 1]);
+  }
+  std::vector<std::uint32_t> bigram_next(bigram_pairs.size());
+  std::vector<std::uint32_t> bigram_ids(bigram_pairs.size());
+  std::vector<std::uint16_t> bigram_costs(bigram_pairs.size());
+  for (std::size_t i = 0; i < bigram_pairs.size(); ++i) {
+    bigram_next[i] = bigram_pairs[i].first;
+    bigram_ids[i] = bigram_pairs[i].second;
+    bigram_costs[i] = read_u16(src.bigram.data() + 12 * std::size_t{bigram_ids[i]} + 8);
+  }
+  bigram_pairs = {};
+
+  // Trigram records (u32 next, u32 bigram id of the context, u16 cost) by context.
+  const auto trigram_records = src.trigram.size() / 10;
+  counts.assign(bigrams, 0);
+  for (std::size_t t = 0; t < trigram_records; ++t) {
+    const std::uint32_t context = read_u32(src.trigram.data() + 10 * t + 4);
+    if (context < bigrams) ++counts[context];
+  }
+  std::vector<std::uint32_t> trigram_offsets = offsets_from_counts(counts);
+  counts = {};
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> trigram_pairs(trigram_offsets.back());
+  {
+    std::vector<std::uint32_t> fill(trigram_offsets.begin(), trigram_offsets.end() - 1);
+    for (std::size_t t = 0; t < trigram_records; ++t) {
+      const std::uint8_t* rec = src.trigram.data() + 10 * t;
+      const std::uint32_t context = read_u32(rec + 4);
+      if (context < bigrams) trigram_pairs[fill[context]++] = {read_u32(rec), read_u16(rec + 8)};
+    }
+  }
+  for (std::uint32_t b = 0; b < bigrams; ++b) {
+    std::sort(trigram_pairs.begin() + trigram_offsets[b], trigram_pairs.begin() + trigram_offsets[b + 1]);
+  }
+  std::vector<std::uint32_t> trigram_next(trigram_pairs.size());
+  std::vector<std::uint16_t> trigram_costs(trigram_pairs.size());
+  for (std::size_t i = 0; i < trigram_pairs.size(); ++i) {
+    trigram_next[i] = trigram_pairs[i].first;
+    trigram_costs[i] = trigram_pairs[i].second;
+  }
+  trigram_pairs = {};
+
+  Header h{};
+  std::memcpy(h.magic, kMagic, sizeof kMagic);
+  h.version = kVersion;
+  fill_stamps(h, stamps);
+  h.readings = readings;
+  h.reading_words = static_cast<std::uint32_t>(reading_words.size());
+  h.words = words;
+  h.surface_bytes = static_cast<std::uint32_t>(surfaces.size());
+  h.bigrams = bigrams;
+  h.trigrams = static_cast<std::uint32_t>(trigram_next.size());
+  const Layout l = layout_of(h);
+
+  IndexImage image;
+  image.memory_.assign(l.total / 8, 0);
+  auto* base = reinterpret_cast<std::uint8_t*>(image.memory_.data());
+  std::memcpy(base, &h, sizeof h);
+  put(base, l.reading_offsets, reading_offsets);
+  put(base, l.reading_words, reading_words);
+  put(base, l.surface_offsets, surface_offsets);
+  if (!surfaces.empty()) std::memcpy(base + l.surfaces, surfaces.data(), surfaces.size());
+  put(base, l.bigram_offsets, bigram_offsets);
+  put(base, l.bigram_next, bigram_next);
+  put(base, l.bigram_ids, bigram_ids);
+  put(base, l.bigram_costs, bigram_costs);
+  put(base, l.trigram_offsets, trigram_offsets);
+  put(base, l.trigram_next, trigram_next);
+  put(base, l.trigram_costs, trigram_costs);
+  image.attach({base, l.total}, nullptr);
+  return image;
+}
+
+std::optional<IndexImage> IndexImage::load(const std::string& path, const ModelStamps& stamps) {
+  std::string error;
+  auto file = MappedFile::open(path, error);
+  if (!file) return std::nullopt;
+  IndexImage image;
+  image.file_ = std::move(*file);
+  if (!image.attach({image.file_.data(), image.file_.size()}, &stamps)) return std::nullopt;
+  return image;
+}
+
+bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* stamps) {
+  if (bytes.size() < sizeof(Header)) return false;
+  Header h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kVersion) return false;
+  if (stamps != nullptr) {
+    Header expected{};
+    fill_stamps(expected, *stamps);
+    if (std::memcmp(h.stamps, expected.stamps, sizeof h.stamps) != 0) return false;
+  }
+  const Layout l = layout_of(h);
+  if (l.total != bytes.size()) return false;
+  const std::uint8_t* base = bytes.data();
+  auto u32s = [base](std::size_t at, std::size_t n) {
+    return std::span<const std::uint32_t>(reinterpret_cast<const std::uint32_t*>(base + at), n);
+  };
+  ModelIndex ix;
+  ix.reading_offsets = u32s(l.reading_offsets, std::size_t{h.readings} + 1);
+  ix.reading_words = u32s(l.reading_words, h.reading_words);
+  ix.surface_offsets = u32s(l.surface_offsets, std::size_t{h.words} + 1);
+  ix.surfaces = std::string_view(reinterpret_cast<const char*>(base + l.surfaces), h.surface_bytes);
+  ix.bigram_offsets = u32s(l.bigram_offsets, std::size_t{h.words} + 1);
+  ix.bigram_next = u32s(l.bigram_next, h.bigrams);
+  ix.bigram_ids = u32s(l.bigram_ids, h.bigrams);
+  ix.bigram_costs = std::span<const std::uint16_t>(
+      reinterpret_cast<const std::uint16_t*>(base + l.bigram_costs), h.bigrams);
+  ix.trigram_offsets = u32s(l.trigram_offsets, std::size_t{h.bigrams} + 1);
+  ix.trigram_next = u32s(l.trigram_next, h.trigrams);
+  ix.trigram_costs = std::span<const std::uint16_t>(
+      reinterpret_cast<const std::uint16_t*>(base + l.trigram_costs), h.trigrams);
+  // The offsets must stay inside their lists, or a look-up would run off the image.
+  auto closed = [](std::span<const std::uint32_t> offsets, std::size_t n) {
+    return offsets.front() == 0 && offsets.back() == n &&
+           std::is_sorted(offsets.begin(), offsets.end());
+  };
+  if (!closed(ix.reading_offsets, h.reading_words) || !closed(ix.surface_offsets, h.surface_bytes) ||
+      !closed(ix.bigram_offsets, h.bigrams) || !closed(ix.trigram_offsets, h.trigrams)) {
+    return false;
+  }
+  for (std::uint32_t w : ix.reading_words) {
+    if (w >= h.words) return false;
+  }
+  for (std::uint32_t b : ix.bigram_ids) {
+    if (b >= h.bigrams) return false;
+  }
+  bytes_ = bytes;
+  index_ = ix;
+  return true;
+}
+
+bool IndexImage::save(const std::string& path) const {
+  const auto slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    // Create the folder and its parents as needed.
+    const std::string dir = path.substr(0, slash);
+    for (std::size_t at = 1; at != std::string::npos;) {
+      at = dir.find('/', at + 1);
+      const std::string part = dir.substr(0, at);
+      if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+  }
+  const std::string temp = path + ".tmp." + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::uint8_t* p = bytes_.data();
+  std::size_t left = bytes_.size();
+  bool ok = true;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+std::string default_cache_dir() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/rozu";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/rozu";
+  return {};
+}
+
+}  // namespace rozu::host::decoder

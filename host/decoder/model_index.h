@@ -1,0 +1,81 @@
+// Derived look-up tables over libkkc-data's model files: each reading's
+// words, each word's surface, and the bigrams and trigrams as successor
+// lists. Built once from the model and kept in a cache file keyed by the
+// model files' sizes and modification times.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/decoder/mapped_file.h"
+
+namespace marisa {
+class Trie;
+}
+
+namespace rozu::host::decoder {
+
+// The model files whose contents the index is derived from, in stamp order.
+inline constexpr std::array<const char*, 5> kIndexedModelFiles = {
+    "data.1gram", "data.1gram.index", "data.2gram", "data.3gram", "data.input"};
+
+using ModelStamps = std::array<FileStamp, kIndexedModelFiles.size()>;
+
+// What the index is built from.
+struct IndexSources {
+  const marisa::Trie& unigram_trie;  // "reading/surface" -> word id
+  const marisa::Trie& input_trie;    // readings
+  const MappedFile& unigram;         // data.1gram
+  const MappedFile& bigram;          // data.2gram
+  const MappedFile& trigram;         // data.3gram
+};
+
+// Views into an index image. Every list is a CSR range: the entries of key k
+// are [offsets[k], offsets[k + 1]).
+struct ModelIndex {
+  std::span<const std::uint32_t> reading_offsets;  // by reading id of data.input
+  std::span<const std::uint32_t> reading_words;    // word ids, lattice order
+  std::span<const std::uint32_t> surface_offsets;  // by word id
+  std::string_view surfaces;                       // surfaces, UTF-8, back to back
+  std::span<const std::uint32_t> bigram_offsets;   // by previous word id
+  std::span<const std::uint32_t> bigram_next;      // next word ids, ascending
+  std::span<const std::uint32_t> bigram_ids;       // record index in data.2gram
+  std::span<const std::uint16_t> bigram_costs;     // encoded cost of each
+  std::span<const std::uint32_t> trigram_offsets;  // by bigram id of the context
+  std::span<const std::uint32_t> trigram_next;     // next word ids, ascending
+  std::span<const std::uint16_t> trigram_costs;    // encoded costs
+};
+
+// An index image, held either in a mapped cache file or in memory.
+class IndexImage {
+ public:
+  // Builds the image from the model.
+  static IndexImage build(const IndexSources& sources, const ModelStamps& stamps);
+  // Maps the cache file at `path` when it is an index of the model with
+  // these stamps; nothing when it is missing, stale or malformed.
+  static std::optional<IndexImage> load(const std::string& path, const ModelStamps& stamps);
+  // Writes the image to `path` atomically (temporary file, then rename);
+  // false when the folder cannot be created or written.
+  bool save(const std::string& path) const;
+
+  const ModelIndex& index() const { return index_; }
+
+ private:
+  bool attach(std::span<const std::uint8_t> bytes, const ModelStamps* stamps);
+
+  std::vector<std::uint64_t> memory_;
+  MappedFile file_;
+  std::span<const std::uint8_t> bytes_;
+  ModelIndex index_;
+};
+
+// The folder for derived indexes: $XDG_CACHE_HOME/rozu, else ~/.cache/rozu;
+// empty when neither can be found.
+std::string default_cache_dir();
+
+}  // namespace rozu::host::decoder

@@ -1,0 +1,224 @@
+// The model reader and its derived-index cache, on a small model written by
+// the test, and the decoder's lattice rules on it.
+#include "host/decoder/language_model.h"
+
+#include <gtest/gtest.h>
+#include <marisa.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/decoder/bench_readings.h"
+#include "host/decoder/decoder.h"
+#include "tests/host/decoder/temp_dir.h"
+
+namespace rozu::host::decoder {
+namespace {
+
+void put16(std::string& out, std::uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); }
+void put32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// わたし/私 わたし/渡し は/は がくせい/学生, with bigrams that make
+// わたしはがくせい come out as 私|は|学生 and one trigram.
+class SmallModel {
+ public:
+  explicit SmallModel(const std::string& dir) : dir_(dir) {
+    marisa::Keyset keys;
+    for (const char* k : {"<s>", "</s>", "わたし/私", "わたし/渡し", "は/は", "がくせい/学生", "x", "y"}) keys.push_back(k);
+    marisa::Trie words;
+    words.build(keys);
+    words.save((dir + "/data.1gram.index").c_str());
+    for (const char* k : {"<s>", "</s>", "わたし/私", "わたし/渡し", "は/は", "がくせい/学生", "x", "y"}) {
+      marisa::Agent a;
+      a.set_query(k);
+      words.lookup(a);
+      ids_[k] = static_cast<std::uint32_t>(a.key().id());
+    }
+    marisa::Keyset readings;
+    for (const char* r : {"わたし", "は", "がくせい"}) readings.push_back(r);
+    marisa::Trie input;
+    input.build(readings);
+    input.save((dir + "/data.input").c_str());
+
+    std::string unigram;
+    for (std::size_t id = 0; id < ids_.size(); ++id) {
+      put16(unigram, 30000);  // every word alike
+      put16(unigram, 1000);
+      put16(unigram, 0);
+    }
+    write_file(dir + "/data.1gram", unigram);
+    std::string bigram;
+    auto add_bigram = [&](const char* w1, const char* w2, std::uint16_t cost, std::uint16_t backoff) {
+      put32(bigram, ids_[w2]);
+      put32(bigram, ids_[w1]);
+      put16(bigram, cost);
+      put16(bigram, backoff);
+    };
+    add_bigram("<s>", "わたし/私", 1000, 500);       // bigram 0
+    add_bigram("わたし/私", "は/は", 1000, 500);      // bigram 1
+    add_bigram("は/は", "がくせい/学生", 2000, 500);  // bigram 2
+    write_file(dir + "/data.2gram", bigram);
+    std::string trigram;
+    put32(trigram, ids_["がくせい/学生"]);
+    put32(trigram, 1);  // context: bigram 1 (私, は)
+    put16(trigram, 100);
+    write_file(dir + "/data.3gram", trigram);
+  }
+
+  std::uint32_t id(const char* key) { return ids_.at(key); }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  std::map<std::string, std::uint32_t> ids_;
+};
+
+std::unique_ptr<LanguageModel> open_model(const std::string& dir, const std::string& cache, std::string& error) {
+  ModelOptions options;
+  options.model_dir = dir;
+  options.cache_dir = cache;
+  return LanguageModel::open(options, error);
+}
+
+std::string joined(const Path& path) {
+  std::string s;
+  for (const auto& seg : path) s += seg.input + "/" + seg.output + " ";
+  return s;
+}
+
+TEST(LanguageModel, ReadsCostsAndNgrams) {
+  TempDir dir;
+  SmallModel small(dir.path());
+  std::string error;
+  auto m = open_model(dir.path(), "", error);
+  ASSERT_NE(m, nullptr) << error;
+  EXPECT_EQ(m->bos(), small.id("<s>"));
+  EXPECT_EQ(m->eos(), small.id("</s>"));
+  EXPECT_DOUBLE_EQ(m->unigram_cost(small.id("は/は")), 30000 * -8.0 / 65535);
+  EXPECT_DOUBLE_EQ(m->unigram_backoff(small.id("は/は")), 1000 * -8.0 / 65535);
+  EXPECT_EQ(m->find_bigram(small.id("わたし/私"), small.id("は/は")), 1u);
+  EXPECT_EQ(m->find_bigram(small.id("は/は"), small.id("わたし/私")), kNoBigram);
+  EXPECT_DOUBLE_EQ(m->bigram_cost(2), 2000 * -8.0 / 65535);
+  EXPECT_DOUBLE_EQ(m->bigram_backoff(2), 500 * -8.0 / 65535);
+  double cost = 0;
+  EXPECT_TRUE(m->find_trigram(1, small.id("がくせい/学生"), cost));
+  EXPECT_DOUBLE_EQ(cost, 100 * -8.0 / 65535);
+  EXPECT_FALSE(m->find_trigram(2, small.id("がくせい/学生"), cost));
+  EXPECT_EQ(m->surface(small.id("わたし/渡し")), "渡し");
+  EXPECT_EQ(m->surface(small.id("<s>")), "<s>");
+}
+
+TEST(LanguageModel, DecodesWordsAndPassesUnknownKanaThrough) {
+  TempDir dir;
+  SmallModel small(dir.path());
+  std::string error;
+  auto m = open_model(dir.path(), "", error);
+  ASSERT_NE(m, nullptr) << error;
+  Decoder decoder(*m);
+  const struct {
+    const char* reading;
+    std::vector<int> constraint;
+    const char* expected;
+  } cases[] = {
+      {"わたしはがくせい", {}, "わたし/私 は/は がくせい/学生 "},
+      {"わたしぬがくせい", {}, "わたし/私 ぬ/ぬ がくせい/学生 "},
+      {"ぬぬ", {}, "ぬぬ/ぬぬ "},
+      {"", {}, ""},
+      {"わたしはがくせい", {2}, "わた/わた し/し は/は がくせい/学生 "},
+      {"わたしはがくせい", {3, 4}, "わたし/私 は/は がくせい/学生 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reading);
+    const auto paths = decoder.decode(c.reading, 1, c.constraint);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(joined(paths.front()), c.expected);
+  }
+  const auto two = decoder.decode("わたし", 3);
+  ASSERT_EQ(two.size(), 2u);  // 私 and 渡し; the kana alone are not in the lattice
+  EXPECT_NE(joined(two[0]), joined(two[1]));
+}
+
+TEST(LanguageModel, CacheIsBuiltReusedAndRebuilt) {
+  TempDir dir;
+  SmallModel small(dir.path());
+  TempDir cache;
+  std::string error;
+  const std::string cache_dir = cache.path() + "/nested/rozu";
+  auto first = open_model(dir.path(), cache_dir, error);
+  ASSERT_NE(first, nullptr) << error;
+  EXPECT_EQ(first->index_origin(), IndexOrigin::kBuiltAndSaved);
+  auto second = open_model(dir.path(), cache_dir, error);
+  EXPECT_EQ(second->index_origin(), IndexOrigin::kCache);
+  EXPECT_EQ(second->find_bigram(small.id("わたし/私"), small.id("は/は")), 1u);
+
+  // A model file with a new modification time makes the index stale.
+  const std::string changed = dir.path() + "/data.1gram";
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, changed.c_str(), times, 0), 0);
+  EXPECT_EQ(open_model(dir.path(), cache_dir, error)->index_origin(), IndexOrigin::kBuiltAndSaved);
+  EXPECT_EQ(open_model(dir.path(), cache_dir, error)->index_origin(), IndexOrigin::kCache);
+
+  // A damaged cache file is replaced.
+  write_file(first->cache_path(), "not an index");
+  EXPECT_EQ(open_model(dir.path(), cache_dir, error)->index_origin(), IndexOrigin::kBuiltAndSaved);
+}
+
+TEST(LanguageModel, UnwritableCacheKeepsTheIndexInMemory) {
+  TempDir dir;
+  SmallModel small(dir.path());
+  write_file(dir.path() + "/plain-file", "");
+  std::string error;
+  auto m = open_model(dir.path(), dir.path() + "/plain-file/rozu", error);
+  ASSERT_NE(m, nullptr) << error;
+  EXPECT_EQ(m->index_origin(), IndexOrigin::kBuiltInMemory);
+  Decoder decoder(*m);
+  EXPECT_EQ(joined(decoder.decode("わたしはがくせい", 1).front()), "わたし/私 は/は がくせい/学生 ");
+}
+
+TEST(LanguageModel, MissingOrMalformedModelIsAnError) {
+  TempDir dir;
+  std::string error;
+  EXPECT_EQ(open_model(dir.path() + "/none", "", error), nullptr);
+  EXPECT_NE(error.find("data.1gram.index"), std::string::npos) << error;
+  SmallModel small(dir.path());
+  write_file(dir.path() + "/data.2gram", "12345");  // not whole records
+  error.clear();
+  EXPECT_EQ(open_model(dir.path(), "", error), nullptr);
+  EXPECT_NE(error.find("data.2gram"), std::string::npos) << error;
+}
+
+TEST(BenchReadings, KatakanaBecomeHiragana) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"セイネンシ", "せいねんし"}, {"ヴァ、ー（", "ゔぁ、ー（"}, {"abcカ", "abcか"}, {"ヷ", "ヷ"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(katakana_to_hiragana(c.in), c.out);
+  }
+}
+
+TEST(BenchReadings, SubstringsAreFixedBySeed) {
+  const std::vector<std::string> texts = {"あいうえお", "かきくけこさしすせそ"};
+  const auto a = pick_substrings(texts, 50, 4, 7);
+  EXPECT_EQ(a, pick_substrings(texts, 50, 4, 7));
+  EXPECT_NE(a, pick_substrings(texts, 50, 4, 8));
+  ASSERT_EQ(a.size(), 50u);
+  for (const auto& s : a) {
+    SCOPED_TRACE(s);
+    EXPECT_TRUE(s.size() >= 3 && s.size() <= 12 && s.size() % 3 == 0);
+    EXPECT_TRUE(texts[0].find(s) != std::string::npos || texts[1].find(s) != std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace rozu::host::decoder
