@@ -20,6 +20,22 @@ bool is_option_argument(const char* a) {
   return std::find(a + 1, end, '/') == end;
 }
 
+// Valid UTF-8 with non-ASCII bytes that Shift_JIS cannot have written: either it is no valid
+// Shift_JIS, or it holds characters of three or four UTF-8 bytes (all of Japanese in UTF-8). Real
+// Shift_JIS text is valid UTF-8 only by accident: its kana and punctuation (lead bytes 0x81 to
+// 0x83) stand where UTF-8 has continuation bytes, while the UTF-8 of kana and kanji (lead bytes
+// 0xE3 to 0xE9 and two continuation bytes) often happens to pair up as Shift_JIS.
+bool looks_like_utf8(std::string_view text) {
+  bool long_sequence = false;
+  bool non_ascii = false;
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    non_ascii = non_ascii || b >= 0x80;
+    long_sequence = long_sequence || b >= 0xE0;
+  }
+  return non_ascii && is_utf8(text) && (long_sequence || !is_sjis(text));
+}
+
 }  // namespace
 
 EncodingCheck check_input_encoding(const std::string& path, bool utf8_files) {
@@ -32,9 +48,7 @@ EncodingCheck check_input_encoding(const std::string& path, bool utf8_files) {
   text.resize(std::min(text.size(), text.find('\x1A')));  // the text stream ends there
 
   if (!utf8_files) {
-    bool ascii = std::all_of(text.begin(), text.end(),
-                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii && is_utf8(text) && !is_sjis(text)) {
+    if (looks_like_utf8(text)) {
       check.verdict = EncodingCheck::Verdict::kLooksUtf8;
       check.message = path +
                       " looks like UTF-8 text, but it is read as Shift_JIS; give "

@@ -20,9 +20,10 @@ struct EncodingCheck {
 
 // Checks the file at `path` as the program's text stream will read it (up to a 0x1A byte).
 // With `utf8_files` every line must turn into Shift_JIS: the first line that does not gives
-// kRefused with "NAME: line L, column C: ..." (NAME as given). Without it, a file that is valid
-// UTF-8 with non-ASCII bytes and not valid Shift_JIS gives kLooksUtf8 with a message that names
-// --encoding=utf-8.
+// kRefused with "NAME: line L, column C: ..." (NAME as given). Without it, a file that is plainly
+// UTF-8 (valid UTF-8 with non-ASCII bytes that is not valid Shift_JIS, or that holds characters
+// of three or four UTF-8 bytes, which valid Shift_JIS holds only by accident) gives kLooksUtf8
+// with a message that names --encoding=utf-8.
 EncodingCheck check_input_encoding(const std::string& path, bool utf8_files);
 
 // The input file the program will open, found among its arguments (program_args[0] is the
