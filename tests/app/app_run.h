@@ -49,7 +49,7 @@ class AppRun : public ::testing::Test {
 
   // Runs `args` (args[0] an absolute path, or a name looked up in PATH) in the temporary folder:
   // stdin from /dev/null, stdout and stderr into files, in a session of its own (no terminal).
-  RunResult run(std::vector<std::string> args) {
+  RunResult run_command(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -85,7 +85,7 @@ class AppRun : public ::testing::Test {
   // Runs the rozu binary with `args`.
   RunResult rozu(std::vector<std::string> args) {
     args.insert(args.begin(), ROZU_BINARY);
-    return run(std::move(args));
+    return run_command(std::move(args));
   }
 
   fs::path dir_;
