@@ -92,8 +92,8 @@ std::optional<std::string> utf8_to_sjis(std::string_view utf8, EncodingFault* fa
   while (src_left > 0) {
     char* dst = buf.data();
     size_t dst_left = buf.size();
-    size_t r = cd.ok() ? iconv(cd.get(), &src, &src_left, &dst, &dst_left)
-                       : static_cast<size_t>(-1);
+    size_t r =
+        cd.ok() ? iconv(cd.get(), &src, &src_left, &dst, &dst_left) : static_cast<size_t>(-1);
     out.append(buf.data(), static_cast<size_t>(dst - buf.data()));
     if (r == static_cast<size_t>(-1) && (!cd.ok() || errno != E2BIG)) {
       // The text is well-formed, so what stops the conversion is a character CP932 lacks.
@@ -106,7 +106,9 @@ std::optional<std::string> utf8_to_sjis(std::string_view utf8, EncodingFault* fa
   return out;
 }
 
-std::string sjis_file_text_to_utf8(std::string_view sjis) { return sjis_to_utf8(std::string(sjis)); }
+std::string sjis_file_text_to_utf8(std::string_view sjis) {
+  return sjis_to_utf8(std::string(sjis));
+}
 
 bool is_utf8(std::string_view text) { return !utf8_fault(text).has_value(); }
 
@@ -114,8 +116,7 @@ bool is_sjis(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
-    if (!is_lead(b) || i + 1 == text.size() ||
-        !is_trail(static_cast<unsigned char>(text[i + 1]))) {
+    if (!is_lead(b) || i + 1 == text.size() || !is_trail(static_cast<unsigned char>(text[i + 1]))) {
       return false;
     }
     ++i;

@@ -62,7 +62,8 @@ TEST_F(Encoding, ALineShiftJisCannotHoldIsRefusedBeforeTheRun) {
   const Case cases[] = {
       {"an emoji", "watashi\nkana 😀 no ato\n",
        "rozu: memo.txt: line 2, column 6: 😀 (U+1F600) has no Shift_JIS code\n"},
-      {"invalid UTF-8", "ab\xFF\n", "rozu: memo.txt: line 1, column 3: invalid UTF-8 (byte 0xFF)\n"},
+      {"invalid UTF-8", "ab\xFF\n",
+       "rozu: memo.txt: line 1, column 3: invalid UTF-8 (byte 0xFF)\n"},
       {"Shift_JIS read as UTF-8", "%%\x8A\xBF\x8E\x9A%%\n",
        "rozu: memo.txt: line 1, column 3: invalid UTF-8 (byte 0x8A)\n"},
   };

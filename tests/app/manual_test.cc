@@ -31,8 +31,8 @@ TEST_F(Manual, RendersWithoutWarnings) {
 TEST_F(Manual, HelpListsTheHostOptionsAndPointsToTheProgramsUsage) {
   RunResult run = rozu({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* text : {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE",
-                           "--batch", "--encoding=shift_jis|utf-8", "--no-ime", "--version",
+  for (const char* text : {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE", "--batch",
+                           "--encoding=shift_jis|utf-8", "--no-ime", "--version",
                            "`rozu` without arguments shows the\nprogram's own usage", "rozu(1)"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }

@@ -246,9 +246,15 @@ TEST_F(Utf8StreamsTest, LinesArriveInShiftJis) {
       // かな漢字 and a passage marker: 82A9 82C8 8ABF 8E9A
       {"kana and kanji", "%%かな漢字%%\n", {"%%\x82\xA9\x82\xC8\x8A\xBF\x8E\x9A%%\n"}},
       {"CR LF becomes LF", "a\r\nｶﾅ\r\n", {"a\n", "\xB6\xC5\n"}},
-      {"a byte order mark is no text", "\xEF\xBB\xBF" "ab\n", {"ab\n"}},
+      {"a byte order mark is no text",
+       "\xEF\xBB\xBF"
+       "ab\n",
+       {"ab\n"}},
       {"a byte order mark alone", "\xEF\xBB\xBF", {}},
-      {"0x1A ends the file", "ab\n\x1A" "\xFF\n", {"ab\n"}},
+      {"0x1A ends the file",
+       "ab\n\x1A"
+       "\xFF\n",
+       {"ab\n"}},
       {"NEC rows and the CP932 forms", "①～\n", {"\x87\x40\x81\x60\n"}},
       {"no line end", "xy", {"xy"}},
   };
@@ -260,7 +266,9 @@ TEST_F(Utf8StreamsTest, LinesArriveInShiftJis) {
     std::vector<std::string> got;
     char buf[512];
     ReadResult r;
-    while ((r = utf8_.stream_read_line(s, buf, sizeof buf)) == ReadResult::kLine) got.emplace_back(buf);
+    while ((r = utf8_.stream_read_line(s, buf, sizeof buf)) == ReadResult::kLine) {
+      got.emplace_back(buf);
+    }
     EXPECT_EQ(r, ReadResult::kEndOfFile);
     EXPECT_EQ(got, c.lines);
     utf8_.stream_close(s);

@@ -45,7 +45,8 @@ TEST(CheckInputEncoding, RefusesOrWarnsBeforeTheRun) {
     std::string message;  // after the path; "" for none
   };
   const std::vector<Case> cases = {
-      {"UTF-8 that Shift_JIS holds", "\xEF\xBB\xBFwatashi\r\n%%漢字ｶﾅ①%%\n", true, Verdict::kFine, ""},
+      {"UTF-8 that Shift_JIS holds", "\xEF\xBB\xBFwatashi\r\n%%漢字ｶﾅ①%%\n", true, Verdict::kFine,
+       ""},
       {"an emoji", "a\r\nかな😀\r\n", true, Verdict::kRefused,
        ": line 2, column 3: 😀 (U+1F600) has no Shift_JIS code"},
       {"a character outside Shift_JIS", "é\n", true, Verdict::kRefused,
