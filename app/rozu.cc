@@ -12,6 +12,7 @@
 #include "host/ime/resident.h"
 #include "host/machine/dos_streams.h"
 #include "host/machine/machine.h"
+#include "host/script/encoding_check.h"
 #include "host/script/host_options.h"
 #include "host/script/key_script.h"
 #include "host/script/screen_dump.h"
@@ -82,6 +83,15 @@ int main(int argc, char** argv) {
     std::fputs(host_version_text(ROZU_VERSION).c_str(), stdout);
     return 0;
   }
+  // The input file in the wrong encoding is refused, or named, before anything else happens.
+  if (auto input = program_input_name(options.program_args)) {
+    EncodingCheck check = check_input_encoding(*input, options.utf8_files);
+    if (check.verdict == EncodingCheck::Verdict::kRefused) {
+      say(check.message);
+      return 1;
+    }
+    if (check.verdict == EncodingCheck::Verdict::kLooksUtf8) say("warning: " + check.message);
+  }
   std::unique_ptr<Front> script_front;
   if (!options.keys_path.empty()) {
     script_front = load_key_script(options.keys_path);
@@ -122,6 +132,7 @@ int main(int argc, char** argv) {
   }
   machine.set_front(nullptr);
   if (!host_error.empty()) say(host_error);
+  if (!machine.streams().fault_message().empty()) say(machine.streams().fault_message());
   if (!options.screen_path.empty()) {
     std::string why;
     if (!write_screen_dump(machine, options.screen_path, &why)) {

@@ -9,6 +9,14 @@
 // its handle redirects it. Writes to a handle that leads to the process's standard output or
 // error go straight to the machine's ConsoleSink, byte for byte; writes to files are buffered
 // (512 bytes) and reach the file at flush, close or when the buffer fills.
+//
+// UTF-8 files (MachineConfig::utf8_files): a stream opened on a path transcodes at the file
+// boundary. Reading takes one whole line of the file (up to its LF, after the text-mode rules),
+// turns it into Shift_JIS and hands it out in pieces that fit the caller's buffer and never cut a
+// two-byte character in two; a line that Shift_JIS cannot hold ends the program with status 1
+// and the reason in fault_message(), since nothing may be dropped or replaced. Writing keeps the
+// program's Shift_JIS bytes (and the CR LF line ends) in the buffer and turns them into UTF-8 as
+// they go to the file.
 #include "host/machine/dos_streams.h"
 
 #include <fcntl.h>
@@ -17,10 +25,13 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "host/machine/file_encoding.h"
 #include "host/machine/machine.h"
 
 namespace rozu::host {
@@ -45,6 +56,11 @@ struct Stream {
   size_t in_pos = 0;
   bool at_end = false;  // the file's end or its 0x1A byte was reached
   bool error = false;   // a transfer failed; flush and close report it
+  bool utf8 = false;    // the file is UTF-8: transcoded at the file boundary
+  std::string name;     // the path it was opened with, for messages
+  std::string line;     // utf8 reading: the current line in Shift_JIS, handed out from line_pos on
+  size_t line_pos = 0;
+  long lines_read = 0;  // utf8 reading: lines taken from the file so far
 };
 
 enum class Access { kRead, kWrite, kAppend };
@@ -59,8 +75,8 @@ std::optional<Access> parse_mode(const char* mode) {
 }
 
 // The file boundary. Bytes cross between the program and Linux files only in these two
-// functions; the transcoding of MachineConfig::utf8_files (UTF-8 files, Shift_JIS inside) belongs
-// here and is not built yet.
+// functions; the transcoding of UTF-8 files happens just before them (Impl::flush and
+// Impl::read_utf8_line).
 ssize_t read_file(int fd, char* buf, size_t n) {
   for (;;) {
     ssize_t r = ::read(fd, buf, n);
@@ -104,6 +120,7 @@ struct DosStreams::Impl {
   std::array<std::optional<HandleEntry>, kHandleCount> handles;
   std::vector<std::optional<Stream>> streams;
   std::optional<bool> crlf_out;  // decided when the first file is opened for reading
+  std::string fault;             // why a UTF-8 file could not be read, once that ended the program
 
   explicit Impl(Machine& m) : machine(m) {
     for (int fd = 0; fd < 3; ++fd) handles[static_cast<size_t>(fd)] = HandleEntry{true, fd};
@@ -118,7 +135,7 @@ struct DosStreams::Impl {
 
   ~Impl() {
     for (auto& s : streams) {
-      if (s && !s->reading) flush(*s);
+      if (s && !s->reading) flush(*s, true);
     }
     for (auto& h : handles) {
       if (h && !h->process) ::close(h->fd);
@@ -161,18 +178,26 @@ struct DosStreams::Impl {
     return write_file(e->fd, bytes, n);
   }
 
-  bool flush(Stream& s) {
-    if (!s.out.empty()) {
+  // Writes out the buffered bytes. A UTF-8 file keeps back a lead byte whose second byte has not
+  // been written yet, unless `final` (the stream or its handle is going away).
+  bool flush(Stream& s, bool final = false) {
+    if (s.out.empty()) return !s.error;
+    if (!s.utf8) {
       if (!transfer_out(s.handle, s.out.data(), s.out.size())) s.error = true;
       s.out.clear();
+      return !s.error;
     }
+    size_t n = final ? s.out.size() : sjis_whole_prefix(s.out, s.out.size());
+    std::string text = sjis_file_text_to_utf8(std::string_view(s.out).substr(0, n));
+    s.out.erase(0, n);
+    if (!text.empty() && !transfer_out(s.handle, text.data(), text.size())) s.error = true;
     return !s.error;
   }
 
   // Writes out what streams on `handle` hold, before the handle changes under them.
   void flush_streams_on(int handle) {
     for (auto& s : streams) {
-      if (s && s->handle == handle) flush(*s);
+      if (s && s->handle == handle) flush(*s, true);
     }
   }
 
@@ -208,6 +233,8 @@ struct DosStreams::Impl {
     Stream s;
     s.handle = h;
     s.reading = *access == Access::kRead;
+    s.utf8 = machine.config().utf8_files;
+    s.name = path;
     if (static_cast<size_t>(id) >= streams.size()) streams.resize(static_cast<size_t>(id) + 1);
     streams[static_cast<size_t>(id)] = std::move(s);
     return true;
@@ -256,6 +283,47 @@ struct DosStreams::Impl {
     }
     return c;
   }
+
+  // read_line for a UTF-8 file (see the top of this file).
+  ReadResult read_utf8_line(Stream& s, char* buf, int capacity) {
+    if (s.line_pos == s.line.size()) {
+      std::string raw;
+      int c = 0;
+      while ((c = next_text_byte(s)) >= 0) {
+        raw.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+      }
+      if (c == -2) {
+        s.error = true;
+        buf[0] = '\0';
+        return ReadResult::kError;
+      }
+      std::string_view text = raw;
+      if (s.lines_read == 0 && text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        text.remove_prefix(kUtf8Bom.size());
+      }
+      if (text.empty()) {  // the end (a byte order mark alone is no line)
+        buf[0] = '\0';
+        return ReadResult::kEndOfFile;
+      }
+      ++s.lines_read;
+      EncodingFault where;
+      auto sjis = utf8_to_sjis(text, &where);
+      if (!sjis) {
+        fault = describe_fault(s.name, s.lines_read, text, where);
+        machine.terminate(1);
+      }
+      s.line = std::move(*sjis);
+      s.line_pos = 0;
+    }
+    std::string_view rest = std::string_view(s.line).substr(s.line_pos);
+    size_t n = sjis_whole_prefix(rest, static_cast<size_t>(capacity - 1));
+    if (n == 0 && capacity > 1) n = 1;  // a buffer too small for a two-byte character
+    std::memcpy(buf, rest.data(), n);
+    buf[n] = '\0';
+    s.line_pos += n;
+    return ReadResult::kLine;
+  }
 };
 
 DosStreams::DosStreams(Machine& machine) : impl_(new Impl(machine)) {}
@@ -273,7 +341,7 @@ StreamId DosStreams::open(const char* path, const char* mode) {
 bool DosStreams::reopen(StreamId stream, const char* path, const char* mode) {
   if (stream < 0) return false;
   if (Stream* s = impl_->stream(stream)) {
-    impl_->flush(*s);
+    impl_->flush(*s, true);
     impl_->close_handle(s->handle);
     impl_->streams[static_cast<size_t>(stream)].reset();
   }
@@ -283,6 +351,7 @@ bool DosStreams::reopen(StreamId stream, const char* path, const char* mode) {
 ReadResult DosStreams::read_line(StreamId stream, char* buf, int capacity) {
   Stream* s = impl_->stream(stream);
   if (s == nullptr || !s->reading || capacity <= 0) return ReadResult::kError;
+  if (s->utf8) return impl_->read_utf8_line(*s, buf, capacity);
   int n = 0;
   int c = 0;
   while (n < capacity - 1) {
@@ -322,7 +391,7 @@ bool DosStreams::flush(StreamId stream) {
 bool DosStreams::close(StreamId stream) {
   Stream* s = impl_->stream(stream);
   if (s == nullptr) return false;
-  bool ok = impl_->flush(*s);
+  bool ok = impl_->flush(*s, true);
   impl_->close_handle(s->handle);
   impl_->streams[static_cast<size_t>(stream)].reset();
   return ok;
@@ -373,9 +442,11 @@ int DosStreams::close_handle(int handle) { return impl_->close_handle(handle); }
 bool DosStreams::flush_all() {
   bool ok = true;
   for (auto& s : impl_->streams) {
-    if (s && !s->reading && !impl_->flush(*s)) ok = false;
+    if (s && !s->reading && !impl_->flush(*s, true)) ok = false;
   }
   return ok;
 }
+
+const std::string& DosStreams::fault_message() const { return impl_->fault; }
 
 }  // namespace rozu::host

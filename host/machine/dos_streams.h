@@ -4,10 +4,14 @@
 // the first file opened for reading had CR LF after its first line, and leaves LF alone otherwise.
 // Handles 1 and 2 start on the process's standard output and error (through the machine's
 // ConsoleSink); "NUL" opens the null device; dup and dup2 copy handle-table entries.
+//
+// With MachineConfig::utf8_files the files are UTF-8 and the program still sees Shift_JIS: the
+// streams transcode at the file boundary (details in the source).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/machine/port.h"
 
@@ -35,6 +39,9 @@ class DosStreams {
   int close_handle(int handle);
   // Flushes every stream (stdout and stderr included), as the runtime does at program exit.
   bool flush_all();
+  // Empty, or (without "rozu: ") why a line of a UTF-8 file has no Shift_JIS form, when that
+  // ended the program with status 1 ("FILE: line L, column C: ..."); said by whoever started it.
+  const std::string& fault_message() const;
 
  private:
   struct Impl;

@@ -100,8 +100,8 @@ std::string host_help_text() {
          "\n"
          "Runs ROZU, the PC-9801 romaji and kana to kanji text converter, on an emulated\n"
          "PC-9801 with a resident input method. Host options come first; every argument after\n"
-         "them (or after --) goes to the program unchanged. Run `rozu` without program\n"
-         "arguments to see the program's own usage and options.\n"
+         "them (or after --) goes to the program unchanged. `rozu` without arguments shows the\n"
+         "program's own usage: its options and the input file.\n"
          "\n"
          "Host options:\n"
          "  --keys=FILE         take the key strokes from the key script FILE; no terminal\n"
@@ -109,11 +109,20 @@ std::string host_help_text() {
          "  --dict=FILE         convert with the dictionary FILE (reading<TAB>candidate...)\n"
          "  --learn=FILE        keep what the input method learns in FILE\n"
          "                      (default $XDG_DATA_HOME/rozu/learning)\n"
-         "  --batch             no terminal and no keys, for automatic-commit runs\n"
-         "  --encoding=ENCODING the files' encoding: shift_jis (default) or utf-8\n"
+         "  --batch             no terminal and no keys, for automatic-commit runs (-g)\n"
+         "  --encoding=shift_jis|utf-8\n"
+         "                      the encoding of the files read and written (default shift_jis);\n"
+         "                      with utf-8 they are transcoded, the program still sees Shift_JIS\n"
          "  --no-ime            start without the resident input method\n"
          "  --help              show this help\n"
-         "  --version           show the version\n";
+         "  --version           show the version\n"
+         "\n"
+         "Examples:\n"
+         "  rozu memo.txt                              convert memo.txt into memo.$$$\n"
+         "  rozu --batch -g -r memo.txt                commit by itself, keep the line breaks\n"
+         "  rozu --encoding=utf-8 -o=memo.out memo.txt UTF-8 files, output into memo.out\n"
+         "\n"
+         "The manual page rozu(1) tells the rest.\n";
 }
 
 std::string host_version_text(const std::string& version) {

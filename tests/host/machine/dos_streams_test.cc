@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/machine/machine.h"
+#include "host/machine/text_cells.h"
 #include "tests/host/machine/fake_front.h"
 
 namespace rozu::host {
@@ -226,6 +228,144 @@ TEST_F(DosStreamsTest, TerminateFlushesAndClosesFiles) {
   EXPECT_EQ(get("out.txt"), "kept\n");
   EXPECT_EQ(machine_.stream_handle(s), -1);
   EXPECT_EQ(machine_.stream_handle(kStdout), 1);
+}
+
+// UTF-8 files: the program reads and writes Shift_JIS.
+class Utf8StreamsTest : public DosStreamsTest {
+ protected:
+  Machine utf8_{MachineConfig{.utf8_files = true}};
+};
+
+TEST_F(Utf8StreamsTest, LinesArriveInShiftJis) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      // かな漢字 and a passage marker: 82A9 82C8 8ABF 8E9A
+      {"kana and kanji", "%%かな漢字%%\n", {"%%\x82\xA9\x82\xC8\x8A\xBF\x8E\x9A%%\n"}},
+      {"CR LF becomes LF", "a\r\nｶﾅ\r\n", {"a\n", "\xB6\xC5\n"}},
+      {"a byte order mark is no text",
+       "\xEF\xBB\xBF"
+       "ab\n",
+       {"ab\n"}},
+      {"a byte order mark alone", "\xEF\xBB\xBF", {}},
+      {"0x1A ends the file",
+       "ab\n\x1A"
+       "\xFF\n",
+       {"ab\n"}},
+      {"NEC rows and the CP932 forms", "①～\n", {"\x87\x40\x81\x60\n"}},
+      {"no line end", "xy", {"xy"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("in.txt", c.bytes);
+    StreamId s = utf8_.stream_open(path("in.txt").c_str(), "rt");
+    ASSERT_GE(s, 3);
+    std::vector<std::string> got;
+    char buf[512];
+    ReadResult r;
+    while ((r = utf8_.stream_read_line(s, buf, sizeof buf)) == ReadResult::kLine) {
+      got.emplace_back(buf);
+    }
+    EXPECT_EQ(r, ReadResult::kEndOfFile);
+    EXPECT_EQ(got, c.lines);
+    utf8_.stream_close(s);
+  }
+}
+
+TEST_F(Utf8StreamsTest, LongLinesComeInPiecesThatCutNoCharacter) {
+  std::string kanji;  // 300 x 漢: 900 bytes of UTF-8, 600 of Shift_JIS
+  for (int i = 0; i < 300; ++i) kanji += "漢";
+  struct Case {
+    const char* name;
+    std::string line;
+    std::vector<size_t> sizes;  // of the pieces read with a 512-byte buffer
+  };
+  const std::vector<Case> cases = {
+      {"511 would cut a character", kanji + "\n", {510, 91}},
+      {"511 ends on a character", "x" + kanji + "\n", {511, 91}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("in.txt", c.line + "end\n");
+    StreamId s = utf8_.stream_open(path("in.txt").c_str(), "rt");
+    char buf[512];
+    std::string joined;
+    for (size_t size : c.sizes) {
+      ASSERT_EQ(utf8_.stream_read_line(s, buf, sizeof buf), ReadResult::kLine);
+      EXPECT_EQ(std::string(buf).size(), size);
+      joined += buf;
+    }
+    EXPECT_EQ(sjis_to_utf8(joined), c.line);
+    ASSERT_EQ(utf8_.stream_read_line(s, buf, sizeof buf), ReadResult::kLine);
+    EXPECT_STREQ(buf, "end\n");
+    utf8_.stream_close(s);
+  }
+}
+
+TEST_F(Utf8StreamsTest, WritesBecomeUtf8WithTheInputsLineEnds) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string old_output;  // "" for a new file
+    const char* mode;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"new DOS file", "a\r\n", "", "wt", "漢字\r\nｶﾅ\r\n"},
+      {"new Linux file", "a\n", "", "wt", "漢字\nｶﾅ\n"},
+      {"appended", "a\r\n", "前の行\r\n", "at", "前の行\r\n漢字\r\nｶﾅ\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m(MachineConfig{.utf8_files = true});
+    put("in.txt", c.input);
+    std::remove(path("out.txt").c_str());
+    if (!c.old_output.empty()) put("out.txt", c.old_output);
+    ASSERT_GE(m.stream_open(path("in.txt").c_str(), "rt"), 3);
+    StreamId out = m.stream_open(path("out.txt").c_str(), c.mode);
+    ASSERT_GE(out, 3);
+    EXPECT_TRUE(m.stream_write(out, "\x8A\xBF", 2));  // 漢, then 字 cut across a flush
+    EXPECT_TRUE(m.stream_write(out, "\x8E", 1));
+    EXPECT_TRUE(m.stream_flush(out));
+    EXPECT_TRUE(m.stream_write(out, "\x9A\n\xB6\xC5\n", 5));
+    EXPECT_TRUE(m.stream_close(out));
+    EXPECT_EQ(get("out.txt"), c.written);
+  }
+}
+
+TEST_F(Utf8StreamsTest, ALineWithoutAShiftJisFormEndsTheProgram) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;  // after the path
+  };
+  const std::vector<Case> cases = {
+      {"an emoji", "ok\nかな😀\n", ": line 2, column 3: 😀 (U+1F600) has no Shift_JIS code"},
+      {"invalid UTF-8", "a\xC3(\n", ": line 1, column 2: invalid UTF-8 (byte 0xC3)"},
+      {"a surrogate", "\xED\xA0\x80\n", ": line 1, column 1: invalid UTF-8 (byte 0xED)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m(MachineConfig{.utf8_files = true});
+    put("in.txt", c.bytes);
+    StreamId s = m.stream_open(path("in.txt").c_str(), "rt");
+    StreamId out = m.stream_open(path("out.txt").c_str(), "wt");
+    EXPECT_TRUE(m.stream_write(out, "kept\n", 5));
+    char buf[512];
+    int status = -1;
+    try {
+      while (m.stream_read_line(s, buf, sizeof buf) == ReadResult::kLine) {
+      }
+    } catch (const ProgramTerminated& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(m.streams().fault_message(), path("in.txt") + c.message);
+    EXPECT_EQ(get("out.txt"), "kept\n");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "host/machine/file_encoding.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "host/machine/text_cells.h"
+
+namespace rozu::host {
+
+namespace {
+
+bool is_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool is_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// The length of the UTF-8 character at text[at] and its code point, or 0 when the bytes there
+// are no well-formed character.
+size_t decode_utf8(std::string_view text, size_t at, char32_t* c) {
+  auto b = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  unsigned char first = b(0);
+  size_t length;
+  char32_t value;
+  char32_t least;
+  if (first < 0x80) {
+    *c = first;
+    return 1;
+  } else if (first >= 0xC2 && first <= 0xDF) {
+    length = 2, value = first & 0x1F, least = 0x80;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3, value = first & 0x0F, least = 0x800;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4, value = first & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (b(i) & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *c = value;
+  return length;
+}
+
+// The first fault of `text` as UTF-8, or nullopt when it is well-formed.
+std::optional<EncodingFault> utf8_fault(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    size_t n = decode_utf8(text, at, &c);
+    if (n == 0) {
+      EncodingFault fault;
+      fault.kind = EncodingFault::Kind::kInvalidUtf8;
+      fault.offset = at;
+      fault.byte = static_cast<unsigned char>(text[at]);
+      return fault;
+    }
+    at += n;
+  }
+  return std::nullopt;
+}
+
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() {
+    if (ok()) iconv_close(cd_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+std::optional<std::string> utf8_to_sjis(std::string_view utf8, EncodingFault* fault) {
+  if (auto bad = utf8_fault(utf8)) {
+    *fault = *bad;
+    return std::nullopt;
+  }
+  Iconv cd("CP932", "UTF-8");
+  std::string out;
+  char* src = const_cast<char*>(utf8.data());
+  size_t src_left = utf8.size();
+  std::array<char, 512> buf{};
+  while (src_left > 0) {
+    char* dst = buf.data();
+    size_t dst_left = buf.size();
+    size_t r =
+        cd.ok() ? iconv(cd.get(), &src, &src_left, &dst, &dst_left) : static_cast<size_t>(-1);
+    out.append(buf.data(), static_cast<size_t>(dst - buf.data()));
+    if (r == static_cast<size_t>(-1) && (!cd.ok() || errno != E2BIG)) {
+      // The text is well-formed, so what stops the conversion is a character CP932 lacks.
+      fault->kind = EncodingFault::Kind::kNoShiftJis;
+      fault->offset = static_cast<size_t>(src - utf8.data());
+      decode_utf8(utf8, fault->offset, &fault->code_point);
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::string sjis_file_text_to_utf8(std::string_view sjis) {
+  return sjis_to_utf8(std::string(sjis));
+}
+
+bool is_utf8(std::string_view text) { return !utf8_fault(text).has_value(); }
+
+bool is_sjis(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
+    if (!is_lead(b) || i + 1 == text.size() || !is_trail(static_cast<unsigned char>(text[i + 1]))) {
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+size_t sjis_whole_prefix(std::string_view sjis, size_t limit) {
+  if (limit > sjis.size()) limit = sjis.size();
+  size_t i = 0;
+  while (i < limit) {
+    size_t width = is_lead(static_cast<unsigned char>(sjis[i])) ? 2 : 1;
+    if (i + width > limit) break;
+    i += width;
+  }
+  return i;
+}
+
+size_t utf8_column(std::string_view line, size_t offset) {
+  size_t column = 1;
+  for (size_t i = 0; i < offset && i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+  }
+  return column;
+}
+
+std::string describe_fault(const std::string& file, long line_number, std::string_view line,
+                           const EncodingFault& fault) {
+  char what[96];
+  if (fault.kind == EncodingFault::Kind::kInvalidUtf8) {
+    std::snprintf(what, sizeof what, "invalid UTF-8 (byte 0x%02X)", fault.byte);
+  } else {
+    std::snprintf(what, sizeof what, "%s (U+%04X) has no Shift_JIS code",
+                  utf8_of(fault.code_point).c_str(), static_cast<unsigned>(fault.code_point));
+  }
+  return file + ": line " + std::to_string(line_number) + ", column " +
+         std::to_string(utf8_column(line, fault.offset)) + ": " + what;
+}
+
+}  // namespace rozu::host

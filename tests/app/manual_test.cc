@@ -1,0 +1,42 @@
+// The manual page renders without a single groff warning and tells what it must; --help points
+// to the program's own usage.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/app/app_run.h"
+
+namespace rozu::app_test {
+namespace {
+
+class Manual : public AppRun {};
+
+TEST_F(Manual, RendersWithoutWarnings) {
+  const std::string page = std::string(ROZU_SOURCE_DIR) + "/man/rozu.1";
+  // -ww: every warning; -k: the page is UTF-8 (preconv, as man does).
+  RunResult run = run_command({"groff", "-ww", "-k", "-man", "-Tutf8", "-P-cbou", page});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  for (const char* text :
+       {"SYNOPSIS", "PROGRAM OPTIONS", "HOST OPTIONS", "INPUT LINES", "%% PASSAGES", "KEYS",
+        "FILES", "ENCODINGS", "EXIT STATUS", "EXAMPLES", "--encoding=shift_jis|utf-8",
+        "Usage: ROZU [-options] <入力ファイル名> [-o=出力ファイル名]",
+        "-k   かな漢字変換モード（ﾃﾞﾌｫﾙﾄ: ローマ字漢字変換モード）", "-l+N", "-o+",
+        "F12           XFER", "rozu memo.txt", "rozu --batch -g -r memo.txt",
+        "rozu --encoding=utf-8 -o=memo.out memo.txt"}) {
+    EXPECT_NE(run.out.find(text), std::string::npos) << text;
+  }
+}
+
+TEST_F(Manual, HelpListsTheHostOptionsAndPointsToTheProgramsUsage) {
+  RunResult run = rozu({"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* text : {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE", "--batch",
+                           "--encoding=shift_jis|utf-8", "--no-ime", "--version",
+                           "`rozu` without arguments shows the\nprogram's own usage", "rozu(1)"}) {
+    EXPECT_NE(run.out.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace rozu::app_test

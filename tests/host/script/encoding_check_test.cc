@@ -1,0 +1,79 @@
+#include "host/script/encoding_check.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace rozu::host {
+namespace {
+
+using Verdict = EncodingCheck::Verdict;
+
+TEST(ProgramInputName, TheOneArgumentThatIsNoOption) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> name;
+  };
+  const std::vector<Case> cases = {
+      {{"rozu", "-g", "memo.txt", "-o=out.txt"}, "memo.txt"},
+      {{"rozu", "/home/u/memo.txt", "/G"}, "/home/u/memo.txt"},
+      {{"rozu", "/o=dir/out", "memo.txt"}, "memo.txt"},  // the -o= option, not a path
+      {{"rozu", "-g"}, std::nullopt},
+      {{"rozu", "a.txt", "b.txt"}, std::nullopt},  // the program refuses two names
+      {{"rozu"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> copy = c.args;
+    std::vector<char*> argv;
+    for (std::string& a : copy) argv.push_back(a.data());
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(program_input_name(argv), c.name);
+  }
+}
+
+TEST(CheckInputEncoding, RefusesOrWarnsBeforeTheRun) {
+  std::string path = ::testing::TempDir() + "encoding_check_" + std::to_string(::getpid());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool utf8_files;
+    Verdict verdict;
+    std::string message;  // after the path; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 that Shift_JIS holds", "\xEF\xBB\xBFwatashi\r\n%%漢字ｶﾅ①%%\n", true, Verdict::kFine,
+       ""},
+      {"an emoji", "a\r\nかな😀\r\n", true, Verdict::kRefused,
+       ": line 2, column 3: 😀 (U+1F600) has no Shift_JIS code"},
+      {"a character outside Shift_JIS", "é\n", true, Verdict::kRefused,
+       ": line 1, column 1: é (U+00E9) has no Shift_JIS code"},
+      {"invalid UTF-8", "ok\n\x82\xA0\n", true, Verdict::kRefused,
+       ": line 2, column 1: invalid UTF-8 (byte 0x82)"},
+      {"what follows 0x1A is not read", "ok\x1A\xFF", true, Verdict::kFine, ""},
+      {"plain UTF-8 read as Shift_JIS", "%%かな%%\n", false, Verdict::kLooksUtf8,
+       " looks like UTF-8 text, but it is read as Shift_JIS; give --encoding=utf-8 to read and "
+       "write UTF-8 files"},
+      {"UTF-8 that is no Shift_JIS", "\xC3\xA0\xC3\xA0\n", false, Verdict::kLooksUtf8,
+       " looks like UTF-8 text, but it is read as Shift_JIS; give --encoding=utf-8 to read and "
+       "write UTF-8 files"},
+      {"Shift_JIS", "%%\x82\xA9\x82\xC8%%\n\xB6\xC5\n", false, Verdict::kFine, ""},
+      {"half-width kana that happen to be UTF-8", "\xC3\xBD\n", false, Verdict::kFine, ""},
+      {"ASCII", "watashi\n", false, Verdict::kFine, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    EncodingCheck check = check_input_encoding(path, c.utf8_files);
+    EXPECT_EQ(check.verdict, c.verdict);
+    EXPECT_EQ(check.message, c.message.empty() ? "" : path + c.message);
+  }
+  std::remove(path.c_str());
+  EXPECT_EQ(check_input_encoding(path, true).verdict, Verdict::kFine);  // the program says it
+}
+
+}  // namespace
+}  // namespace rozu::host
