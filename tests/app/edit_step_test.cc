@@ -13,63 +13,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/app_run.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using rozu::app_test::read_file;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-class EditStep : public ::testing::Test {
+class EditStep : public rozu::app_test::AppRun {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "rozu_edit_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    AppRun::SetUp();
     // Readings in hiragana, candidates in file order.
     write("dict.tsv", "かき\t柿\nかく\t書く\n");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
 
   // Runs rozu in the temporary folder without a terminal; its exit status.
-  int rozu(std::vector<std::string> args) {
-    args.insert(args.begin(), ROZU_BINARY);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::string out_path = (dir_ / ".stdout").string();
-    std::string err_path = (dir_ / ".stderr").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    EXPECT_EQ(rc, 0) << "cannot start " << argv[0];
-    if (rc != 0) return -1;
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
-    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  }
+  int rozu(std::vector<std::string> args) { return AppRun::rozu(std::move(args)).status; }
 
   std::vector<std::string> screen_rows() const {
     std::vector<std::string> rows;
@@ -77,8 +39,6 @@ class EditStep : public ::testing::Test {
     for (std::string row; std::getline(in, row);) rows.push_back(row);
     return rows;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(EditStep, HelpEditsTheSourceLineAndConvertsItAgain) {
