@@ -70,7 +70,7 @@ std::string joined(std::string screen) {
 // Key-script keys as tmux key names, one per stroke.
 std::vector<std::string> tmux_keys(const std::string& script) {
   static const std::map<std::string, std::string> kNames = {
-      {"{RET}", "Enter"}, {"{SPACE}", "Space"}, {"{ESC}", "Escape"}, {"{UP}", "Up"},
+      {"{RET}", "Enter"}, {"{SPACE}", "Space"}, {"{ESC}", "Escape"},  {"{UP}", "Up"},
       {"{DOWN}", "Down"}, {"{LEFT}", "Left"},   {"{RIGHT}", "Right"}, {"{DEL}", "DC"},
       {"{INS}", "IC"},    {"{HOME}", "Home"},   {"{HELP}", "End"},    {"{BS}", "BSpace"},
   };
@@ -107,8 +107,8 @@ class RozuInTerminal : public ::testing::Test {
 
   // The rozu command line in the folder, with the table dictionary and a learning file there.
   std::string command(const std::string& args, const std::string& env = "") const {
-    return "cd " + shell_quoted(dir_.string()) + " && env " + env + " " ROZU_BINARY
-           " --dict=dict.txt --learn=learning " + args;
+    return "cd " + shell_quoted(dir_.string()) + " && env " + env +
+           " " ROZU_BINARY " --dict=dict.txt --learn=learning " + args;
   }
 
   // rozu in a terminal of its own.
@@ -151,7 +151,9 @@ TEST_F(RozuInTerminal, TwoLinesConvertedByHand) {
   EXPECT_NE(t->last().find("[RET]次行 [ESC]中断"), std::string::npos) << t->last();
   press(*t, first_line + choose);
   ASSERT_TRUE(t->wait_until([&](const std::string& s) { return below_title(s) == expected; }))
-      << "expected:\n" << expected << "seen:\n" << t->last();
+      << "expected:\n"
+      << expected << "seen:\n"
+      << t->last();
 
   press(*t, "{RET}{RET}{RET}{RET}");
   ASSERT_TRUE(t->wait_for("EXIT=0")) << t->last();
