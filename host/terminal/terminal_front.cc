@@ -532,11 +532,15 @@ size_t CursesFront::read_keys(size_t most) {
       event = decoder_.decode_code(static_cast<int>(ch));
     } else if (ch == 0x1B) {
       // ESC alone is the ESC key; with something right behind it, a sequence the terminal
-      // description does not know or an ALT chord: neither is a PC-9801 key.
+      // description does not know or an ALT chord: neither is a PC-9801 key. ESC right behind
+      // ESC is the key pressed again before the first was read: each counts.
       wint_t next;
       int r2 = wget_wch(stdscr, &next);
       if (r2 == ERR) {
         event = decode_character(0x1B);
+      } else if (r2 == OK && next == 0x1B) {
+        event = decode_character(0x1B);
+        unget_wch(static_cast<wchar_t>(next));
       } else if (r2 == OK && (next == '[' || next == 'O')) {
         drop_escape_sequence();
       }

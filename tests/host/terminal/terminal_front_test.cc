@@ -2,67 +2,22 @@
 // tmux-256color), keys go in with send-keys, and the screen is read back with capture-pane,
 // polled until the expected text shows or a generous deadline passes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
 #include <string>
-#include <thread>
+
+#include "tests/host/terminal/tmux_session.h"
 
 namespace {
 
-std::string run(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  int s = pclose(pipe);
-  if (status != nullptr) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return out;
-}
+using rozu::host::testing::have_tmux;
+using rozu::host::testing::run_shell;
+using rozu::host::testing::TmuxSession;
 
-bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-// One tmux server per test, with the driver in its only pane.
-class Tmux {
+// The driver in a pane of its own, with `env` (arguments of env(1)) before it.
+class Tmux : public TmuxSession {
  public:
-  Tmux(const std::string& env, int columns = 80, int rows = 25) {
-    static int serial = 0;
-    socket_ = "rozu-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    std::string inner = "env " + env + " LANG=C.UTF-8 " TERMINAL_FRONT_DRIVER +
-                        "; echo EXIT=$?; sleep 600";
-    run(tmux() + " -f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
-        std::to_string(rows) + " '" + inner + "'");
-  }
-  ~Tmux() { run(tmux() + " kill-server 2>/dev/null"); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  std::string screen() { return run(tmux() + " capture-pane -p"); }
-  void send(const std::string& keys) { run(tmux() + " send-keys " + keys); }
-  void resize(int columns, int rows) {
-    run(tmux() + " resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
-  }
-
-  // Polls the screen until it shows `text`; false after the deadline.
-  bool wait_for(const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      last_ = screen();
-      if (last_.find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  const std::string& last() const { return last_; }
-
- private:
-  std::string tmux() const { return "tmux -L " + socket_; }
-  std::string socket_;
-  std::string last_;
+  explicit Tmux(const std::string& env, int columns = 80, int rows = 25)
+      : TmuxSession("env " + env + " LANG=C.UTF-8 " TERMINAL_FRONT_DRIVER, columns, rows) {}
 };
 
 class TerminalFrontTest : public testing::Test {
@@ -133,7 +88,7 @@ TEST_F(TerminalFrontTest, SigtermGivesTheTerminalBack) {
   size_t at = t.last().find("PID ");
   ASSERT_NE(at, std::string::npos);
   std::string pid = t.last().substr(at + 4, t.last().find(" END") - at - 4);
-  run("kill -TERM " + pid);
+  run_shell("kill -TERM " + pid);
   ASSERT_TRUE(t.wait_for("EXIT=143")) << t.last();
   EXPECT_EQ(t.last().find("DRIVER READY"), std::string::npos) << t.last();
 }
@@ -165,10 +120,10 @@ TEST_F(TerminalFrontTest, UnusableTerminalsAreRefused) {
 
 TEST(TerminalFrontNoTtyTest, StandardStreamsNotATerminal) {
   int status = 0;
-  std::string err = run(std::string(TERMINAL_FRONT_DRIVER) + " </dev/null 2>&1 | cat", &status);
+  std::string err = run_shell(std::string(TERMINAL_FRONT_DRIVER) + " </dev/null 2>&1 | cat", &status);
   EXPECT_NE(err.find("rozu: standard input and output must be a terminal"), std::string::npos)
       << err;
-  run(std::string(TERMINAL_FRONT_DRIVER) + " </dev/null >/dev/null 2>&1", &status);
+  run_shell(std::string(TERMINAL_FRONT_DRIVER) + " </dev/null >/dev/null 2>&1", &status);
   EXPECT_EQ(status, 1);
 }
 
