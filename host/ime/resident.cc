@@ -148,8 +148,14 @@ void Resident::write_guide(const Regs& regs, uint16_t& flags) {
   if (line.mode_text != guide_.mode_text || line.mode_attrs != guide_.mode_attrs) flags |= kFlagMode;
   if (line.list_text != guide_.list_text || line.list_attrs != guide_.list_attrs) flags |= kFlagList;
   guide_ = std::move(line);
+  // The line is always reported whole, blanks after its text, so that drawing it covers what a
+  // longer line left on the screen before.
   std::string text = guide_.mode_text + guide_.list_text;
   std::string attrs = guide_.mode_attrs + guide_.list_attrs;
+  if (text.size() < kGuideBytes) {
+    attrs.append(kGuideBytes - text.size(), static_cast<char>(kAttrGuideList));
+    text.append(kGuideBytes - text.size(), ' ');
+  }
   Memory& memory = machine_.memory();
   memory.write(layout::kImeSegment, kGuideArea, text.data(), text.size());
   memory.write(layout::kImeSegment, kGuideAttrArea, attrs.data(), attrs.size());

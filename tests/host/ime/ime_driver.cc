@@ -100,8 +100,18 @@ static std::string hex(const std::string& bytes) {
 
 std::string ImeDriver::composition() const { return sjis_to_utf8(far_text(36, 38)); }
 std::string ImeDriver::composition_attrs() const { return hex(far_text(36, 42)); }
-std::string ImeDriver::guide() const { return sjis_to_utf8(far_text(46, 48)); }
-std::string ImeDriver::guide_attrs() const { return hex(far_text(46, 52)); }
+// The guide line is reported padded to its full width with blanks of attribute 0; the tests look
+// at what stands before the padding.
+size_t ImeDriver::guide_used() const {
+  std::string text = far_text(46, 48);
+  std::string attrs = far_text(46, 52);
+  EXPECT_EQ(text.size(), 80u);
+  size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ' && attrs[n - 1] == 0) --n;
+  return n;
+}
+std::string ImeDriver::guide() const { return sjis_to_utf8(far_text(46, 48).substr(0, guide_used())); }
+std::string ImeDriver::guide_attrs() const { return hex(far_text(46, 52).substr(0, guide_used())); }
 std::string ImeDriver::commit() const { return sjis_to_utf8(far_text(6, 8)); }
 
 std::string sjis_to_utf8(const std::string& bytes) {

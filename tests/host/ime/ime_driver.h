@@ -35,6 +35,7 @@ class ImeDriver {
   std::string composition_attrs() const;
   std::string guide() const;
   std::string guide_attrs() const;
+  size_t guide_used() const;
   std::string commit() const;
   std::string& commits() { return commits_; }
   uint16_t status_flags() const { return field(58); }
