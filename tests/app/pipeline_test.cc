@@ -291,6 +291,16 @@ TEST_F(Pipeline, TheMainScreen) {
   // shut_down clears the guide frame and the input method's guide line.
   for (int row = 22; row <= 25; ++row) EXPECT_EQ(r.screen[static_cast<size_t>(row - 1)], "");
 
+  // A long name is shown by its tail after "...", clear of the frame title.
+  const std::string deep = std::string(60, 'd');
+  fs::create_directory(dir_ / deep);
+  write(deep + "/memo.txt", "watashi\n");
+  AppRun long_name = run_keys("", {"-g", deep + "/memo.txt"});
+  ASSERT_EQ(long_name.screen.size(), 25u) << long_name.err;
+  const std::string full = (dir_ / deep / "memo.txt").string();
+  ASSERT_GT(full.size(), 68u);
+  EXPECT_EQ(long_name.screen[1], "┌─ 入力 " + std::string(" ...") + full.substr(full.size() - 65) + " ─┐");
+
   // With -o- no name on the output frame.
   AppRun quiet = run_keys("", {"-g", "-o-", "memo.txt"});
   ASSERT_EQ(quiet.screen.size(), 25u);
