@@ -207,7 +207,7 @@ bool Machine::full_path(const char* path, char* out, size_t capacity) {
   if (path[0] != '/') {
     char cwd[PATH_MAX];
     if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
-    result = cwd;
+    result.append(cwd);
   }
   // Resolve "." and ".." lexically, as _fullpath does; links are left as they are.
   std::string rest = path;
@@ -227,7 +227,7 @@ bool Machine::full_path(const char* path, char* out, size_t capacity) {
     }
     pos = next + 1;
   }
-  if (result.empty()) result = "/";
+  if (result.empty()) result.push_back('/');  // (not "= \"/\"", which trips -Wrestrict)
   if (result.size() + 1 > capacity) return false;
   std::memcpy(out, result.c_str(), result.size() + 1);
   return true;

@@ -24,14 +24,27 @@ void copy_name(char* dest, const char* src) {
   dest[n] = '\0';
 }
 
-// Makes `name` absolute in place; a name that cannot be ends the program (status 1).
-void make_absolute(char* name) {
+// Room for a name and the longest extension derive_output_name is given.
+constexpr size_t kDerivedNameSize = NAME_BUFFER_SIZE + 8;
+
+// The absolute form of `name` into dest (NAME_BUFFER_SIZE bytes); a name that cannot be made
+// absolute, or whose absolute form does not fit, ends the program (status 1).
+void make_absolute_into(char* dest, const char* name) {
   static char work[NAME_BUFFER_SIZE];
   if (!machine().full_path(name, work, sizeof work)) {
     stream_printf(host::kStderr, MSG_NO_ABSOLUTE_NAME, name);
     exit_program(1);
   }
-  copy_name(name, work);
+  copy_name(dest, work);
+}
+
+void make_absolute(char* name) { make_absolute_into(name, name); }
+
+// The output name from the input name with `extension`, made absolute; never cut short.
+void derive_absolute(char* output_name, const char* input_name, const char* extension) {
+  static char derived[kDerivedNameSize];
+  derive_output_name(derived, input_name, extension);
+  make_absolute_into(output_name, derived);
 }
 
 // Two names of one file: equal bytes, or both existing with the same device and inode.
@@ -57,18 +70,12 @@ int file_exists(const char* name) {
 }
 
 char* derive_output_name(char* dest, const char* path, const char* extension) {
-  static char work[NAME_BUFFER_SIZE];
-  copy_name(work, path);
-  char* component = std::strrchr(work, '/');
-  component = component != nullptr ? component + 1 : work;
-  char* dot = std::strrchr(component, '.');
-  if (dot != nullptr) *dot = '\0';
-  size_t have = std::strlen(work);
-  size_t add = std::strlen(extension);
-  if (have + add >= NAME_BUFFER_SIZE) add = NAME_BUFFER_SIZE - 1 - have;
-  std::memcpy(work + have, extension, add);
-  work[have + add] = '\0';
-  copy_name(dest, work);
+  const char* component = std::strrchr(path, '/');
+  component = component != nullptr ? component + 1 : path;
+  const char* dot = std::strrchr(component, '.');
+  size_t keep = dot != nullptr ? static_cast<size_t>(dot - path) : std::strlen(path);
+  std::memmove(dest, path, keep);
+  std::strcpy(dest + keep, extension);
   return dest;
 }
 
@@ -79,15 +86,18 @@ host::StreamId settle_names_and_open_input(char* input_name, char* output_name) 
   }
   bool output_given = output_name[0] != '\0';
   make_absolute(input_name);
-  if (!output_given) derive_output_name(output_name, input_name, ".$$$");
-  make_absolute(output_name);
+  if (output_given) {
+    make_absolute(output_name);
+  } else {
+    derive_absolute(output_name, input_name, ".$$$");
+  }
   if (same_file(input_name, output_name)) {
-    if (output_given) {
+    if (!output_given) derive_absolute(output_name, input_name, ".$_$");
+    // Also when X.$_$ is another name of the input X.$$$.
+    if (output_given || same_file(input_name, output_name)) {
       report_error(MSG_SAME_NAMES);
       exit_program(1);
     }
-    derive_output_name(output_name, input_name, ".$_$");
-    make_absolute(output_name);
   }
   host::StreamId input = machine().stream_open(input_name, "rt");
   if (input < 0) {

@@ -10,7 +10,8 @@ namespace rozu {
 int file_exists(const char* name);
 
 // Writes the directory and base name of `path` followed by `extension` into dest; returns dest.
-// The extension of a path is its last component's last '.' and what follows it.
+// The extension of a path is its last component's last '.' and what follows it. dest holds
+// strlen(path) + strlen(extension) + 1 bytes; it may be path itself.
 char* derive_output_name(char* dest, const char* path, const char* extension);
 
 // Start-up step 5: refuses wildcards, makes both names absolute, derives the output name when

@@ -14,8 +14,9 @@ namespace rozu {
 
 namespace {
 
-// A name longer than this is shown by its tail after "...", so that it stays on the frame.
-constexpr size_t kLongestShownName = 72;
+// A name longer than this is shown by its tail after "...", so that it stays on the frame and
+// off its title (columns 3 to 8): " %s " then starts at column 9 at the earliest.
+constexpr size_t kLongestShownName = 68;
 
 }  // namespace
 

@@ -386,9 +386,12 @@ void shut_down() {
   restore_stdout(&state.stdout_handle, &state.saved_stdout);
   restore_atok_modes();
   console_restore();
-  bool written = machine().stream_close_all();
-  if (!written && state.output >= 0) {
-    state.output = -1;
+  // The output file is closed first so that only its own failure counts: the input stream
+  // also reports a failed close after a read error.
+  bool written = state.output < 0 || machine().stream_close(state.output);
+  state.output = -1;
+  machine().stream_close_all();
+  if (!written) {
     stream_printf(host::kStdout, MSG_OUTPUT_NOT_WRITTEN, state.output_name);
     exit_program(-1);
   }
