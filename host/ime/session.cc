@@ -236,8 +236,12 @@ void Session::grow() {
 void Session::commit_all(KeyResult& result) {
   result.status = kStatusCommitted;
   result.commit = chosen_text();
+  // Only a choice the user made is learnt: a clause committed as its first candidate already
+  // comes out that way, and learning it would pin what the engine chose in one context (し as
+  // 誌 after 青年) onto every other.
   if (settings_.learning == 1) {
     for (size_t i = 0; i < context_.clauses.size(); ++i) {
+      if (context_.chosen[i] == 0) continue;
       converter_.learn(context_.clauses[i].reading,
                        context_.clauses[i].candidates[context_.chosen[i]]);
     }

@@ -48,6 +48,15 @@ TEST(Learning, RoundTripThroughTheFile) {
   EXPECT_EQ(again.composition(), "わたし");
 }
 
+TEST(Learning, FirstCandidatesAreNotLearnt) {
+  ImeOptions options = options_with("first");
+  ImeDriver ime(options);
+  ime.type("watashi{SPACE}{RET}kanji{SPACE}{SPACE}{RET}");
+  EXPECT_EQ(ime.commits(), "私感じ");
+  ime.ime().save_learning();
+  EXPECT_EQ(read_file(options.learn_path), "# rozu learning 1\nかんじ\t感じ\n");
+}
+
 TEST(Learning, NothingLearntOrWrittenWithLearningOff) {
   ImeOptions options = options_with("off");
   ImeDriver ime(options);
