@@ -39,6 +39,7 @@
 
 #include "host/machine/layout.h"
 #include "host/machine/machine.h"
+#include "host/script/screen_dump.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/kitty_keys.h"
 #include "host/terminal/screen_model.h"
@@ -168,6 +169,7 @@ class CursesFront final : public TerminalFront, public ConsoleSink {
   void write(int fd, const char* bytes, size_t n) override;
 
   void close() override;
+  void write_left_screen();
 
  private:
   void detect_kitty();
@@ -358,9 +360,25 @@ void CursesFront::close() {
   g_signals.wake_read = g_signals.wake_write = -1;
   if (machine_.front() == this) machine_.set_front(nullptr);
   machine_.set_console(nullptr);
+  write_left_screen();
   std::vector<std::pair<int, std::string>> kept = std::move(kept_);
   kept_.clear();
   for (const auto& [fd, bytes] : kept) machine_.console().write(fd, bytes.data(), bytes.size());
+}
+
+// MS-DOS kept on its screen what a program left there; the terminal's own screen comes back
+// instead, so the rows the program left (up to the last one with something on it) are written
+// into it, and the program's closing messages follow them as they followed on the PC.
+void CursesFront::write_left_screen() {
+  std::string rows = screen_dump(machine_);
+  size_t end = rows.size();
+  while (end > 0 && rows[end - 1] == '\n' && (end == 1 || rows[end - 2] == '\n')) --end;
+  rows.resize(end);
+  for (size_t done = 0; done < rows.size();) {
+    ssize_t n = ::write(STDOUT_FILENO, rows.data() + done, rows.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
 }
 
 void CursesFront::write(int fd, const char* bytes, size_t n) {

@@ -157,7 +157,10 @@ TEST_F(RozuInTerminal, TwoLinesConvertedByHand) {
 
   press(*t, "{RET}{RET}{RET}{RET}");
   ASSERT_TRUE(t->wait_for("EXIT=0")) << t->last();
-  EXPECT_EQ(t->last().find("ROZU"), std::string::npos) << "the screen is given back\n" << t->last();
+  // The terminal's own screen is back with the rows the program left on it: the end text in the
+  // conversion area stays, the guide frame is gone.
+  EXPECT_NE(t->last().find("（変換終了）"), std::string::npos) << t->last();
+  EXPECT_EQ(t->last().find("[RET]次行"), std::string::npos) << t->last();
   EXPECT_EQ(sjis_to_utf8(read_file(dir_ / "two.$$$")), "私は学生京は天気\n");
 }
 
