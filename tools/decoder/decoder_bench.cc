@@ -74,7 +74,7 @@ double start_up(const ModelOptions& options, const std::string& reading, rozu::h
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dev = "/work/shared/bench/ajimee-dev.jsonl";
+  std::string dev = "../shared/bench/ajimee-dev.jsonl";  // from the checkout
   int repeat = 20;
   std::size_t substrings = 1000;
   bool with_kkc = true;

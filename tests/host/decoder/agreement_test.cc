@@ -16,7 +16,8 @@
 namespace rozu::host::decoder {
 namespace {
 
-constexpr const char* kDevReadings = "/work/shared/bench/ajimee-dev.jsonl";
+// The benchmark data lies in the shared folder beside the checkout.
+constexpr const char* kDevReadings = ROZU_SOURCE_DIR "/../shared/bench/ajimee-dev.jsonl";
 constexpr std::size_t kSubstrings = 300;  // the benchmark tool runs 1,000 and more
 
 std::string describe(const std::vector<Path>& paths) {
