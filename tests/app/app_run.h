@@ -34,7 +34,7 @@ inline std::string read_file(const fs::path& path) {
 
 // Runs `args` (args[0] an absolute path, or a name looked up in PATH) in `dir`: stdin from
 // /dev/null, stdout and stderr caught (through the files .stdout and .stderr there), in a
-// session of its own (no terminal to find).
+// session of its own (no terminal to find), with XDG_DATA_HOME in `dir`.
 inline RunResult run_in(const fs::path& dir, std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -52,9 +52,17 @@ inline RunResult run_in(const fs::path& dir, std::vector<std::string> args) {
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  // What a run learns stays in the folder, never in the user's own data.
+  std::vector<std::string> env_strings = {"XDG_DATA_HOME=" + (dir / ".data").string()};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0) env_strings.emplace_back(*e);
+  }
+  std::vector<char*> env;
+  for (std::string& e : env_strings) env.push_back(e.data());
+  env.push_back(nullptr);
   RunResult result;
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   EXPECT_EQ(rc, 0) << "cannot start " << argv[0];
