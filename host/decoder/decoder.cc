@@ -51,7 +51,8 @@ bool check_overlaps(std::span<const int> constraint, int i, int j) {
 
 Decoder::Decoder(const LanguageModel& model) : model_(model) {}
 
-std::vector<Path> Decoder::decode(std::string_view reading, int nbest, std::span<const int> constraint) {
+std::vector<Path> Decoder::decode(std::string_view reading, int nbest,
+                                  std::span<const int> constraint) {
   build_lattice(reading, constraint);
   add_pair_nodes();
   forward();
@@ -92,12 +93,12 @@ void Decoder::build_lattice(std::string_view reading, std::span<const int> const
   for (int i = 0; i < length; ++i) {
     const std::size_t from = char_offsets_[static_cast<std::size_t>(i)];
     int j = i;
-    model_.for_each_reading_prefix(agent_, reading.substr(from),
-                                   [&](std::size_t bytes, std::span<const std::uint32_t> words) {
-                                     while (char_offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
-                                     if (!check_constraint(constraint, i, j)) return;
-                                     for (std::uint32_t w : words) add_word_node(Kind::kWord, i, j, w);
-                                   });
+    model_.for_each_reading_prefix(
+        agent_, reading.substr(from), [&](std::size_t bytes, std::span<const std::uint32_t> words) {
+          while (char_offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
+          if (!check_constraint(constraint, i, j)) return;
+          for (std::uint32_t w : words) add_word_node(Kind::kWord, i, j, w);
+        });
   }
   add_unknown_nodes(constraint);
   fill_pair_tables();
@@ -116,8 +117,8 @@ void Decoder::add_unknown_nodes(std::span<const int> constraint) {
 // Calls hit(list_index, start_pos) for every start whose word is in `list`
 // (ascending); `starts` is sorted by word. Merges, or gallops through a long list.
 template <typename Hit>
-void match_sorted(std::span<const std::uint32_t> list, const std::vector<std::pair<std::uint32_t, int>>& starts,
-                  Hit&& hit) {
+void match_sorted(std::span<const std::uint32_t> list,
+                  const std::vector<std::pair<std::uint32_t, int>>& starts, Hit&& hit) {
   const std::uint32_t* it = list.data();
   const std::uint32_t* const end = list.data() + list.size();
   if (list.size() <= 2 * starts.size()) {
@@ -148,7 +149,6 @@ void Decoder::fill_pair_tables() {
     if (lists->size() < boundaries) lists->resize(boundaries);
     for (auto& l : *lists) l.clear();
   }
-  if (pair_tables_.size() < boundaries) pair_tables_.resize(boundaries);
   if (sorted_starts_.size() < boundaries) sorted_starts_.resize(boundaries);
   for (std::size_t n = 0; n < nodes_.size(); ++n) {
     Node& w = nodes_[n];
@@ -163,6 +163,16 @@ void Decoder::fill_pair_tables() {
       l.push_back(static_cast<int>(n));
     }
   }
+  std::size_t size = 0;
+  for (std::size_t b = 0; b < boundaries; ++b) {
+    const std::size_t width = starts_[b].size();
+    for (int p : ends_[b]) {
+      nodes_[static_cast<std::size_t>(p)].row = static_cast<int>(size);
+      size += width;
+    }
+  }
+  // Every entry is written below before it is read; the table only grows.
+  if (pair_table_.size() < size) pair_table_.resize(size);
   for (std::size_t b = 0; b < boundaries; ++b) {
     const auto& starts = starts_[b];
     auto& sorted = sorted_starts_[b];
@@ -173,18 +183,16 @@ void Decoder::fill_pair_tables() {
       start_costs_.push_back(model_.unigram_cost(node(starts[k]).word));
     }
     std::sort(sorted.begin(), sorted.end());
-    auto& table = pair_tables_[b];
-    table.resize(ends_[b].size() * starts.size());
-    PairScore* row = table.data();
     for (int p : ends_[b]) {
+      PairScore* row = pair_table_.data() + node(p).row;
       const double backoff = model_.unigram_backoff(node(p).word);
-      for (std::size_t k = 0; k < starts.size(); ++k) row[k] = {kNoBigram, backoff + start_costs_[k], 0.0};
+      for (std::size_t k = 0; k < starts.size(); ++k)
+        row[k] = {kNoBigram, backoff + start_costs_[k], 0.0};
       const auto successors = model_.bigram_successors(node(p).word);
       match_sorted(successors.next, sorted, [&](std::size_t at, int pos) {
         row[pos].bigram = successors.ids[at];
         row[pos].bigram_cost = model_.decoded_cost(successors.costs[at]);
       });
-      row += starts.size();
     }
   }
   finish_row(bos_);
@@ -195,7 +203,7 @@ void Decoder::finish_row(int p) {
   if (pn.column_pos < 0) return;
   const auto boundary = static_cast<std::size_t>(pn.column);
   const std::size_t width = starts_[boundary].size();
-  PairScore* row = pair_tables_[boundary].data() + static_cast<std::size_t>(pn.column_pos) * width;
+  PairScore* row = pair_table_.data() + pn.row;
   if (pn.kind == Kind::kBos) {
     for (std::size_t k = 0; k < width; ++k) row[k].path_cost = row[k].bigram_cost;
     return;
@@ -209,22 +217,9 @@ void Decoder::finish_row(int p) {
   for (std::size_t k = 0; k < width; ++k) row[k].path_cost = backoff + row[k].bigram_cost;
   if (pn.bigram == kNoBigram) return;
   const auto successors = model_.trigram_successors(pn.bigram);
-  match_sorted(successors.next, sorted_starts_[boundary],
-               [&](std::size_t at, int pos) { row[pos].path_cost = model_.decoded_cost(successors.costs[at]); });
-}
-
-const Decoder::PairScore* Decoder::pair_score(int a, int b) const {
-  const Node& x = node(a);
-  const Node& y = node(b);
-  if (x.column != y.start || x.column_pos < 0 || y.start_pos < 0) return nullptr;
-  const auto boundary = static_cast<std::size_t>(x.column);
-  return &pair_tables_[boundary][static_cast<std::size_t>(x.column_pos) * starts_[boundary].size() +
-                                 static_cast<std::size_t>(y.start_pos)];
-}
-
-BigramId Decoder::pair_bigram(int a, int b) const {
-  const PairScore* s = pair_score(a, b);
-  return s != nullptr ? s->bigram : model_.find_bigram(node(a).word, node(b).word);
+  match_sorted(successors.next, sorted_starts_[boundary], [&](std::size_t at, int pos) {
+    row[pos].path_cost = model_.decoded_cost(successors.costs[at]);
+  });
 }
 
 void Decoder::add_pair_nodes() {
@@ -239,15 +234,19 @@ void Decoder::add_pair_nodes() {
       const Node& pn = node(p);
       if (pn.kind != Kind::kWord || pn.column >= static_cast<int>(boundaries)) continue;
       const auto j = static_cast<std::size_t>(pn.column);
+      // Both words of each pair meet at a boundary, so their bigrams are in the pair table.
+      const PairScore* p_row = pair_table_.data() + pn.row;
+      const auto& next_starts = starts_[j];
       for (int pp : ends_[k]) {
         const Node& ppn = node(pp);
         if (ppn.kind == Kind::kUnknown) continue;
-        const BigramId context = pair_bigram(pp, p);
+        const BigramId context =
+            pair_table_[static_cast<std::size_t>(ppn.row + pn.start_pos)].bigram;
         if (context == kNoBigram) continue;
         const auto successors = model_.trigram_successors(context);
         match_sorted(successors.next, sorted_starts_[j], [&](std::size_t, int pos) {
-          const int n = starts_[j][static_cast<std::size_t>(pos)];
-          if (node(n).kind == Kind::kUnknown || pair_bigram(p, n) == kNoBigram) return;
+          const int n = next_starts[static_cast<std::size_t>(pos)];
+          if (p_row[pos].bigram == kNoBigram || node(n).kind == Kind::kUnknown) return;
           hits_.push_back({n, pn.column_pos, ppn.column_pos, p, pp});
         });
       }
@@ -356,7 +355,8 @@ void Decoder::append_segments(int n, Path& path) const {
   const std::size_t from = char_offsets_[static_cast<std::size_t>(w.start)];
   const std::size_t to = char_offsets_[static_cast<std::size_t>(w.column)];
   const std::string_view input = reading_.substr(from, to - from);
-  path.push_back({std::string(input), std::string(w.kind == Kind::kWord ? model_.surface(w.word) : input)});
+  path.push_back(
+      {std::string(input), std::string(w.kind == Kind::kWord ? model_.surface(w.word) : input)});
 }
 
 void Decoder::append_output(int n, std::string& out) const {
@@ -405,7 +405,8 @@ std::vector<Path> Decoder::nbest_paths(int nbest) const {
   // same outputs, and the later one only to duplicates: it is not expanded.
   struct Expanded {
     std::size_t operator()(const std::pair<int, std::uint64_t>& k) const {
-      return static_cast<std::size_t>(k.second ^ (static_cast<std::uint64_t>(k.first) * 0x9E3779B97F4A7C15ull));
+      return static_cast<std::size_t>(
+          k.second ^ (static_cast<std::uint64_t>(k.first) * 0x9E3779B97F4A7C15ull));
     }
   };
   std::unordered_set<std::pair<int, std::uint64_t>, Expanded> expanded;
