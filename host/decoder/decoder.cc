@@ -229,28 +229,38 @@ void Decoder::add_pair_nodes() {
   // First every such (pp, p, n), found by merging successor lists.
   const std::size_t boundaries = columns_.size() - 1;
   hits_.clear();
+  contexts_.clear();
   for (std::size_t k = 0; k < boundaries; ++k) {
     for (int p : starts_[k]) {
       const Node& pn = node(p);
       if (pn.kind != Kind::kWord || pn.column >= static_cast<int>(boundaries)) continue;
-      const auto j = static_cast<std::size_t>(pn.column);
-      // Both words of each pair meet at a boundary, so their bigrams are in the pair table.
-      const PairScore* p_row = pair_table_.data() + pn.row;
-      const auto& next_starts = starts_[j];
       for (int pp : ends_[k]) {
         const Node& ppn = node(pp);
         if (ppn.kind == Kind::kUnknown) continue;
+        // Both words of each pair meet at a boundary, so their bigram is in the pair table.
         const BigramId context =
             pair_table_[static_cast<std::size_t>(ppn.row + pn.start_pos)].bigram;
         if (context == kNoBigram) continue;
-        const auto successors = model_.trigram_successors(context);
-        match_sorted(successors.next, sorted_starts_[j], [&](std::size_t, int pos) {
-          const int n = next_starts[static_cast<std::size_t>(pos)];
-          if (p_row[pos].bigram == kNoBigram || node(n).kind == Kind::kUnknown) return;
-          hits_.push_back({n, pn.column_pos, ppn.column_pos, p, pp});
-        });
+        model_.prefetch_trigram_successors(context);
+        contexts_.push_back({p, pp, context, {}});
       }
     }
+  }
+  for (Context& c : contexts_) {
+    c.successors = model_.trigram_successors(c.context);
+    if (!c.successors.next.empty()) __builtin_prefetch(c.successors.next.data());
+  }
+  for (const Context& c : contexts_) {
+    const Node& pn = node(c.p);
+    const Node& ppn = node(c.pp);
+    const auto j = static_cast<std::size_t>(pn.column);
+    const PairScore* p_row = pair_table_.data() + pn.row;
+    const auto& next_starts = starts_[j];
+    match_sorted(c.successors.next, sorted_starts_[j], [&](std::size_t, int pos) {
+      const int n = next_starts[static_cast<std::size_t>(pos)];
+      if (p_row[pos].bigram == kNoBigram || node(n).kind == Kind::kUnknown) return;
+      hits_.push_back({n, pn.column_pos, ppn.column_pos, c.p, c.pp});
+    });
   }
   // Then in libkkc's order; n's order is the order of creation within columns.
   std::sort(hits_.begin(), hits_.end(), [](const TrigramHit& a, const TrigramHit& b) {

@@ -117,6 +117,15 @@ class Decoder {
     int pp;
   };
   std::vector<TrigramHit> hits_;
+  // The (pp, p) pairs of the combined-node pass with their trigram successors, gathered
+  // first so that the successor lists are fetched from memory ahead of the merges.
+  struct Context {
+    int p;
+    int pp;
+    BigramId context;
+    LanguageModel::TrigramSuccessors successors;
+  };
+  std::vector<Context> contexts_;
   int bos_ = -1;
   int eos_ = -1;
 };

@@ -3,6 +3,8 @@
 // lists from the cache (see model_index.h).
 #pragma once
 
+#include <marisa.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <marisa.h>
 
 #include "host/decoder/mapped_file.h"
 #include "host/decoder/model_index.h"
@@ -58,7 +58,8 @@ class LanguageModel {
       const std::size_t r = agent.key().id();
       const auto& ix = image_.index();
       found(agent.key().length(),
-            ix.reading_words.subspan(ix.reading_offsets[r], ix.reading_offsets[r + 1] - ix.reading_offsets[r]));
+            ix.reading_words.subspan(ix.reading_offsets[r],
+                                     ix.reading_offsets[r + 1] - ix.reading_offsets[r]));
     }
   }
 
@@ -84,6 +85,11 @@ class LanguageModel {
     std::span<const std::uint16_t> costs;
   };
   TrigramSuccessors trigram_successors(BigramId context) const;
+  // Hints that the trigram successors of `context` will be asked for soon.
+  void prefetch_trigram_successors(BigramId context) const {
+    const auto& offsets = image_.index().trigram_offsets;
+    if (context < offsets.size()) __builtin_prefetch(offsets.data() + context);
+  }
   double decoded_cost(std::uint16_t q) const { return costs_[q]; }
 
   // The surface of a word ("reading/surface" keys give the part after the slash).
