@@ -340,7 +340,24 @@ void Decoder::forward() {
       if (j < 0) continue;
       double best = -DBL_MAX;
       int best_p = -1;
-      for (int p : columns_[static_cast<std::size_t>(j)]) {
+      const auto& before = columns_[static_cast<std::size_t>(j)];
+      // The words ending at j come first in their column, in the order of ends_[j]; from a
+      // word to a word the whole cost is in the pair table.
+      std::size_t k = 0;
+      if (!is_pair(n)) {
+        const std::size_t words = ends_[static_cast<std::size_t>(j)].size();
+        const PairScore* scores = pair_table_.data() + node(n).start_pos;
+        for (; k < words; ++k) {
+          const Node& pn = node(before[k]);
+          const double cost = pn.cost + scores[pn.row].path_cost;
+          if (cost > best) {
+            best = cost;
+            best_p = before[k];
+          }
+        }
+      }
+      for (; k < before.size(); ++k) {
+        const int p = before[k];
         const double cost = node(p).cost + path_cost(p, n);
         if (cost > best) {
           best = cost;
