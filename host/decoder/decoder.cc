@@ -187,10 +187,11 @@ void Decoder::fill_pair_tables() {
       PairScore* row = pair_table_.data() + node(p).row;
       const double backoff = model_.unigram_backoff(node(p).word);
       for (std::size_t k = 0; k < starts.size(); ++k)
-        row[k] = {kNoBigram, backoff + start_costs_[k], 0.0};
+        row[k] = {kNoBigram, 0, backoff + start_costs_[k], 0.0};
       const auto successors = model_.bigram_successors(node(p).word);
       match_sorted(successors.next, sorted, [&](std::size_t at, int pos) {
         row[pos].bigram = successors.ids[at];
+        row[pos].bigram_backoff = successors.backoffs[at];
         row[pos].bigram_cost = model_.decoded_cost(successors.costs[at]);
       });
     }
@@ -213,7 +214,7 @@ void Decoder::finish_row(int p) {
     return;
   }
   // The trigram (previous, p, n) where it exists, else the back-off.
-  const double backoff = pn.bigram != kNoBigram ? model_.bigram_backoff(pn.bigram) : 0.0;
+  const double backoff = pn.bigram != kNoBigram ? pn.bigram_backoff : 0.0;
   for (std::size_t k = 0; k < width; ++k) row[k].path_cost = backoff + row[k].bigram_cost;
   if (pn.bigram == kNoBigram) return;
   const auto successors = model_.trigram_successors(pn.bigram);
@@ -370,7 +371,13 @@ void Decoder::forward() {
       nn.previous = best_p;
       if (nn.kind != Kind::kPair) {
         const int before = is_pair(best_p) ? node(best_p).right : best_p;
-        nodes_[static_cast<std::size_t>(n)].bigram = pair_bigram(before, n);
+        if (const PairScore* s = pair_score(before, n)) {
+          nn.bigram = s->bigram;
+          nn.bigram_backoff = model_.decoded_cost(s->bigram_backoff);
+        } else {
+          nn.bigram = model_.find_bigram(node(before).word, nn.word);
+          if (nn.bigram != kNoBigram) nn.bigram_backoff = model_.bigram_backoff(nn.bigram);
+        }
         finish_row(n);
       }
     }

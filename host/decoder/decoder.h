@@ -52,6 +52,7 @@ class Decoder {
     // A pair: the bigram (left, right). A word: the bigram (previous word, word)
     // of its best predecessor, once the forward pass has reached it.
     BigramId bigram = kNoBigram;
+    double bigram_backoff = 0.0;  // of `bigram`, when there is one
     int previous = -1;
     double cost = 0.0;    // best score of a path from BOS to here
     int column_pos = -1;  // index among the words ending at `column`
@@ -65,6 +66,7 @@ class Decoder {
   // predecessor is).
   struct PairScore {
     BigramId bigram;
+    std::uint16_t bigram_backoff;  // encoded, when there is a bigram
     double bigram_cost;
     double path_cost;
   };

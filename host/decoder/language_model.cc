@@ -166,7 +166,7 @@ LanguageModel::Successors LanguageModel::bigram_successors(std::uint32_t previou
   const std::size_t first = ix.bigram_offsets[previous];
   const std::size_t n = ix.bigram_offsets[previous + 1] - first;
   return {ix.bigram_next.subspan(first, n), ix.bigram_ids.subspan(first, n),
-          ix.bigram_costs.subspan(first, n)};
+          ix.bigram_costs.subspan(first, n), ix.bigram_backoffs.subspan(first, n)};
 }
 
 LanguageModel::TrigramSuccessors LanguageModel::trigram_successors(BigramId context) const {

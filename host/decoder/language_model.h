@@ -72,11 +72,12 @@ class LanguageModel {
   // The trigram (context bigram, next): true with its cost, or false.
   bool find_trigram(BigramId context, std::uint32_t next, double& cost) const;
 
-  // All bigrams after `previous`: next words ascending, their ids and encoded costs.
+  // All bigrams after `previous`: next words ascending, their ids, encoded costs and back-offs.
   struct Successors {
     std::span<const std::uint32_t> next;
     std::span<const std::uint32_t> ids;
     std::span<const std::uint16_t> costs;
+    std::span<const std::uint16_t> backoffs;
   };
   Successors bigram_successors(std::uint32_t previous) const;
   // All trigrams after the bigram `context`: next words ascending, and their encoded costs.

@@ -17,7 +17,7 @@ namespace rozu::host::decoder {
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'L', 'M', 'I', 'X'};
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 
 struct Header {
   char magic[8];
@@ -35,7 +35,8 @@ struct Header {
 // Byte offsets of the sections of an image with the header's counts.
 struct Layout {
   std::size_t reading_offsets, reading_words, surface_offsets, surfaces, bigram_offsets,
-      bigram_next, bigram_ids, bigram_costs, trigram_offsets, trigram_next, trigram_costs, total;
+      bigram_next, bigram_ids, bigram_costs, bigram_backoffs, trigram_offsets, trigram_next,
+      trigram_costs, total;
 };
 
 std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
@@ -56,6 +57,7 @@ Layout layout_of(const Header& h) {
   l.bigram_next = place(4 * std::size_t{h.bigrams});
   l.bigram_ids = place(4 * std::size_t{h.bigrams});
   l.bigram_costs = place(2 * std::size_t{h.bigrams});
+  l.bigram_backoffs = place(2 * std::size_t{h.bigrams});
   l.trigram_offsets = place(4 * (std::size_t{h.bigrams} + 1));
   l.trigram_next = place(4 * std::size_t{h.trigrams});
   l.trigram_costs = place(2 * std::size_t{h.trigrams});
@@ -180,6 +182,7 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   auto* bigram_next = reinterpret_cast<std::uint32_t*>(base + l.bigram_next);
   auto* bigram_ids = reinterpret_cast<std::uint32_t*>(base + l.bigram_ids);
   auto* bigram_costs = reinterpret_cast<std::uint16_t*>(base + l.bigram_costs);
+  auto* bigram_backoffs = reinterpret_cast<std::uint16_t*>(base + l.bigram_backoffs);
   {
     std::vector<std::uint32_t> fill(bigram_offsets.begin(), bigram_offsets.end() - 1);
     for (std::uint32_t b = 0; b < bigrams; ++b) {
@@ -202,6 +205,7 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
       bigram_next[i] = scratch[i - from].first;
       bigram_ids[i] = scratch[i - from].second;
       bigram_costs[i] = read_u16(src.bigram.data() + 12 * std::size_t{bigram_ids[i]} + 8);
+      bigram_backoffs[i] = read_u16(src.bigram.data() + 12 * std::size_t{bigram_ids[i]} + 10);
     }
   }
 
@@ -274,6 +278,8 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
   ix.bigram_ids = u32s(l.bigram_ids, h.bigrams);
   ix.bigram_costs = std::span<const std::uint16_t>(
       reinterpret_cast<const std::uint16_t*>(base + l.bigram_costs), h.bigrams);
+  ix.bigram_backoffs = std::span<const std::uint16_t>(
+      reinterpret_cast<const std::uint16_t*>(base + l.bigram_backoffs), h.bigrams);
   ix.trigram_offsets = u32s(l.trigram_offsets, std::size_t{h.bigrams} + 1);
   ix.trigram_next = u32s(l.trigram_next, h.trigrams);
   ix.trigram_costs = std::span<const std::uint16_t>(
