@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <queue>
+#include <tuple>
 #include <unordered_set>
 
 namespace rozu::host::decoder {
@@ -282,7 +283,7 @@ void Decoder::add_pair_nodes() {
         pair.column = node(it->p).column;
         pair.left = it->pp;
         pair.right = it->p;
-        pair.bigram = pair_bigram(it->pp, it->p);
+        std::tie(pair.bigram, pair.bigram_backoff) = pair_context(it->pp, it->p);
         added.emplace_back(pair.column, static_cast<int>(nodes_.size()));
         nodes_.push_back(pair);
         nodes_[static_cast<std::size_t>(it->p)].overlapped = true;
@@ -299,11 +300,18 @@ double Decoder::bigram_backoff_cost(int a, int b) const {
   return model_.unigram_backoff(node(a).word) + model_.unigram_cost(node(b).word);
 }
 
-double Decoder::trigram_backoff_cost(BigramId context, int b, int c) const {
+std::pair<BigramId, double> Decoder::pair_context(int a, int b) const {
+  if (const PairScore* s = pair_score(a, b)) {
+    return {s->bigram, s->bigram != kNoBigram ? model_.decoded_cost(s->bigram_backoff) : 0.0};
+  }
+  const BigramId id = model_.find_bigram(node(a).word, node(b).word);
+  return {id, id != kNoBigram ? model_.bigram_backoff(id) : 0.0};
+}
+
+double Decoder::trigram_backoff_cost(BigramId context, double context_backoff, int b, int c) const {
   double cost = 0;
   if (context != kNoBigram && model_.find_trigram(context, node(c).word, cost)) return cost;
-  const double backoff = context != kNoBigram ? model_.bigram_backoff(context) : 0.0;
-  return backoff + bigram_backoff_cost(b, c);
+  return context_backoff + bigram_backoff_cost(b, c);
 }
 
 double Decoder::path_cost(int p, int n) const {
@@ -312,23 +320,23 @@ double Decoder::path_cost(int p, int n) const {
   if (!is_pair(p) && !is_pair(n)) {
     if (const PairScore* s = pair_score(p, n)) return s->path_cost;
     if (pn.kind == Kind::kBos) return bigram_backoff_cost(p, n);
-    if (pn.previous >= 0) return trigram_backoff_cost(pn.bigram, p, n);
+    if (pn.previous >= 0) return trigram_backoff_cost(pn.bigram, pn.bigram_backoff, p, n);
     return 0.0;
   }
   double cost = 0.0;
   if (!is_pair(p)) {
     if (pn.kind == Kind::kBos) cost += bigram_backoff_cost(p, nn.left);
-    cost += trigram_backoff_cost(pair_bigram(p, nn.left), nn.left, nn.right);
-    if (pn.previous >= 0) cost += trigram_backoff_cost(pn.bigram, p, nn.left);
+    cost += trigram_backoff_cost(pair_context(p, nn.left), nn.left, nn.right);
+    if (pn.previous >= 0) cost += trigram_backoff_cost(pn.bigram, pn.bigram_backoff, p, nn.left);
     return cost;
   }
   if (node(pn.left).kind == Kind::kBos) cost += bigram_backoff_cost(pn.left, pn.right);
   if (!is_pair(n)) {
-    cost += trigram_backoff_cost(pn.bigram, pn.right, n);
+    cost += trigram_backoff_cost(pn.bigram, pn.bigram_backoff, pn.right, n);
     return cost;
   }
-  cost += trigram_backoff_cost(pn.bigram, pn.right, nn.left);
-  cost += trigram_backoff_cost(pair_bigram(pn.right, nn.left), nn.left, nn.right);
+  cost += trigram_backoff_cost(pn.bigram, pn.bigram_backoff, pn.right, nn.left);
+  cost += trigram_backoff_cost(pair_context(pn.right, nn.left), nn.left, nn.right);
   return cost;
 }
 
@@ -371,13 +379,7 @@ void Decoder::forward() {
       nn.previous = best_p;
       if (nn.kind != Kind::kPair) {
         const int before = is_pair(best_p) ? node(best_p).right : best_p;
-        if (const PairScore* s = pair_score(before, n)) {
-          nn.bigram = s->bigram;
-          nn.bigram_backoff = model_.decoded_cost(s->bigram_backoff);
-        } else {
-          nn.bigram = model_.find_bigram(node(before).word, nn.word);
-          if (nn.bigram != kNoBigram) nn.bigram_backoff = model_.bigram_backoff(nn.bigram);
-        }
+        std::tie(nn.bigram, nn.bigram_backoff) = pair_context(before, n);
         finish_row(n);
       }
     }

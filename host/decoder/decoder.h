@@ -92,7 +92,12 @@ class Decoder {
     return s != nullptr ? s->bigram : model_.find_bigram(node(a).word, node(b).word);
   }
   double bigram_backoff_cost(int a, int b) const;
-  double trigram_backoff_cost(BigramId context, int b, int c) const;
+  // The bigram (a, b) and its decoded back-off (0 without a bigram).
+  std::pair<BigramId, double> pair_context(int a, int b) const;
+  double trigram_backoff_cost(BigramId context, double context_backoff, int b, int c) const;
+  double trigram_backoff_cost(std::pair<BigramId, double> context, int b, int c) const {
+    return trigram_backoff_cost(context.first, context.second, b, c);
+  }
   double path_cost(int p, int n) const;
   bool is_pair(int n) const { return nodes_[static_cast<std::size_t>(n)].kind == Kind::kPair; }
   const Node& node(int n) const { return nodes_[static_cast<std::size_t>(n)]; }
