@@ -1,14 +1,22 @@
 // ime_bench: types the readings of a benchmark file into the resident input method through its
 // key interface (romaji keys, the conversion key, RETURN), writes the committed lines to a file
-// and prints sentences per second.
+// and prints sentences per second and the start-up time (the input method made resident).
 //
-//   ime_bench [--dict=FILE] [--learn] BENCH.jsonl OUT
+//   ime_bench [--dict=FILE] [--learn] [--engine=decoder|libkkc|both] [--repeat=N] BENCH.jsonl OUT
+//
+// --engine chooses the system engine (default decoder); with both, libkkc's runs first, then
+// ours, the lines are compared and the ratio printed; OUT holds ours. --repeat types the file
+// N times over.
 //
 // Each item's "source" is typed as the line feeder types a line under automatic commit: its
 // ASCII runs key by key, each followed by SPACE and RETURN; two-byte characters between them
 // are copied as they stand. Learning is off unless --learn is given.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -103,44 +111,25 @@ std::string utf8_to_sjis(rozu::host::SjisEncoder& encoder, const std::string& te
   return encoder.encode(rozu::host::utf8_to_u32(text));
 }
 
-}  // namespace
+struct Run {
+  std::vector<std::string> results;
+  double seconds = 0;
+  double start_up_ms = 0;
+};
 
-int main(int argc, char** argv) {
-  rozu::host::ImeOptions options;
-  options.learn_path = "/dev/null";
-  bool learn = false;
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.starts_with("--dict=")) {
-      options.dict_path = arg.substr(7);
-    } else if (arg == "--learn") {
-      learn = true;
-    } else {
-      files.push_back(arg);
-    }
-  }
-  if (files.size() != 2) {
-    std::cerr << "usage: ime_bench [--dict=FILE] [--learn] BENCH.jsonl OUT\n";
-    return 2;
-  }
-  std::ifstream in(files[0]);
-  if (!in) {
-    std::cerr << "ime_bench: cannot read " << files[0] << "\n";
-    return 1;
-  }
-  std::vector<std::string> sources;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) sources.push_back(json_source(line));
-  }
-
+// Makes the input method resident with `options`, types every source and collects the lines.
+bool run(const rozu::host::ImeOptions& options, bool learn, const std::vector<std::string>& sources,
+         Run& out) {
+  auto begin = std::chrono::steady_clock::now();
   Machine machine;
   std::string why;
   auto ime = rozu::host::install_resident_ime(machine, options, &why);
   if (ime == nullptr) {
     std::cerr << "ime_bench: the input method is not resident: " << why << "\n";
-    return 1;
+    return false;
   }
+  out.start_up_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
   Link link(machine);
   link.call(2, 0);
   link.call(3, 1);
@@ -152,15 +141,14 @@ int main(int argc, char** argv) {
   link.call(0x484, 100);
   link.call(1, 0);
 
-  using rozu::host::SpecialKey;
   using rozu::host::special_key_event;
+  using rozu::host::SpecialKey;
   // SPACE converts, RETURN commits.
   auto convert_and_commit = [&link](std::string& result) {
     link.send(special_key_event(SpecialKey::kSpace).code, result);
     link.send(special_key_event(SpecialKey::kReturn).code, result);
   };
   rozu::host::SjisEncoder encoder;
-  std::vector<std::string> results;
   auto start = std::chrono::steady_clock::now();
   for (const std::string& source : sources) {
     std::string result;
@@ -181,17 +169,94 @@ int main(int argc, char** argv) {
       i += n - 1;
     }
     if (pending) convert_and_commit(result);
-    results.push_back(result);
+    out.results.push_back(result);
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return true;
+}
+
+double rate(const Run& r) {
+  return r.seconds > 0 ? static_cast<double>(r.results.size()) / r.seconds : 0.0;
+}
+
+void print(const char* name, const Run& r) {
+  std::printf("%s: %zu sentences in %.3f s: %.1f sentences/s; start-up %.1f ms\n", name,
+              r.results.size(), r.seconds, rate(r), r.start_up_ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  rozu::host::ImeOptions options;
+  options.learn_path = "/dev/null";
+  bool learn = false;
+  bool both = false;
+  int repeat = 1;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.starts_with("--dict=")) {
+      options.dict_path = arg.substr(7);
+    } else if (arg == "--learn") {
+      learn = true;
+    } else if (arg == "--engine=decoder") {
+      options.engine = rozu::host::ImeEngine::kDecoder;
+    } else if (arg == "--engine=libkkc") {
+      options.engine = rozu::host::ImeEngine::kLibkkc;
+    } else if (arg == "--engine=both") {
+      both = true;
+    } else if (arg.starts_with("--repeat=")) {
+      repeat = std::max(1, std::atoi(arg.c_str() + 9));
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() != 2) {
+    std::cerr << "usage: ime_bench [--dict=FILE] [--learn] [--engine=decoder|libkkc|both] "
+                 "[--repeat=N] BENCH.jsonl OUT\n";
+    return 2;
+  }
+  std::ifstream in(files[0]);
+  if (!in) {
+    std::cerr << "ime_bench: cannot read " << files[0] << "\n";
+    return 1;
+  }
+  std::vector<std::string> sources;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) sources.push_back(json_source(line));
+  }
+  std::vector<std::string> once = sources;
+  for (int i = 1; i < repeat; ++i) sources.insert(sources.end(), once.begin(), once.end());
+
+  Run ours;
+  if (both) {
+    Run theirs;
+    options.engine = rozu::host::ImeEngine::kLibkkc;
+    if (!run(options, learn, sources, theirs)) return 1;
+    options.engine = rozu::host::ImeEngine::kDecoder;
+    if (!run(options, learn, sources, ours)) return 1;
+    print("libkkc ", theirs);
+    print("decoder", ours);
+    size_t differ = 0;
+    for (size_t i = 0; i < ours.results.size(); ++i) differ += ours.results[i] != theirs.results[i];
+    std::printf("ratio %.1fx; %zu of %zu lines differ\n", rate(ours) / std::max(rate(theirs), 1e-9),
+                differ, ours.results.size());
+  } else {
+    if (!run(options, learn, sources, ours)) return 1;
+    print(options.dict_path.empty()
+              ? (options.engine == rozu::host::ImeEngine::kLibkkc ? "libkkc " : "decoder")
+              : "table  ",
+          ours);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak RSS %ld KiB\n", usage.ru_maxrss);
 
   std::ofstream out(files[1], std::ios::binary);
-  for (const std::string& r : results) out << r << "\n";
+  for (const std::string& r : ours.results) out << r << "\n";
   if (!out) {
     std::cerr << "ime_bench: cannot write " << files[1] << "\n";
     return 1;
   }
-  std::printf("%zu sentences in %.3f s: %.1f sentences/s\n", results.size(), seconds,
-              seconds > 0 ? static_cast<double>(results.size()) / seconds : 0.0);
   return 0;
 }

@@ -32,7 +32,8 @@ std::vector<std::uint32_t> decode_utf8(std::string_view s) {
     if (b >= 0x80 && b < 0xC0) n = 1;
     if (i + n > s.size()) n = 1;
     std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1Fu) : n == 3 ? (b & 0x0Fu) : (b & 0x07u);
-    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+    for (std::size_t k = 1; k < n; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
     out.push_back(c);
     i += n;
   }
@@ -58,15 +59,22 @@ std::optional<std::string> string_field(std::string_view line, std::string_view 
     }
     const char e = line[++i];
     switch (e) {
-      case 'n': value += '\n'; break;
-      case 't': value += '\t'; break;
+      case 'n':
+        value += '\n';
+        break;
+      case 't':
+        value += '\t';
+        break;
       case 'u':
         if (i + 4 < line.size()) {
-          append_utf8(value, static_cast<std::uint32_t>(std::stoul(std::string(line.substr(i + 1, 4)), nullptr, 16)));
+          append_utf8(value, static_cast<std::uint32_t>(
+                                 std::stoul(std::string(line.substr(i + 1, 4)), nullptr, 16)));
           i += 4;
         }
         break;
-      default: value += e; break;
+      default:
+        value += e;
+        break;
     }
   }
   return std::nullopt;
@@ -76,7 +84,8 @@ std::optional<std::string> string_field(std::string_view line, std::string_view 
 
 std::string katakana_to_hiragana(std::string_view text) {
   std::string out;
-  for (std::uint32_t c : decode_utf8(text)) append_utf8(out, c >= 0x30A1 && c <= 0x30F6 ? c - 0x60 : c);
+  for (std::uint32_t c : decode_utf8(text))
+    append_utf8(out, c >= 0x30A1 && c <= 0x30F6 ? c - 0x60 : c);
   return out;
 }
 
@@ -85,13 +94,15 @@ std::optional<std::vector<std::string>> load_bench_readings(const std::string& p
   if (!in) return std::nullopt;
   std::vector<std::string> readings;
   for (std::string line; std::getline(in, line);) {
-    if (auto reading = string_field(line, "reading")) readings.push_back(katakana_to_hiragana(*reading));
+    if (auto reading = string_field(line, "reading"))
+      readings.push_back(katakana_to_hiragana(*reading));
   }
   return readings;
 }
 
-std::vector<std::string> pick_substrings(const std::vector<std::string>& readings, std::size_t count,
-                                         std::size_t max_chars, std::uint32_t seed) {
+std::vector<std::string> pick_substrings(const std::vector<std::string>& readings,
+                                         std::size_t count, std::size_t max_chars,
+                                         std::uint32_t seed) {
   std::vector<std::vector<std::uint32_t>> texts;
   for (const auto& r : readings) {
     if (!r.empty()) texts.push_back(decode_utf8(r));

@@ -19,7 +19,8 @@ std::optional<std::vector<std::string>> load_bench_readings(const std::string& p
 
 // `count` substrings of the readings, 1 to `max_chars` characters long, at
 // places chosen by a generator seeded with `seed` (the same on every machine).
-std::vector<std::string> pick_substrings(const std::vector<std::string>& readings, std::size_t count,
-                                         std::size_t max_chars, std::uint32_t seed);
+std::vector<std::string> pick_substrings(const std::vector<std::string>& readings,
+                                         std::size_t count, std::size_t max_chars,
+                                         std::uint32_t seed);
 
 }  // namespace rozu::host::decoder

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <queue>
+#include <tuple>
 #include <unordered_set>
 
 namespace rozu::host::decoder {
@@ -51,7 +52,8 @@ bool check_overlaps(std::span<const int> constraint, int i, int j) {
 
 Decoder::Decoder(const LanguageModel& model) : model_(model) {}
 
-std::vector<Path> Decoder::decode(std::string_view reading, int nbest, std::span<const int> constraint) {
+std::vector<Path> Decoder::decode(std::string_view reading, int nbest,
+                                  std::span<const int> constraint) {
   build_lattice(reading, constraint);
   add_pair_nodes();
   forward();
@@ -92,12 +94,12 @@ void Decoder::build_lattice(std::string_view reading, std::span<const int> const
   for (int i = 0; i < length; ++i) {
     const std::size_t from = char_offsets_[static_cast<std::size_t>(i)];
     int j = i;
-    model_.for_each_reading_prefix(agent_, reading.substr(from),
-                                   [&](std::size_t bytes, std::span<const std::uint32_t> words) {
-                                     while (char_offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
-                                     if (!check_constraint(constraint, i, j)) return;
-                                     for (std::uint32_t w : words) add_word_node(Kind::kWord, i, j, w);
-                                   });
+    model_.for_each_reading_prefix(
+        agent_, reading.substr(from), [&](std::size_t bytes, std::span<const std::uint32_t> words) {
+          while (char_offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
+          if (!check_constraint(constraint, i, j)) return;
+          for (std::uint32_t w : words) add_word_node(Kind::kWord, i, j, w);
+        });
   }
   add_unknown_nodes(constraint);
   fill_pair_tables();
@@ -116,8 +118,8 @@ void Decoder::add_unknown_nodes(std::span<const int> constraint) {
 // Calls hit(list_index, start_pos) for every start whose word is in `list`
 // (ascending); `starts` is sorted by word. Merges, or gallops through a long list.
 template <typename Hit>
-void match_sorted(std::span<const std::uint32_t> list, const std::vector<std::pair<std::uint32_t, int>>& starts,
-                  Hit&& hit) {
+void match_sorted(std::span<const std::uint32_t> list,
+                  const std::vector<std::pair<std::uint32_t, int>>& starts, Hit&& hit) {
   const std::uint32_t* it = list.data();
   const std::uint32_t* const end = list.data() + list.size();
   if (list.size() <= 2 * starts.size()) {
@@ -148,7 +150,6 @@ void Decoder::fill_pair_tables() {
     if (lists->size() < boundaries) lists->resize(boundaries);
     for (auto& l : *lists) l.clear();
   }
-  if (pair_tables_.size() < boundaries) pair_tables_.resize(boundaries);
   if (sorted_starts_.size() < boundaries) sorted_starts_.resize(boundaries);
   for (std::size_t n = 0; n < nodes_.size(); ++n) {
     Node& w = nodes_[n];
@@ -163,6 +164,16 @@ void Decoder::fill_pair_tables() {
       l.push_back(static_cast<int>(n));
     }
   }
+  std::size_t size = 0;
+  for (std::size_t b = 0; b < boundaries; ++b) {
+    const std::size_t width = starts_[b].size();
+    for (int p : ends_[b]) {
+      nodes_[static_cast<std::size_t>(p)].row = static_cast<int>(size);
+      size += width;
+    }
+  }
+  // Every entry is written below before it is read; the table only grows.
+  if (pair_table_.size() < size) pair_table_.resize(size);
   for (std::size_t b = 0; b < boundaries; ++b) {
     const auto& starts = starts_[b];
     auto& sorted = sorted_starts_[b];
@@ -173,18 +184,17 @@ void Decoder::fill_pair_tables() {
       start_costs_.push_back(model_.unigram_cost(node(starts[k]).word));
     }
     std::sort(sorted.begin(), sorted.end());
-    auto& table = pair_tables_[b];
-    table.resize(ends_[b].size() * starts.size());
-    PairScore* row = table.data();
     for (int p : ends_[b]) {
+      PairScore* row = pair_table_.data() + node(p).row;
       const double backoff = model_.unigram_backoff(node(p).word);
-      for (std::size_t k = 0; k < starts.size(); ++k) row[k] = {kNoBigram, backoff + start_costs_[k], 0.0};
+      for (std::size_t k = 0; k < starts.size(); ++k)
+        row[k] = {kNoBigram, 0, backoff + start_costs_[k], 0.0};
       const auto successors = model_.bigram_successors(node(p).word);
       match_sorted(successors.next, sorted, [&](std::size_t at, int pos) {
         row[pos].bigram = successors.ids[at];
+        row[pos].bigram_backoff = successors.backoffs[at];
         row[pos].bigram_cost = model_.decoded_cost(successors.costs[at]);
       });
-      row += starts.size();
     }
   }
   finish_row(bos_);
@@ -195,7 +205,7 @@ void Decoder::finish_row(int p) {
   if (pn.column_pos < 0) return;
   const auto boundary = static_cast<std::size_t>(pn.column);
   const std::size_t width = starts_[boundary].size();
-  PairScore* row = pair_tables_[boundary].data() + static_cast<std::size_t>(pn.column_pos) * width;
+  PairScore* row = pair_table_.data() + pn.row;
   if (pn.kind == Kind::kBos) {
     for (std::size_t k = 0; k < width; ++k) row[k].path_cost = row[k].bigram_cost;
     return;
@@ -205,26 +215,13 @@ void Decoder::finish_row(int p) {
     return;
   }
   // The trigram (previous, p, n) where it exists, else the back-off.
-  const double backoff = pn.bigram != kNoBigram ? model_.bigram_backoff(pn.bigram) : 0.0;
+  const double backoff = pn.bigram != kNoBigram ? pn.bigram_backoff : 0.0;
   for (std::size_t k = 0; k < width; ++k) row[k].path_cost = backoff + row[k].bigram_cost;
   if (pn.bigram == kNoBigram) return;
   const auto successors = model_.trigram_successors(pn.bigram);
-  match_sorted(successors.next, sorted_starts_[boundary],
-               [&](std::size_t at, int pos) { row[pos].path_cost = model_.decoded_cost(successors.costs[at]); });
-}
-
-const Decoder::PairScore* Decoder::pair_score(int a, int b) const {
-  const Node& x = node(a);
-  const Node& y = node(b);
-  if (x.column != y.start || x.column_pos < 0 || y.start_pos < 0) return nullptr;
-  const auto boundary = static_cast<std::size_t>(x.column);
-  return &pair_tables_[boundary][static_cast<std::size_t>(x.column_pos) * starts_[boundary].size() +
-                                 static_cast<std::size_t>(y.start_pos)];
-}
-
-BigramId Decoder::pair_bigram(int a, int b) const {
-  const PairScore* s = pair_score(a, b);
-  return s != nullptr ? s->bigram : model_.find_bigram(node(a).word, node(b).word);
+  match_sorted(successors.next, sorted_starts_[boundary], [&](std::size_t at, int pos) {
+    row[pos].path_cost = model_.decoded_cost(successors.costs[at]);
+  });
 }
 
 void Decoder::add_pair_nodes() {
@@ -234,24 +231,38 @@ void Decoder::add_pair_nodes() {
   // First every such (pp, p, n), found by merging successor lists.
   const std::size_t boundaries = columns_.size() - 1;
   hits_.clear();
+  contexts_.clear();
   for (std::size_t k = 0; k < boundaries; ++k) {
     for (int p : starts_[k]) {
       const Node& pn = node(p);
       if (pn.kind != Kind::kWord || pn.column >= static_cast<int>(boundaries)) continue;
-      const auto j = static_cast<std::size_t>(pn.column);
       for (int pp : ends_[k]) {
         const Node& ppn = node(pp);
         if (ppn.kind == Kind::kUnknown) continue;
-        const BigramId context = pair_bigram(pp, p);
+        // Both words of each pair meet at a boundary, so their bigram is in the pair table.
+        const BigramId context =
+            pair_table_[static_cast<std::size_t>(ppn.row + pn.start_pos)].bigram;
         if (context == kNoBigram) continue;
-        const auto successors = model_.trigram_successors(context);
-        match_sorted(successors.next, sorted_starts_[j], [&](std::size_t, int pos) {
-          const int n = starts_[j][static_cast<std::size_t>(pos)];
-          if (node(n).kind == Kind::kUnknown || pair_bigram(p, n) == kNoBigram) return;
-          hits_.push_back({n, pn.column_pos, ppn.column_pos, p, pp});
-        });
+        model_.prefetch_trigram_successors(context);
+        contexts_.push_back({p, pp, context, {}});
       }
     }
+  }
+  for (Context& c : contexts_) {
+    c.successors = model_.trigram_successors(c.context);
+    if (!c.successors.next.empty()) __builtin_prefetch(c.successors.next.data());
+  }
+  for (const Context& c : contexts_) {
+    const Node& pn = node(c.p);
+    const Node& ppn = node(c.pp);
+    const auto j = static_cast<std::size_t>(pn.column);
+    const PairScore* p_row = pair_table_.data() + pn.row;
+    const auto& next_starts = starts_[j];
+    match_sorted(c.successors.next, sorted_starts_[j], [&](std::size_t, int pos) {
+      const int n = next_starts[static_cast<std::size_t>(pos)];
+      if (p_row[pos].bigram == kNoBigram || node(n).kind == Kind::kUnknown) return;
+      hits_.push_back({n, pn.column_pos, ppn.column_pos, c.p, c.pp});
+    });
   }
   // Then in libkkc's order; n's order is the order of creation within columns.
   std::sort(hits_.begin(), hits_.end(), [](const TrigramHit& a, const TrigramHit& b) {
@@ -272,7 +283,7 @@ void Decoder::add_pair_nodes() {
         pair.column = node(it->p).column;
         pair.left = it->pp;
         pair.right = it->p;
-        pair.bigram = pair_bigram(it->pp, it->p);
+        std::tie(pair.bigram, pair.bigram_backoff) = pair_context(it->pp, it->p);
         added.emplace_back(pair.column, static_cast<int>(nodes_.size()));
         nodes_.push_back(pair);
         nodes_[static_cast<std::size_t>(it->p)].overlapped = true;
@@ -289,11 +300,18 @@ double Decoder::bigram_backoff_cost(int a, int b) const {
   return model_.unigram_backoff(node(a).word) + model_.unigram_cost(node(b).word);
 }
 
-double Decoder::trigram_backoff_cost(BigramId context, int b, int c) const {
+std::pair<BigramId, double> Decoder::pair_context(int a, int b) const {
+  if (const PairScore* s = pair_score(a, b)) {
+    return {s->bigram, s->bigram != kNoBigram ? model_.decoded_cost(s->bigram_backoff) : 0.0};
+  }
+  const BigramId id = model_.find_bigram(node(a).word, node(b).word);
+  return {id, id != kNoBigram ? model_.bigram_backoff(id) : 0.0};
+}
+
+double Decoder::trigram_backoff_cost(BigramId context, double context_backoff, int b, int c) const {
   double cost = 0;
   if (context != kNoBigram && model_.find_trigram(context, node(c).word, cost)) return cost;
-  const double backoff = context != kNoBigram ? model_.bigram_backoff(context) : 0.0;
-  return backoff + bigram_backoff_cost(b, c);
+  return context_backoff + bigram_backoff_cost(b, c);
 }
 
 double Decoder::path_cost(int p, int n) const {
@@ -302,23 +320,23 @@ double Decoder::path_cost(int p, int n) const {
   if (!is_pair(p) && !is_pair(n)) {
     if (const PairScore* s = pair_score(p, n)) return s->path_cost;
     if (pn.kind == Kind::kBos) return bigram_backoff_cost(p, n);
-    if (pn.previous >= 0) return trigram_backoff_cost(pn.bigram, p, n);
+    if (pn.previous >= 0) return trigram_backoff_cost(pn.bigram, pn.bigram_backoff, p, n);
     return 0.0;
   }
   double cost = 0.0;
   if (!is_pair(p)) {
     if (pn.kind == Kind::kBos) cost += bigram_backoff_cost(p, nn.left);
-    cost += trigram_backoff_cost(pair_bigram(p, nn.left), nn.left, nn.right);
-    if (pn.previous >= 0) cost += trigram_backoff_cost(pn.bigram, p, nn.left);
+    cost += trigram_backoff_cost(pair_context(p, nn.left), nn.left, nn.right);
+    if (pn.previous >= 0) cost += trigram_backoff_cost(pn.bigram, pn.bigram_backoff, p, nn.left);
     return cost;
   }
   if (node(pn.left).kind == Kind::kBos) cost += bigram_backoff_cost(pn.left, pn.right);
   if (!is_pair(n)) {
-    cost += trigram_backoff_cost(pn.bigram, pn.right, n);
+    cost += trigram_backoff_cost(pn.bigram, pn.bigram_backoff, pn.right, n);
     return cost;
   }
-  cost += trigram_backoff_cost(pn.bigram, pn.right, nn.left);
-  cost += trigram_backoff_cost(pair_bigram(pn.right, nn.left), nn.left, nn.right);
+  cost += trigram_backoff_cost(pn.bigram, pn.bigram_backoff, pn.right, nn.left);
+  cost += trigram_backoff_cost(pair_context(pn.right, nn.left), nn.left, nn.right);
   return cost;
 }
 
@@ -331,7 +349,24 @@ void Decoder::forward() {
       if (j < 0) continue;
       double best = -DBL_MAX;
       int best_p = -1;
-      for (int p : columns_[static_cast<std::size_t>(j)]) {
+      const auto& before = columns_[static_cast<std::size_t>(j)];
+      // The words ending at j come first in their column, in the order of ends_[j]; from a
+      // word to a word the whole cost is in the pair table.
+      std::size_t k = 0;
+      if (!is_pair(n)) {
+        const std::size_t words = ends_[static_cast<std::size_t>(j)].size();
+        const PairScore* scores = pair_table_.data() + node(n).start_pos;
+        for (; k < words; ++k) {
+          const Node& pn = node(before[k]);
+          const double cost = pn.cost + scores[pn.row].path_cost;
+          if (cost > best) {
+            best = cost;
+            best_p = before[k];
+          }
+        }
+      }
+      for (; k < before.size(); ++k) {
+        const int p = before[k];
         const double cost = node(p).cost + path_cost(p, n);
         if (cost > best) {
           best = cost;
@@ -344,7 +379,7 @@ void Decoder::forward() {
       nn.previous = best_p;
       if (nn.kind != Kind::kPair) {
         const int before = is_pair(best_p) ? node(best_p).right : best_p;
-        nodes_[static_cast<std::size_t>(n)].bigram = pair_bigram(before, n);
+        std::tie(nn.bigram, nn.bigram_backoff) = pair_context(before, n);
         finish_row(n);
       }
     }
@@ -356,7 +391,8 @@ void Decoder::append_segments(int n, Path& path) const {
   const std::size_t from = char_offsets_[static_cast<std::size_t>(w.start)];
   const std::size_t to = char_offsets_[static_cast<std::size_t>(w.column)];
   const std::string_view input = reading_.substr(from, to - from);
-  path.push_back({std::string(input), std::string(w.kind == Kind::kWord ? model_.surface(w.word) : input)});
+  path.push_back(
+      {std::string(input), std::string(w.kind == Kind::kWord ? model_.surface(w.word) : input)});
 }
 
 void Decoder::append_output(int n, std::string& out) const {
@@ -405,7 +441,8 @@ std::vector<Path> Decoder::nbest_paths(int nbest) const {
   // same outputs, and the later one only to duplicates: it is not expanded.
   struct Expanded {
     std::size_t operator()(const std::pair<int, std::uint64_t>& k) const {
-      return static_cast<std::size_t>(k.second ^ (static_cast<std::uint64_t>(k.first) * 0x9E3779B97F4A7C15ull));
+      return static_cast<std::size_t>(
+          k.second ^ (static_cast<std::uint64_t>(k.first) * 0x9E3779B97F4A7C15ull));
     }
   };
   std::unordered_set<std::pair<int, std::uint64_t>, Expanded> expanded;

@@ -3,14 +3,14 @@
 // backwards, in libkkc 0.3.5's order so that its first candidates come out.
 #pragma once
 
+#include <marisa.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <marisa.h>
 
 #include "host/decoder/language_model.h"
 
@@ -36,7 +36,8 @@ class Decoder {
   // best first, no two with the same output (among paths of exactly equal
   // score the order is this decoder's own). `constraint` lists the end
   // offsets, in characters, of leading clauses that must be kept as they are.
-  std::vector<Path> decode(std::string_view reading, int nbest, std::span<const int> constraint = {});
+  std::vector<Path> decode(std::string_view reading, int nbest,
+                           std::span<const int> constraint = {});
 
  private:
   enum class Kind : std::uint8_t { kBos, kEos, kWord, kUnknown, kPair };
@@ -46,16 +47,28 @@ class Decoder {
     int start;   // first character (BOS: -1; a pair: its left node's)
     int column;  // character where it ends
     std::uint32_t word = 0;
-    int left = -1;   // a pair's two words
+    int left = -1;  // a pair's two words
     int right = -1;
     // A pair: the bigram (left, right). A word: the bigram (previous word, word)
     // of its best predecessor, once the forward pass has reached it.
     BigramId bigram = kNoBigram;
+    double bigram_backoff = 0.0;  // of `bigram`, when there is one
     int previous = -1;
-    double cost = 0.0;  // best score of a path from BOS to here
+    double cost = 0.0;    // best score of a path from BOS to here
     int column_pos = -1;  // index among the words ending at `column`
     int start_pos = -1;   // index among the words starting at `start`
+    int row = -1;         // where its row of the pair table begins (column_pos >= 0)
     bool overlapped = false;
+  };
+
+  // Two adjacent words p, n at a boundary: the bigram, libkkc's bigram score
+  // with back-off, and the whole path cost from p to n (known once p's best
+  // predecessor is).
+  struct PairScore {
+    BigramId bigram;
+    std::uint16_t bigram_backoff;  // encoded, when there is a bigram
+    double bigram_cost;
+    double path_cost;
   };
 
   void build_lattice(std::string_view reading, std::span<const int> constraint);
@@ -68,11 +81,23 @@ class Decoder {
   std::vector<Path> best_path() const;
   std::vector<Path> nbest_paths(int nbest) const;
 
-  struct PairScore;
-  const PairScore* pair_score(int a, int b) const;
-  BigramId pair_bigram(int a, int b) const;
+  const PairScore* pair_score(int a, int b) const {
+    const Node& x = node(a);
+    const Node& y = node(b);
+    if (x.column != y.start || x.row < 0 || y.start_pos < 0) return nullptr;
+    return &pair_table_[static_cast<std::size_t>(x.row + y.start_pos)];
+  }
+  BigramId pair_bigram(int a, int b) const {
+    const PairScore* s = pair_score(a, b);
+    return s != nullptr ? s->bigram : model_.find_bigram(node(a).word, node(b).word);
+  }
   double bigram_backoff_cost(int a, int b) const;
-  double trigram_backoff_cost(BigramId context, int b, int c) const;
+  // The bigram (a, b) and its decoded back-off (0 without a bigram).
+  std::pair<BigramId, double> pair_context(int a, int b) const;
+  double trigram_backoff_cost(BigramId context, double context_backoff, int b, int c) const;
+  double trigram_backoff_cost(std::pair<BigramId, double> context, int b, int c) const {
+    return trigram_backoff_cost(context.first, context.second, b, c);
+  }
   double path_cost(int p, int n) const;
   bool is_pair(int n) const { return nodes_[static_cast<std::size_t>(n)].kind == Kind::kPair; }
   const Node& node(int n) const { return nodes_[static_cast<std::size_t>(n)]; }
@@ -87,15 +112,8 @@ class Decoder {
   std::vector<std::vector<int>> columns_;  // nodes by the character where they end
   std::vector<std::vector<int>> ends_;     // word nodes ending at a boundary
   std::vector<std::vector<int>> starts_;   // word nodes starting at a boundary
-  // Two adjacent words p, n at a boundary: the bigram, libkkc's bigram score
-  // with back-off, and the whole path cost from p to n (known once p's best
-  // predecessor is).
-  struct PairScore {
-    BigramId bigram;
-    double bigram_cost;
-    double path_cost;
-  };
-  std::vector<std::vector<PairScore>> pair_tables_;  // [boundary][column_pos * starts + start_pos]
+  // All boundaries' tables back to back; a word's row: [row, row + starts at its column).
+  std::vector<PairScore> pair_table_;
   std::vector<std::vector<std::pair<std::uint32_t, int>>> sorted_starts_;  // (word, start_pos)
   std::vector<double> start_costs_;
   struct TrigramHit {
@@ -106,6 +124,15 @@ class Decoder {
     int pp;
   };
   std::vector<TrigramHit> hits_;
+  // The (pp, p) pairs of the combined-node pass with their trigram successors, gathered
+  // first so that the successor lists are fetched from memory ahead of the merges.
+  struct Context {
+    int p;
+    int pp;
+    BigramId context;
+    LanguageModel::TrigramSuccessors successors;
+  };
+  std::vector<Context> contexts_;
   int bos_ = -1;
   int eos_ = -1;
 };

@@ -49,7 +49,8 @@ std::string folder_tag(const std::string& dir) {
 
 }  // namespace
 
-std::unique_ptr<LanguageModel> LanguageModel::open(const ModelOptions& options, std::string& error) {
+std::unique_ptr<LanguageModel> LanguageModel::open(const ModelOptions& options,
+                                                   std::string& error) {
   std::unique_ptr<LanguageModel> m(new LanguageModel());
   const std::string base = options.model_dir + "/";
   if (!map_trie(m->unigram_trie_, base + "data.1gram.index", error) ||
@@ -61,8 +62,9 @@ std::unique_ptr<LanguageModel> LanguageModel::open(const ModelOptions& options, 
     const char* name;
     std::size_t record;
   };
-  for (const Mapping& f : {Mapping{m->unigram_, "data.1gram", 6}, Mapping{m->bigram_, "data.2gram", 12},
-                           Mapping{m->trigram_, "data.3gram", 10}}) {
+  for (const Mapping& f :
+       {Mapping{m->unigram_, "data.1gram", 6}, Mapping{m->bigram_, "data.2gram", 12},
+        Mapping{m->trigram_, "data.3gram", 10}}) {
     auto mapped = MappedFile::open(base + f.name, error);
     if (!mapped) return nullptr;
     if (mapped->size() % f.record != 0) {
@@ -98,21 +100,32 @@ std::unique_ptr<LanguageModel> LanguageModel::open(const ModelOptions& options, 
     }
   }
   if (m->origin_ != IndexOrigin::kCache) {
-    IndexImage built = IndexImage::build(
+    std::optional<IndexImage> built = IndexImage::build(
         {m->unigram_trie_, m->input_trie_, m->unigram_, m->bigram_, m->trigram_}, stamps);
-    // Use the saved file rather than the heap copy, so the pages are shared and reclaimable.
-    std::optional<IndexImage> saved;
-    if (!m->cache_path_.empty() && built.save(m->cache_path_)) saved = IndexImage::load(m->cache_path_, stamps);
-    if (saved) {
-      m->image_ = std::move(*saved);
-      m->origin_ = IndexOrigin::kBuiltAndSaved;
-    } else {
-      m->image_ = std::move(built);
+    // Building read all of data.2gram and data.3gram; decoding reads little of them.
+    m->bigram_.drop_pages();
+    m->trigram_.drop_pages();
+    // Use the saved file rather than the heap copy, so the pages are shared and reclaimable;
+    // the heap copy goes first, so that the two are never held at once.
+    if (!m->cache_path_.empty() && built->save(m->cache_path_)) {
+      built.reset();
+      if (auto saved = IndexImage::load(m->cache_path_, stamps)) {
+        m->image_ = std::move(*saved);
+        m->origin_ = IndexOrigin::kBuiltAndSaved;
+      }
+    }
+    if (m->origin_ != IndexOrigin::kBuiltAndSaved) {
+      if (!built) {
+        built = IndexImage::build(
+            {m->unigram_trie_, m->input_trie_, m->unigram_, m->bigram_, m->trigram_}, stamps);
+      }
+      m->image_ = std::move(*built);
       m->origin_ = IndexOrigin::kBuiltInMemory;
     }
   }
   m->costs_.resize(65536);
-  for (std::size_t q = 0; q < m->costs_.size(); ++q) m->costs_[q] = decode_cost(static_cast<std::uint16_t>(q));
+  for (std::size_t q = 0; q < m->costs_.size(); ++q)
+    m->costs_[q] = decode_cost(static_cast<std::uint16_t>(q));
   return m;
 }
 
@@ -152,7 +165,8 @@ LanguageModel::Successors LanguageModel::bigram_successors(std::uint32_t previou
   if (previous + std::size_t{1} >= ix.bigram_offsets.size()) return {};
   const std::size_t first = ix.bigram_offsets[previous];
   const std::size_t n = ix.bigram_offsets[previous + 1] - first;
-  return {ix.bigram_next.subspan(first, n), ix.bigram_ids.subspan(first, n), ix.bigram_costs.subspan(first, n)};
+  return {ix.bigram_next.subspan(first, n), ix.bigram_ids.subspan(first, n),
+          ix.bigram_costs.subspan(first, n), ix.bigram_backoffs.subspan(first, n)};
 }
 
 LanguageModel::TrigramSuccessors LanguageModel::trigram_successors(BigramId context) const {
@@ -166,7 +180,8 @@ LanguageModel::TrigramSuccessors LanguageModel::trigram_successors(BigramId cont
 std::string_view LanguageModel::surface(std::uint32_t word) const {
   const auto& ix = image_.index();
   if (word + std::size_t{1} >= ix.surface_offsets.size()) return {};
-  return ix.surfaces.substr(ix.surface_offsets[word], ix.surface_offsets[word + 1] - ix.surface_offsets[word]);
+  return ix.surfaces.substr(ix.surface_offsets[word],
+                            ix.surface_offsets[word + 1] - ix.surface_offsets[word]);
 }
 
 }  // namespace rozu::host::decoder

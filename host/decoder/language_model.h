@@ -3,6 +3,8 @@
 // lists from the cache (see model_index.h).
 #pragma once
 
+#include <marisa.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <marisa.h>
 
 #include "host/decoder/mapped_file.h"
 #include "host/decoder/model_index.h"
@@ -58,7 +58,8 @@ class LanguageModel {
       const std::size_t r = agent.key().id();
       const auto& ix = image_.index();
       found(agent.key().length(),
-            ix.reading_words.subspan(ix.reading_offsets[r], ix.reading_offsets[r + 1] - ix.reading_offsets[r]));
+            ix.reading_words.subspan(ix.reading_offsets[r],
+                                     ix.reading_offsets[r + 1] - ix.reading_offsets[r]));
     }
   }
 
@@ -71,11 +72,12 @@ class LanguageModel {
   // The trigram (context bigram, next): true with its cost, or false.
   bool find_trigram(BigramId context, std::uint32_t next, double& cost) const;
 
-  // All bigrams after `previous`: next words ascending, their ids and encoded costs.
+  // All bigrams after `previous`: next words ascending, their ids, encoded costs and back-offs.
   struct Successors {
     std::span<const std::uint32_t> next;
     std::span<const std::uint32_t> ids;
     std::span<const std::uint16_t> costs;
+    std::span<const std::uint16_t> backoffs;
   };
   Successors bigram_successors(std::uint32_t previous) const;
   // All trigrams after the bigram `context`: next words ascending, and their encoded costs.
@@ -84,6 +86,11 @@ class LanguageModel {
     std::span<const std::uint16_t> costs;
   };
   TrigramSuccessors trigram_successors(BigramId context) const;
+  // Hints that the trigram successors of `context` will be asked for soon.
+  void prefetch_trigram_successors(BigramId context) const {
+    const auto& offsets = image_.index().trigram_offsets;
+    if (context < offsets.size()) __builtin_prefetch(offsets.data() + context);
+  }
   double decoded_cost(std::uint16_t q) const { return costs_[q]; }
 
   // The surface of a word ("reading/surface" keys give the part after the slash).

@@ -79,4 +79,10 @@ std::optional<MappedFile> MappedFile::open(const std::string& path, std::string&
   return file;
 }
 
+void MappedFile::drop_pages() const {
+  if (data_ != nullptr && size_ > 0) {
+    ::madvise(const_cast<std::uint8_t*>(data_), size_, MADV_DONTNEED);
+  }
+}
+
 }  // namespace rozu::host::decoder

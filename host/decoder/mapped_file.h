@@ -36,6 +36,8 @@ class MappedFile {
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
   const FileStamp& stamp() const { return stamp_; }
+  // Gives the pages read so far back to the system (they are read again when touched).
+  void drop_pages() const;
 
  private:
   void release();

@@ -1,15 +1,15 @@
 #include "host/decoder/model_index.h"
 
 #include <fcntl.h>
+#include <marisa.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <marisa.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -17,7 +17,7 @@ namespace rozu::host::decoder {
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'L', 'M', 'I', 'X'};
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 
 struct Header {
   char magic[8];
@@ -35,7 +35,8 @@ struct Header {
 // Byte offsets of the sections of an image with the header's counts.
 struct Layout {
   std::size_t reading_offsets, reading_words, surface_offsets, surfaces, bigram_offsets,
-      bigram_next, bigram_ids, bigram_costs, trigram_offsets, trigram_next, trigram_costs, total;
+      bigram_next, bigram_ids, bigram_costs, bigram_backoffs, trigram_offsets, trigram_next,
+      trigram_costs, total;
 };
 
 std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
@@ -56,6 +57,7 @@ Layout layout_of(const Header& h) {
   l.bigram_next = place(4 * std::size_t{h.bigrams});
   l.bigram_ids = place(4 * std::size_t{h.bigrams});
   l.bigram_costs = place(2 * std::size_t{h.bigrams});
+  l.bigram_backoffs = place(2 * std::size_t{h.bigrams});
   l.trigram_offsets = place(4 * (std::size_t{h.bigrams} + 1));
   l.trigram_next = place(4 * std::size_t{h.trigrams});
   l.trigram_costs = place(2 * std::size_t{h.trigrams});
@@ -134,7 +136,10 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
     surface_offsets.push_back(static_cast<std::uint32_t>(surfaces.size()));
   }
 
-  // Bigram records (u32 next, u32 previous, u16 cost, u16 backoff) by previous word.
+  // Bigram records (u32 next, u32 previous, u16 cost, u16 backoff) by previous word, and
+  // trigram records (u32 next, u32 bigram id of the context, u16 cost) by context: counted
+  // first, then written straight into the image and sorted key by key, so that building
+  // needs little more memory than the image itself.
   const auto bigrams = static_cast<std::uint32_t>(src.bigram.size() / 12);
   std::vector<std::uint32_t> counts(words, 0);
   for (std::uint32_t b = 0; b < bigrams; ++b) {
@@ -142,56 +147,12 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
     if (previous < words) ++counts[previous];
   }
   std::vector<std::uint32_t> bigram_offsets = offsets_from_counts(counts);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> bigram_pairs(bigram_offsets.back());
-  {
-    std::vector<std::uint32_t> fill(bigram_offsets.begin(), bigram_offsets.end() - 1);
-    for (std::uint32_t b = 0; b < bigrams; ++b) {
-      const std::uint8_t* rec = src.bigram.data() + 12 * std::size_t{b};
-      const std::uint32_t previous = read_u32(rec + 4);
-      if (previous < words) bigram_pairs[fill[previous]++] = {read_u32(rec), b};
-    }
-  }
-  for (std::uint32_t w = 0; w < words; ++w) {
-    std::sort(bigram_pairs.begin() + bigram_offsets[w], bigram_pairs.begin() + bigram_offsets[w + 1]);
-  }
-  std::vector<std::uint32_t> bigram_next(bigram_pairs.size());
-  std::vector<std::uint32_t> bigram_ids(bigram_pairs.size());
-  std::vector<std::uint16_t> bigram_costs(bigram_pairs.size());
-  for (std::size_t i = 0; i < bigram_pairs.size(); ++i) {
-    bigram_next[i] = bigram_pairs[i].first;
-    bigram_ids[i] = bigram_pairs[i].second;
-    bigram_costs[i] = read_u16(src.bigram.data() + 12 * std::size_t{bigram_ids[i]} + 8);
-  }
-  bigram_pairs = {};
-
-  // Trigram records (u32 next, u32 bigram id of the context, u16 cost) by context.
   const auto trigram_records = src.trigram.size() / 10;
   counts.assign(bigrams, 0);
   for (std::size_t t = 0; t < trigram_records; ++t) {
     const std::uint32_t context = read_u32(src.trigram.data() + 10 * t + 4);
     if (context < bigrams) ++counts[context];
   }
-  std::vector<std::uint32_t> trigram_offsets = offsets_from_counts(counts);
-  counts = {};
-  std::vector<std::pair<std::uint32_t, std::uint16_t>> trigram_pairs(trigram_offsets.back());
-  {
-    std::vector<std::uint32_t> fill(trigram_offsets.begin(), trigram_offsets.end() - 1);
-    for (std::size_t t = 0; t < trigram_records; ++t) {
-      const std::uint8_t* rec = src.trigram.data() + 10 * t;
-      const std::uint32_t context = read_u32(rec + 4);
-      if (context < bigrams) trigram_pairs[fill[context]++] = {read_u32(rec), read_u16(rec + 8)};
-    }
-  }
-  for (std::uint32_t b = 0; b < bigrams; ++b) {
-    std::sort(trigram_pairs.begin() + trigram_offsets[b], trigram_pairs.begin() + trigram_offsets[b + 1]);
-  }
-  std::vector<std::uint32_t> trigram_next(trigram_pairs.size());
-  std::vector<std::uint16_t> trigram_costs(trigram_pairs.size());
-  for (std::size_t i = 0; i < trigram_pairs.size(); ++i) {
-    trigram_next[i] = trigram_pairs[i].first;
-    trigram_costs[i] = trigram_pairs[i].second;
-  }
-  trigram_pairs = {};
 
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);
@@ -202,7 +163,7 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   h.words = words;
   h.surface_bytes = static_cast<std::uint32_t>(surfaces.size());
   h.bigrams = bigrams;
-  h.trigrams = static_cast<std::uint32_t>(trigram_next.size());
+  h.trigrams = std::accumulate(counts.begin(), counts.end(), std::uint32_t{0});
   const Layout l = layout_of(h);
 
   IndexImage image;
@@ -214,12 +175,69 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   put(base, l.surface_offsets, surface_offsets);
   if (!surfaces.empty()) std::memcpy(base + l.surfaces, surfaces.data(), surfaces.size());
   put(base, l.bigram_offsets, bigram_offsets);
-  put(base, l.bigram_next, bigram_next);
-  put(base, l.bigram_ids, bigram_ids);
-  put(base, l.bigram_costs, bigram_costs);
-  put(base, l.trigram_offsets, trigram_offsets);
-  put(base, l.trigram_next, trigram_next);
-  put(base, l.trigram_costs, trigram_costs);
+  auto* trigram_offsets = reinterpret_cast<std::uint32_t*>(base + l.trigram_offsets);
+  std::partial_sum(counts.begin(), counts.end(), trigram_offsets + 1);
+  counts = {};
+
+  auto* bigram_next = reinterpret_cast<std::uint32_t*>(base + l.bigram_next);
+  auto* bigram_ids = reinterpret_cast<std::uint32_t*>(base + l.bigram_ids);
+  auto* bigram_costs = reinterpret_cast<std::uint16_t*>(base + l.bigram_costs);
+  auto* bigram_backoffs = reinterpret_cast<std::uint16_t*>(base + l.bigram_backoffs);
+  {
+    std::vector<std::uint32_t> fill(bigram_offsets.begin(), bigram_offsets.end() - 1);
+    for (std::uint32_t b = 0; b < bigrams; ++b) {
+      const std::uint8_t* rec = src.bigram.data() + 12 * std::size_t{b};
+      const std::uint32_t previous = read_u32(rec + 4);
+      if (previous >= words) continue;
+      const std::uint32_t at = fill[previous]++;
+      bigram_next[at] = read_u32(rec);
+      bigram_ids[at] = b;
+    }
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> scratch;
+  for (std::uint32_t w = 0; w < words; ++w) {
+    const std::uint32_t from = bigram_offsets[w];
+    const std::uint32_t to = bigram_offsets[w + 1];
+    scratch.clear();
+    for (std::uint32_t i = from; i < to; ++i) scratch.emplace_back(bigram_next[i], bigram_ids[i]);
+    std::sort(scratch.begin(), scratch.end());
+    for (std::uint32_t i = from; i < to; ++i) {
+      bigram_next[i] = scratch[i - from].first;
+      bigram_ids[i] = scratch[i - from].second;
+      bigram_costs[i] = read_u16(src.bigram.data() + 12 * std::size_t{bigram_ids[i]} + 8);
+      bigram_backoffs[i] = read_u16(src.bigram.data() + 12 * std::size_t{bigram_ids[i]} + 10);
+    }
+  }
+
+  auto* trigram_next = reinterpret_cast<std::uint32_t*>(base + l.trigram_next);
+  auto* trigram_costs = reinterpret_cast<std::uint16_t*>(base + l.trigram_costs);
+  {
+    std::vector<std::uint32_t> fill(trigram_offsets, trigram_offsets + bigrams);
+    for (std::size_t t = 0; t < trigram_records; ++t) {
+      const std::uint8_t* rec = src.trigram.data() + 10 * t;
+      const std::uint32_t context = read_u32(rec + 4);
+      if (context >= bigrams) continue;
+      const std::uint32_t at = fill[context]++;
+      trigram_next[at] = read_u32(rec);
+      trigram_costs[at] = read_u16(rec + 8);
+    }
+  }
+  for (std::uint32_t b = 0; b < bigrams; ++b) {
+    const std::uint32_t from = trigram_offsets[b];
+    const std::uint32_t to = trigram_offsets[b + 1];
+    if (std::adjacent_find(trigram_next + from, trigram_next + to, std::greater_equal<>()) ==
+        trigram_next + to) {
+      continue;  // already in order, as most are
+    }
+    scratch.clear();
+    for (std::uint32_t i = from; i < to; ++i)
+      scratch.emplace_back(trigram_next[i], trigram_costs[i]);
+    std::sort(scratch.begin(), scratch.end());
+    for (std::uint32_t i = from; i < to; ++i) {
+      trigram_next[i] = scratch[i - from].first;
+      trigram_costs[i] = static_cast<std::uint16_t>(scratch[i - from].second);
+    }
+  }
   image.attach({base, l.total}, nullptr);
   return image;
 }
@@ -260,6 +278,8 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
   ix.bigram_ids = u32s(l.bigram_ids, h.bigrams);
   ix.bigram_costs = std::span<const std::uint16_t>(
       reinterpret_cast<const std::uint16_t*>(base + l.bigram_costs), h.bigrams);
+  ix.bigram_backoffs = std::span<const std::uint16_t>(
+      reinterpret_cast<const std::uint16_t*>(base + l.bigram_backoffs), h.bigrams);
   ix.trigram_offsets = u32s(l.trigram_offsets, std::size_t{h.bigrams} + 1);
   ix.trigram_next = u32s(l.trigram_next, h.trigrams);
   ix.trigram_costs = std::span<const std::uint16_t>(
@@ -269,8 +289,9 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
     return offsets.front() == 0 && offsets.back() == n &&
            std::is_sorted(offsets.begin(), offsets.end());
   };
-  if (!closed(ix.reading_offsets, h.reading_words) || !closed(ix.surface_offsets, h.surface_bytes) ||
-      !closed(ix.bigram_offsets, h.bigrams) || !closed(ix.trigram_offsets, h.trigrams)) {
+  if (!closed(ix.reading_offsets, h.reading_words) ||
+      !closed(ix.surface_offsets, h.surface_bytes) || !closed(ix.bigram_offsets, h.bigrams) ||
+      !closed(ix.trigram_offsets, h.trigrams)) {
     return false;
   }
   for (std::uint32_t w : ix.reading_words) {

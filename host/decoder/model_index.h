@@ -46,6 +46,7 @@ struct ModelIndex {
   std::span<const std::uint32_t> bigram_next;      // next word ids, ascending
   std::span<const std::uint32_t> bigram_ids;       // record index in data.2gram
   std::span<const std::uint16_t> bigram_costs;     // encoded cost of each
+  std::span<const std::uint16_t> bigram_backoffs;  // encoded back-off of each
   std::span<const std::uint32_t> trigram_offsets;  // by bigram id of the context
   std::span<const std::uint32_t> trigram_next;     // next word ids, ascending
   std::span<const std::uint16_t> trigram_costs;    // encoded costs

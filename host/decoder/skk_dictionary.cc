@@ -15,7 +15,8 @@ std::optional<std::string> convert(iconv_t cd, std::string_view in) {
   std::size_t src_left = in.size();
   char* dst = out.data();
   std::size_t dst_left = out.size();
-  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) return std::nullopt;
+  if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1))
+    return std::nullopt;
   out.resize(out.size() - dst_left);
   return out;
 }
@@ -77,7 +78,8 @@ std::unique_ptr<SkkDictionary> SkkDictionary::open(const std::string& path, std:
   d->section_ = all.substr(at + kOkuriNasi.size());
   d->to_euc_ = iconv_open("EUC-JP", "UTF-8");
   d->from_euc_ = iconv_open("UTF-8", "EUC-JP");
-  if (d->to_euc_ == reinterpret_cast<iconv_t>(-1) || d->from_euc_ == reinterpret_cast<iconv_t>(-1)) {
+  if (d->to_euc_ == reinterpret_cast<iconv_t>(-1) ||
+      d->from_euc_ == reinterpret_cast<iconv_t>(-1)) {
     error = "no EUC-JP converter";
     return nullptr;
   }

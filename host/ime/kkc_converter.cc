@@ -2,40 +2,18 @@
 
 #include <libkkc/libkkc.h>
 
-#include "host/ime/text.h"
-
 namespace rozu::host {
 namespace {
 
 constexpr const char* kModelName = "sorted3";
 constexpr const char* kSkkDictionary = "/usr/share/skk/SKK-JISYO.L";
-constexpr int kNbest = 10;
-
-// The paths a decode gives, released together.
-class Paths {
- public:
-  Paths(KkcSegment** paths, int count) : paths_(paths), count_(count) {}
-  ~Paths() {
-    for (int i = 0; i < count_; ++i) g_object_unref(paths_[i]);
-    g_free(static_cast<gpointer>(paths_));
-  }
-  Paths(const Paths&) = delete;
-  Paths& operator=(const Paths&) = delete;
-  int size() const { return paths_ == nullptr ? 0 : count_; }
-  KkcSegment* operator[](int i) const { return paths_[i]; }
-
- private:
-  KkcSegment** paths_;
-  int count_;
-};
 
 std::string error_text(GError* error) {
-  std::string text = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+  std::string text =
+      error != nullptr && error->message != nullptr ? error->message : "unknown error";
   if (error != nullptr) g_error_free(error);
   return text;
 }
-
-size_t char_length(const char* utf8) { return static_cast<size_t>(g_utf8_strlen(utf8, -1)); }
 
 }  // namespace
 
@@ -50,22 +28,38 @@ struct KkcConverter::Engine {
     if (model != nullptr) g_object_unref(model);
   }
 
-  Paths decode(const std::string& reading, int nbest, std::vector<int> constraint) {
+  std::vector<decoder::Path> decode(const std::string& reading, int nbest,
+                                    std::vector<int> constraint) {
     int count = 0;
     KkcSegment** paths = kkc_decoder_decode(decoder, reading.c_str(), nbest, constraint.data(),
                                             static_cast<gint>(constraint.size()), &count);
-    return Paths(paths, count);
+    std::vector<decoder::Path> out;
+    if (paths == nullptr) return out;
+    for (int i = 0; i < count; ++i) {
+      decoder::Path& path = out.emplace_back();
+      for (KkcSegment* s = paths[i]; s != nullptr; s = s->next) {
+        path.push_back({kkc_segment_get_input(s), kkc_segment_get_output(s)});
+      }
+      g_object_unref(paths[i]);
+    }
+    g_free(static_cast<gpointer>(paths));
+    return out;
   }
 
-  void add_dictionary_words(const std::string& reading, std::vector<std::string>& out) {
+  std::vector<std::string> dictionary_words(const std::string& reading) {
     KkcCandidate** candidates = nullptr;
     int count = 0;
+    std::vector<std::string> out;
     if (kkc_segment_dictionary_lookup_candidates(KKC_SEGMENT_DICTIONARY(dictionary),
                                                  reading.c_str(), FALSE, &candidates, &count)) {
-      for (int i = 0; i < count; ++i) add_candidate(out, kkc_candidate_get_output(candidates[i]));
+      for (int i = 0; i < count; ++i) {
+        const char* output = kkc_candidate_get_output(candidates[i]);
+        out.emplace_back(output != nullptr ? output : "");
+      }
     }
     for (int i = 0; i < count; ++i) g_object_unref(candidates[i]);
     g_free(static_cast<gpointer>(candidates));
+    return out;
   }
 };
 
@@ -75,7 +69,8 @@ std::unique_ptr<KkcConverter> KkcConverter::create(std::string* why) {
   GError* error = nullptr;
   engine->model = kkc_language_model_load(kModelName, &error);
   if (engine->model == nullptr) {
-    if (why != nullptr) *why = "cannot load the language model " + std::string(kModelName) + ": " + error_text(error);
+    if (why != nullptr)
+      *why = "cannot load the language model " + std::string(kModelName) + ": " + error_text(error);
     return nullptr;
   }
   engine->decoder = kkc_decoder_create(engine->model);
@@ -85,7 +80,8 @@ std::unique_ptr<KkcConverter> KkcConverter::create(std::string* why) {
   }
   engine->dictionary = kkc_system_segment_dictionary_new(kSkkDictionary, "EUC-JP", &error);
   if (engine->dictionary == nullptr) {
-    if (why != nullptr) *why = "cannot open " + std::string(kSkkDictionary) + ": " + error_text(error);
+    if (why != nullptr)
+      *why = "cannot open " + std::string(kSkkDictionary) + ": " + error_text(error);
     return nullptr;
   }
   return std::unique_ptr<KkcConverter>(new KkcConverter(std::move(engine)));
@@ -94,74 +90,13 @@ std::unique_ptr<KkcConverter> KkcConverter::create(std::string* why) {
 KkcConverter::KkcConverter(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
 KkcConverter::~KkcConverter() = default;
 
-std::vector<Clause> KkcConverter::convert(const std::string& reading,
-                                          const std::vector<size_t>& fixed_ends,
-                                          Segmentation segmentation) {
-  std::vector<int> constraint(fixed_ends.begin(), fixed_ends.end());
-  size_t total = utf8_to_u32(reading).size();
-  if (segmentation == Segmentation::kSingleClause &&
-      (constraint.empty() || static_cast<size_t>(constraint.back()) < total)) {
-    constraint.push_back(static_cast<int>(total));
-  }
-  std::vector<Clause> clauses;
-  Paths paths = engine_->decode(reading, 1, constraint);
-  if (paths.size() > 0) {
-    for (KkcSegment* s = paths[0]; s != nullptr; s = s->next) {
-      Clause clause;
-      clause.reading = kkc_segment_get_input(s);
-      add_candidate(clause.candidates, kkc_segment_get_output(s));
-      if (clause.candidates.empty()) clause.candidates.push_back(clause.reading);
-      clauses.push_back(std::move(clause));
-    }
-  }
-  if (clauses.empty() && !reading.empty()) {
-    Clause clause;
-    clause.reading = reading;
-    add_kana_forms(reading, clause.candidates);
-    clauses.push_back(std::move(clause));
-  }
-  // A short reading alone may come out in katakana; a dictionary word ranks before it.
-  if (clauses.size() == 1) {
-    Clause& only = clauses.front();
-    if (only.candidates.front() == u32_to_utf8(to_katakana(utf8_to_u32(only.reading)))) {
-      std::vector<std::string> words;
-      engine_->add_dictionary_words(only.reading, words);
-      if (!words.empty()) {
-        std::erase(only.candidates, words.front());
-        only.candidates.insert(only.candidates.begin(), words.front());
-      }
-    }
-  }
-  return clauses;
+std::vector<decoder::Path> KkcConverter::decode(const std::string& reading, int nbest,
+                                                const std::vector<int>& constraint) {
+  return engine_->decode(reading, nbest, constraint);
 }
 
-void KkcConverter::complete(std::vector<Clause>& clauses, size_t index) {
-  std::string reading;
-  std::vector<int> constraint;
-  size_t start = 0;
-  size_t end = 0;
-  for (size_t i = 0; i < clauses.size(); ++i) {
-    reading += clauses[i].reading;
-    size_t length = char_length(clauses[i].reading.c_str());
-    if (i < index) start += length;
-    if (i <= index) {
-      end += length;
-      constraint.push_back(static_cast<int>(end));
-    }
-  }
-  Clause& clause = clauses[index];
-  Paths paths = engine_->decode(reading, kNbest, constraint);
-  for (int p = 0; p < paths.size(); ++p) {
-    size_t at = 0;
-    for (KkcSegment* s = paths[p]; s != nullptr && at <= start; s = s->next) {
-      size_t length = char_length(kkc_segment_get_input(s));
-      if (at == start && at + length == end) add_candidate(clause.candidates, kkc_segment_get_output(s));
-      at += length;
-    }
-  }
-  engine_->add_dictionary_words(clause.reading, clause.candidates);
-  add_kana_forms(clause.reading, clause.candidates);
-  clause.complete = true;
+std::vector<std::string> KkcConverter::dictionary_words(const std::string& reading) {
+  return engine_->dictionary_words(reading);
 }
 
 }  // namespace rozu::host

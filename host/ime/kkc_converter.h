@@ -1,16 +1,15 @@
-// The system converter: libkkc's decoder over libkkc-data's word trigram model; a clause's
-// candidates come from the decoder's n-best within the clause, then SKK-JISYO.L, then the kana
-// forms.
+// libkkc's converter: libkkc's decoder over libkkc-data's word trigram model and libkkc's reader
+// of SKK-JISYO.L, behind the candidate logic the system converters share. The tests' oracle.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "host/ime/converter.h"
+#include "host/ime/clause_converter.h"
 
 namespace rozu::host {
 
-class KkcConverter : public Converter {
+class KkcConverter : public ClauseConverter {
  public:
   // Loads the model and the dictionary; null with the reason in *why when either cannot load.
   static std::unique_ptr<KkcConverter> create(std::string* why);
@@ -18,9 +17,10 @@ class KkcConverter : public Converter {
   KkcConverter(const KkcConverter&) = delete;
   KkcConverter& operator=(const KkcConverter&) = delete;
 
-  std::vector<Clause> convert(const std::string& reading, const std::vector<size_t>& fixed_ends,
-                              Segmentation segmentation) override;
-  void complete(std::vector<Clause>& clauses, size_t index) override;
+ protected:
+  std::vector<decoder::Path> decode(const std::string& reading, int nbest,
+                                    const std::vector<int>& constraint) override;
+  std::vector<std::string> dictionary_words(const std::string& reading) override;
 
  private:
   struct Engine;

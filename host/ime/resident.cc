@@ -6,6 +6,7 @@
 #include <map>
 
 #include "host/dict/table_dictionary.h"
+#include "host/ime/decoder_converter.h"
 #include "host/ime/guide.h"
 #include "host/ime/kkc_converter.h"
 #include "host/ime/learning.h"
@@ -219,8 +220,11 @@ std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOpt
     std::optional<TableDictionary> dictionary = load_table_dictionary(options.dict_path, why);
     if (!dictionary) return nullptr;
     engine = std::make_unique<TableConverter>(std::move(*dictionary));
-  } else {
+  } else if (options.engine == ImeEngine::kLibkkc) {
     engine = KkcConverter::create(why);
+    if (engine == nullptr) return nullptr;
+  } else {
+    engine = DecoderConverter::create(why);
     if (engine == nullptr) return nullptr;
   }
   std::string learn_path = options.learn_path.empty() ? default_learning_path() : options.learn_path;

@@ -9,9 +9,16 @@ namespace rozu::host {
 
 class Machine;
 
+// The system conversion engine (without --dict).
+enum class ImeEngine {
+  kDecoder,  // our own decoder over libkkc-data's model (DecoderConverter)
+  kLibkkc,   // libkkc's decoder (KkcConverter), the reference ours agrees with
+};
+
 struct ImeOptions {
   std::string dict_path;   // --dict=FILE: a TableConverter over FILE instead of the system engine
   std::string learn_path;  // --learn=FILE; empty: $XDG_DATA_HOME/rozu/learning
+  ImeEngine engine = ImeEngine::kDecoder;
 };
 
 class ResidentIme {

@@ -1,0 +1,98 @@
+// Key scenarios over both system engines (our decoder and libkkc's), with SKK-JISYO.L.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/ime/decoder_converter.h"
+#include "tests/host/ime/ime_driver.h"
+
+namespace rozu::host::testing {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* keys;
+  const char* composition;  // after the keys
+  const char* commits;      // everything committed on the way
+  std::vector<const char*> guide_has;
+};
+
+const Case kCases[] = {
+    {"a sentence", "watashihagakusei{SPACE}{RET}", "", "私は学生", {}},
+    {"a short reading alone gives the dictionary word", "watashi{SPACE}", "私", "", {}},
+    {"the candidate list of a clause", "kanji{SPACE}{SPACE}", "感じ", "", {"漢字", "感じ", "(1/"}},
+    {"lengthening converts the rest again",
+     "watashihagakusei{SPACE}{S-RIGHT}",
+     "わたしは学生",
+     "",
+     {}},
+    {"shortening the last clause",
+     "watashihagakusei{SPACE}{S-RIGHT}{RIGHT}{S-LEFT}{RET}",
+     "",
+     "わたしはがくせい",
+     {}},
+    {"single clause mode", "{MODE1}kanji{SPACE}{RET}", "", "幹事", {}},
+};
+
+class SystemEngine : public ::testing::TestWithParam<ImeEngine> {
+ protected:
+  static void TearDownTestSuite() { drivers_.clear(); }
+  ImeDriver& ime() {
+    std::unique_ptr<ImeDriver>& driver = drivers_[GetParam()];
+    if (driver == nullptr) {
+      ImeOptions options;
+      options.learn_path = temporary_file("system-learning", "");
+      options.engine = GetParam();
+      driver = std::make_unique<ImeDriver>(options);
+    }
+    return *driver;
+  }
+  static std::map<ImeEngine, std::unique_ptr<ImeDriver>> drivers_;
+};
+
+std::map<ImeEngine, std::unique_ptr<ImeDriver>> SystemEngine::drivers_;
+
+TEST_P(SystemEngine, Scenarios) {
+  ImeDriver& driver = ime();
+  ASSERT_TRUE(driver.installed()) << driver.why();
+  driver.call(6, 0);  // nothing learnt between scenarios
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string keys = c.keys;
+    driver.call(4, 0);
+    if (keys.starts_with("{MODE1}")) {
+      driver.call(4, 1);
+      keys = keys.substr(7);
+    }
+    driver.commits().clear();
+    driver.type(keys);
+    EXPECT_EQ(driver.composition(), c.composition);
+    EXPECT_EQ(driver.commits(), c.commits);
+    std::string guide = driver.guide();
+    for (const char* part : c.guide_has)
+      EXPECT_NE(guide.find(part), std::string::npos) << part << " in " << guide;
+    driver.type("{ESC}{ESC}");
+    EXPECT_EQ(driver.composition(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SystemEngine, ::testing::Values(ImeEngine::kDecoder, ImeEngine::kLibkkc),
+                         [](const auto& info) {
+                           return std::string(info.param == ImeEngine::kDecoder ? "Decoder"
+                                                                                : "Libkkc");
+                         });
+
+TEST(DecoderConverter, SaysWhyWhenTheModelCannotLoad) {
+  decoder::ModelOptions options;
+  options.model_dir = "/nonexistent/rozu/model";
+  options.cache_dir = "";
+  std::string why;
+  EXPECT_EQ(DecoderConverter::create(options, &why), nullptr);
+  EXPECT_NE(why.find("/nonexistent/rozu/model"), std::string::npos) << why;
+}
+
+}  // namespace
+}  // namespace rozu::host::testing
