@@ -57,6 +57,30 @@ TEST(Learning, FirstCandidatesAreNotLearnt) {
   EXPECT_EQ(read_file(options.learn_path), "# rozu learning 1\nかんじ\t感じ\n");
 }
 
+TEST(Learning, TheFileIsWrittenThroughLinksAndDevicesAreNeverReplaced) {
+  namespace fs = std::filesystem;
+  // A link to the learning file stays a link; the file it names gets the text.
+  ImeOptions options = options_with("linked");
+  std::string target = options.learn_path + ".target";
+  fs::remove(target);
+  fs::create_symlink(target, options.learn_path);
+  {
+    ImeDriver ime(options);
+    ime.type("watashi{SPACE}{SPACE}{RET}");
+    ime.ime().save_learning();
+  }
+  EXPECT_TRUE(fs::is_symlink(options.learn_path));
+  EXPECT_EQ(read_file(target), "# rozu learning 1\nわたし\t渡し\n");
+  fs::remove(options.learn_path);
+  fs::remove(target);
+  // A device is written in place, not renamed over.
+  options.learn_path = "/dev/null";
+  ImeDriver ime(options);
+  ime.type("watashi{SPACE}{SPACE}{RET}");
+  ime.ime().save_learning();
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 TEST(Learning, NothingLearntOrWrittenWithLearningOff) {
   ImeOptions options = options_with("off");
   ImeDriver ime(options);
