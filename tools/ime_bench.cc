@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ime/ime_link.h"
 #include "host/ime/resident.h"
 #include "host/ime/text.h"
 #include "host/machine/machine.h"
@@ -57,55 +58,10 @@ std::string json_source(const std::string& line) {
   return out;
 }
 
-// The input method as the program reaches it: a parameter block and far calls.
-class Link {
- public:
-  explicit Link(Machine& machine) : m_(machine) {
-    segment_ = m_.vector_segment(0x6F);
-    offset_ = static_cast<uint16_t>(m_.vector_offset(0x6F) + 0x20);
-    block_ = m_.near_alloc(64);
-    uint16_t context_block = m_.near_alloc(64);
-    std::vector<uint8_t> zeros(64, 0);
-    m_.write_block(m_.data_segment(), block_, zeros.data(), zeros.size());
-    m_.write_block(m_.data_segment(), context_block, zeros.data(), zeros.size());
-    Regs r;
-    r.ax = 0x400;
-    r.es = m_.data_segment();
-    r.bx = context_block;
-    m_.far_call(segment_, offset_, r);
-    context_ = m_.peek_word(m_.data_segment(), context_block);
-  }
-
-  uint16_t call(uint16_t code, uint16_t value, uint16_t key = 0, uint16_t extra = 0) {
-    m_.poke_word(m_.data_segment(), block_, value);
-    m_.poke_word(m_.data_segment(), static_cast<uint16_t>(block_ + 2), key);
-    m_.poke_word(m_.data_segment(), static_cast<uint16_t>(block_ + 4), extra);
-    Regs r;
-    r.ax = code;
-    r.es = m_.data_segment();
-    r.bx = block_;
-    r.dx = context_;
-    m_.far_call(segment_, offset_, r);
-    return m_.peek_word(m_.data_segment(), block_);
-  }
-
-  // Sends a key with shift byte 0; appends a commit (Shift_JIS) to `out`.
-  void send(uint16_t key, std::string& out) {
-    if (call(0x150, 0, key, 0) != 2) return;
-    uint16_t length = field(6);
-    std::string bytes(length, '\0');
-    m_.read_block(field(10), field(8), bytes.data(), length);
-    out += bytes;
-  }
-
- private:
-  uint16_t field(uint16_t at) const {
-    return m_.peek_word(m_.data_segment(), static_cast<uint16_t>(block_ + at));
-  }
-
-  Machine& m_;
-  uint16_t segment_ = 0, offset_ = 0, block_ = 0, context_ = 0;
-};
+// Sends a key with shift byte 0; appends a commit (Shift_JIS) to `out`.
+void send(rozu::host::ImeLink& link, uint16_t key, std::string& out) {
+  if (link.key(key) == 2) out += link.commit();
+}
 
 std::string utf8_to_sjis(rozu::host::SjisEncoder& encoder, const std::string& text) {
   return encoder.encode(rozu::host::utf8_to_u32(text));
@@ -130,7 +86,7 @@ bool run(const rozu::host::ImeOptions& options, bool learn, const std::vector<st
   }
   out.start_up_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-  Link link(machine);
+  rozu::host::ImeLink link(machine);
   link.call(2, 0);
   link.call(3, 1);
   link.call(4, 0);
@@ -145,8 +101,8 @@ bool run(const rozu::host::ImeOptions& options, bool learn, const std::vector<st
   using rozu::host::SpecialKey;
   // SPACE converts, RETURN commits.
   auto convert_and_commit = [&link](std::string& result) {
-    link.send(special_key_event(SpecialKey::kSpace).code, result);
-    link.send(special_key_event(SpecialKey::kReturn).code, result);
+    send(link, special_key_event(SpecialKey::kSpace).code, result);
+    send(link, special_key_event(SpecialKey::kReturn).code, result);
   };
   rozu::host::SjisEncoder encoder;
   auto start = std::chrono::steady_clock::now();
@@ -156,7 +112,7 @@ bool run(const rozu::host::ImeOptions& options, bool learn, const std::vector<st
     for (size_t i = 0; i < source.size(); ++i) {
       auto byte = static_cast<unsigned char>(source[i]);
       if (byte < 0x80) {
-        if (auto key = rozu::host::byte_key_event(byte)) link.send(key->code, result);
+        if (auto key = rozu::host::byte_key_event(byte)) send(link, key->code, result);
         pending = true;
         continue;
       }

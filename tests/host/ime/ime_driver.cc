@@ -15,48 +15,17 @@ namespace rozu::host::testing {
 
 ImeDriver::ImeDriver(const ImeOptions& options) {
   ime_ = install_resident_ime(machine_, options, &why_);
-  if (ime_ == nullptr) return;
-  entry_segment_ = machine_.vector_segment(0x6F);
-  entry_offset_ = static_cast<uint16_t>(machine_.vector_offset(0x6F) + 0x20);
-  block_ = machine_.near_alloc(64);
-  uint16_t context_block = machine_.near_alloc(64);
-  std::vector<uint8_t> zeros(64, 0);
-  machine_.write_block(machine_.data_segment(), block_, zeros.data(), 64);
-  machine_.write_block(machine_.data_segment(), context_block, zeros.data(), 64);
-  Regs r;
-  r.ax = 0x400;
-  r.es = machine_.data_segment();
-  r.bx = context_block;
-  machine_.far_call(entry_segment_, entry_offset_, r);
-  context_ = machine_.peek_word(machine_.data_segment(), context_block);
+  if (ime_ != nullptr) link_ = std::make_unique<ImeLink>(machine_);
 }
 
-uint16_t ImeDriver::field(uint16_t at) const {
-  return machine_.peek_word(machine_.data_segment(), static_cast<uint16_t>(block_ + at));
-}
+uint16_t ImeDriver::field(uint16_t at) const { return link_->field(at); }
 
 uint16_t ImeDriver::call(uint16_t code, uint16_t value, uint16_t item) {
-  machine_.poke_word(machine_.data_segment(), block_, value);
-  machine_.poke_word(machine_.data_segment(), static_cast<uint16_t>(block_ + 2), item);
-  Regs r;
-  r.ax = code;
-  r.es = machine_.data_segment();
-  r.bx = block_;
-  r.dx = context_;
-  machine_.far_call(entry_segment_, entry_offset_, r);
-  return field(0);
+  return link_->call(code, value, item);
 }
 
 uint16_t ImeDriver::key(uint16_t code, uint8_t shift) {
-  machine_.poke_word(machine_.data_segment(), static_cast<uint16_t>(block_ + 2), code);
-  machine_.poke_word(machine_.data_segment(), static_cast<uint16_t>(block_ + 4), shift);
-  Regs r;
-  r.ax = 0x150;
-  r.es = machine_.data_segment();
-  r.bx = block_;
-  r.dx = context_;
-  machine_.far_call(entry_segment_, entry_offset_, r);
-  uint16_t status = field(0);
+  uint16_t status = link_->key(code, shift);
   if (status == 2) commits_ += commit();
   return status;
 }
@@ -80,12 +49,7 @@ uint16_t ImeDriver::type(const std::string& keys) {
 }
 
 std::string ImeDriver::far_text(uint16_t length_at, uint16_t pointer_at) const {
-  uint16_t length = field(length_at);
-  uint16_t offset = field(pointer_at);
-  uint16_t segment = field(static_cast<uint16_t>(pointer_at + 2));
-  std::string bytes(length, '\0');
-  machine_.read_block(segment, offset, bytes.data(), length);
-  return bytes;
+  return link_->far_text(length_at, pointer_at);
 }
 
 static std::string hex(const std::string& bytes) {

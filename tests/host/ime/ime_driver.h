@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/ime/ime_link.h"
 #include "host/ime/resident.h"
 #include "host/machine/machine.h"
 
@@ -47,11 +48,8 @@ class ImeDriver {
 
   Machine machine_;
   std::unique_ptr<ResidentIme> ime_;
+  std::unique_ptr<ImeLink> link_;
   std::string why_;
-  uint16_t block_ = 0;
-  uint16_t context_ = 0;
-  uint16_t entry_segment_ = 0;
-  uint16_t entry_offset_ = 0;
   std::string commits_;
 };
 
