@@ -155,11 +155,7 @@ TEST(ScreenModelTest, ReportsOnlyChangedCells) {
 }
 
 // With the machine's cell decoder: line drawing, kana and kanji in both right-half forms.
-// These need the full decoder (the placeholder knows ASCII only) and skip without it.
-bool full_decoder() { return decode_cell(0x0095).text == "─"; }
-
 TEST(ScreenModelWithCellDecoderTest, CharactersOfTheMachine) {
-  if (!full_decoder()) GTEST_SKIP() << "the cell decoder is the ASCII placeholder";
   struct Case {
     const char* name;
     std::vector<uint16_t> words;
