@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/engine/line_result.h"
 #include "src/atok/atok_interface.h"
-#include "src/console/screen_writer.h"
-#include "src/console/window.h"
+#include "src/engine/line_result.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace rozu::engine_test {

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "host/machine/layout.h"
 #include "host/machine/machine.h"
 #include "tests/host/machine/fake_front.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "host/machine/layout.h"
 #include "host/machine/machine.h"
 #include "host/terminal/terminal_front.h"
 
