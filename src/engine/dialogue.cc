@@ -75,6 +75,13 @@ int16_t passed_key_result(uint16_t passed_key) {
 
 }  // namespace
 
+void collect_commit(char* commit, char* text) {
+  EngineState& s = engine_state();
+  s.last_commit_length = take_commit_text(s.conv_column, s.conv_row, 7, commit);
+  reread_engine_cursor();
+  append_text(text, commit, LINE_TEXT_SIZE);
+}
+
 uint16_t display_flags() {
   uint16_t status = atok_word(AtokParams::status_flags);
   uint16_t flags = 0;
@@ -98,9 +105,7 @@ int16_t run_dialogue(uint16_t last_status, uint16_t flags, uint16_t passed_key, 
         }
         break;
       case ATOK_COMMITTED:
-        s.last_commit_length = take_commit_text(s.conv_column, s.conv_row, 7, commit);
-        reread_engine_cursor();
-        append_text(text, commit, LINE_TEXT_SIZE);
+        collect_commit(commit, text);
         break;
       case ATOK_TAKE_BACK:
         take_back(text);

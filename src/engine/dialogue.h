@@ -10,6 +10,10 @@ namespace rozu {
 // composition), 0x80 -> 0x08 (pause, then the guide line), 0x02 and 0x01 (the guide line).
 uint16_t display_flags();
 
+// Takes the text the input method committed into `commit` (LINE_TEXT_SIZE bytes), draws it at
+// the engine's cursor, moves the cursor behind it and appends it to `text`.
+void collect_commit(char* commit, char* text);
+
 // Runs a dialogue from the state the latest send_key left (its status, display flags and passed-
 // back key). `commit` and `text` are LINE_TEXT_SIZE-byte buffers; text is changed in place.
 // Returns LINE_NEXT, LINE_ABORT, LINE_RECONVERT, LINE_SKIP, LINE_INSERT or LINE_EDIT.

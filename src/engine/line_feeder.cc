@@ -7,7 +7,6 @@
 #include "src/console/text_screen.h"
 #include "src/console/window.h"
 #include "src/driver/options.h"
-#include "src/engine/composition_display.h"
 #include "src/engine/dialogue.h"
 #include "src/engine/engine_state.h"
 #include "src/engine/line_result.h"
@@ -114,10 +113,7 @@ struct Feeder {
       }
       dialogue();
     } else if (last_status == ATOK_COMMITTED) {
-      EngineState& s = engine_state();
-      s.last_commit_length = take_commit_text(s.conv_column, s.conv_row, 7, commit);
-      reread_engine_cursor();
-      append_text(text, commit, LINE_TEXT_SIZE);
+      collect_commit(commit, text);
       last_status = 0;
     }
   }
