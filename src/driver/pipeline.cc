@@ -84,13 +84,14 @@ void save_output_cursor() {
   state.output_row = cursor_row() - 10;
 }
 
-// A line break in the file and in the output area.
+// A line break in the file and in the output area; the output line has ended.
 void write_break() {
   write_output("\n");
   select_output_at_cursor();
   window_put_char('\n');
   save_output_cursor();
   select_conversion_area();
+  state.line_ended = 1;
 }
 
 // --- The ends of a run.
@@ -185,7 +186,6 @@ void leading_blanks() {
     if (state.line_number > 1 && (*p == ' ' || *p == '\t') && o.keep_line_breaks == 0 &&
         state.line_ended == 0) {
       write_break();
-      state.line_ended = 1;
     }
   }
   for (; *p == ' ' || *p == '\t'; ++p) {
@@ -205,14 +205,12 @@ void show_source() {
   set_colour(5);
   window_put_string(state.source);
   set_colour(7);
-  select_conversion_area();
   if (run_options().skip_leading_blanks == 0) {
     select_output_at_cursor();
     set_colour(1);
     window_put_string(state.screen_prefix);
     set_colour(7);
     save_output_cursor();
-    select_conversion_area();
   }
   select_conversion_area();
   clear_window();
@@ -330,9 +328,10 @@ void run_pipeline(char* input_name, char* output_name) {
   state.output_row = 1;
   draw_main_screen();
   show_frame_name(2, input_name);
-  const bool output_wanted = run_options().file_output == 1;
-  if (output_wanted) show_frame_name(11, output_name);
-  if (output_wanted) state.output = open_output(output_name);
+  if (run_options().file_output == 1) {
+    show_frame_name(11, output_name);
+    state.output = open_output(output_name);
+  }
   show_guide_text(run_options().auto_commit == 1 ? GUIDE_AUTO_COMMIT : GUIDE_MANUAL);
   select_conversion_area();
 
@@ -366,7 +365,6 @@ void run_pipeline(char* input_name, char* output_name) {
     leading_blanks();
     if (*state.source == '\0') {
       write_break();
-      state.line_ended = 1;
       continue;
     }
     show_source();
