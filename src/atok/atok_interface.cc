@@ -24,11 +24,11 @@ constexpr uint16_t ENTRY_OFFSET = 0x20;
 
 uint16_t blocks() {
   if (state.blocks == 0) {
-    constexpr uint16_t size = AtokParams::SIZE + ATOK_CONTEXT_SIZE;
-    state.blocks = machine().near_alloc(size);
+    constexpr uint16_t BLOCKS_SIZE = AtokParams::SIZE + ATOK_CONTEXT_SIZE;
+    state.blocks = machine().near_alloc(BLOCKS_SIZE);
     assert(state.blocks != 0);  // taken at start-up, when the heap is empty
-    uint8_t zeros[size] = {};
-    machine().write_block(machine().data_segment(), state.blocks, zeros, size);
+    uint8_t zeros[BLOCKS_SIZE] = {};
+    machine().write_block(machine().data_segment(), state.blocks, zeros, BLOCKS_SIZE);
   }
   return state.blocks;
 }

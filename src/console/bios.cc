@@ -6,9 +6,9 @@ namespace rozu {
 
 namespace {
 
-constexpr uint8_t kBiosVector = 0x18;
-constexpr uint8_t kDosVector = 0x21;
-constexpr uint8_t kKeySettingVector = 0xDC;
+constexpr uint8_t BIOS_VECTOR = 0x18;
+constexpr uint8_t DOS_VECTOR = 0x21;
+constexpr uint8_t KEY_SETTING_VECTOR = 0xDC;
 
 host::Regs with_ah(uint8_t ah) {
   host::Regs r;
@@ -18,21 +18,21 @@ host::Regs with_ah(uint8_t ah) {
 
 host::Regs bios(uint8_t ah) {
   host::Regs r = with_ah(ah);
-  machine().interrupt(kBiosVector, r);
+  machine().interrupt(BIOS_VECTOR, r);
   return r;
 }
 
 host::Regs bios(uint8_t ah, uint8_t al) {
   host::Regs r = with_ah(ah);
   r.set_al(al);
-  machine().interrupt(kBiosVector, r);
+  machine().interrupt(BIOS_VECTOR, r);
   return r;
 }
 
 host::Regs bios_dx(uint8_t ah, uint16_t dx) {
   host::Regs r = with_ah(ah);
   r.dx = dx;
-  machine().interrupt(kBiosVector, r);
+  machine().interrupt(BIOS_VECTOR, r);
   return r;
 }
 
@@ -42,7 +42,7 @@ void key_setting(uint8_t cl, uint16_t key, uint16_t buffer) {
   r.set_cl(cl);
   r.ds = machine().data_segment();
   r.dx = buffer;
-  machine().interrupt(kKeySettingVector, r);
+  machine().interrupt(KEY_SETTING_VECTOR, r);
 }
 
 }  // namespace
@@ -69,19 +69,19 @@ void bios_mode_notice(uint8_t al) { bios(0x2A, al); }
 void dos_bell() {
   host::Regs r = with_ah(0x06);
   r.set_dl(0x07);
-  machine().interrupt(kDosVector, r);
+  machine().interrupt(DOS_VECTOR, r);
 }
 
 uint8_t dos_poll_char() {
   host::Regs r = with_ah(0x06);
   r.set_dl(0xFF);
-  machine().interrupt(kDosVector, r);
+  machine().interrupt(DOS_VECTOR, r);
   return r.al();
 }
 
 uint8_t dos_wait_char() {
   host::Regs r = with_ah(0x07);
-  machine().interrupt(kDosVector, r);
+  machine().interrupt(DOS_VECTOR, r);
   return r.al();
 }
 

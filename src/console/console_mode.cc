@@ -13,12 +13,12 @@ namespace rozu {
 
 namespace {
 
-constexpr uint8_t kTwentyLines = 0x01;
-constexpr uint8_t kThirtyOneLines = 0x10;
-constexpr uint16_t kStartAttribute = 0x00E1;  // white, shown; the colour-8 flag clear
+constexpr uint8_t TWENTY_LINES = 0x01;
+constexpr uint8_t THIRTY_ONE_LINES = 0x10;
+constexpr uint16_t START_ATTRIBUTE = 0x00E1;  // white, shown; the colour-8 flag clear
 
-constexpr char kFkeyLineShow[] = "\033[>1l";
-constexpr char kFkeyLineHide[] = "\033[>1h";
+constexpr char FKEY_LINE_SHOW[] = "\033[>1l";
+constexpr char FKEY_LINE_HIDE[] = "\033[>1h";
 
 struct ConsoleMode {
   uint8_t mode_flags = 0;
@@ -37,9 +37,9 @@ void set_dos_byte(uint16_t offset, uint8_t value) { set_work_byte(kDosWorkSegmen
 // The mode request that keeps the line count the saved line mode stands for.
 int request_for_saved_line_mode() {
   if (high_resolution()) {
-    return mode.saved_line_mode != 0 ? kThirtyOneLines : 0x00;
+    return mode.saved_line_mode != 0 ? THIRTY_ONE_LINES : 0x00;
   }
-  return mode.saved_line_mode != 0 ? 0x00 : kTwentyLines;
+  return mode.saved_line_mode != 0 ? 0x00 : TWENTY_LINES;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void console_init() {
   set_display_start();
   set_cursor(2);
   home_screen_writer();
-  set_current_attribute(kStartAttribute);
+  set_current_attribute(START_ATTRIBUTE);
   mode.saved_fkey_shown = dos_byte(kDosFkeyShownByte);
   mode.saved_line_mode = dos_byte(kDosLineModeByte);
   mode.saved_scroll_end = dos_byte(kDosScrollEndByte);
@@ -70,22 +70,22 @@ void console_restore() {
 
 void set_crt_mode(int request) {
   bool high = high_resolution();
-  mode.mode_flags = static_cast<uint8_t>(request & (high ? kThirtyOneLines : kTwentyLines));
+  mode.mode_flags = static_cast<uint8_t>(request & (high ? THIRTY_ONE_LINES : TWENTY_LINES));
   bios_set_text_mode(mode.mode_flags);
-  if ((mode.mode_flags & kThirtyOneLines) != 0) {
+  if ((mode.mode_flags & THIRTY_ONE_LINES) != 0) {
     select_vram_segments();
     set_display_start();
     set_line_count(31);
   } else {
-    set_line_count((mode.mode_flags & kTwentyLines) != 0 ? 20 : 25);
+    set_line_count((mode.mode_flags & TWENTY_LINES) != 0 ? 20 : 25);
   }
   set_cursor(mode.default_cursor_type);
   if ((work_byte(kBiosWorkSegment, kBiosModeNoticeGate) & 0x80) != 0) {
     bios_mode_notice(0x00);
   }
   window_to_whole_screen();
-  uint8_t line_mode = high ? ((mode.mode_flags & kThirtyOneLines) != 0 ? 1 : 0)
-                           : ((mode.mode_flags & kTwentyLines) != 0 ? 0 : 1);
+  uint8_t line_mode = high ? ((mode.mode_flags & THIRTY_ONE_LINES) != 0 ? 1 : 0)
+                           : ((mode.mode_flags & TWENTY_LINES) != 0 ? 0 : 1);
   set_dos_byte(kDosLineModeByte, line_mode);
   int scroll_end = line_count() - (dos_byte(kDosFkeyShownByte) != 0 ? 2 : 1);
   set_dos_byte(kDosScrollEndByte, static_cast<uint8_t>(scroll_end));
@@ -104,8 +104,8 @@ void set_cursor(int type) {
 int cursor_type() { return mode.cursor_type; }
 
 void set_fkey_line(int shown) {
-  const char* sequence = shown != 0 ? kFkeyLineShow : kFkeyLineHide;
-  machine().stream_write(host::kStderr, sequence, sizeof kFkeyLineShow - 1);
+  const char* sequence = shown != 0 ? FKEY_LINE_SHOW : FKEY_LINE_HIDE;
+  machine().stream_write(host::kStderr, sequence, sizeof FKEY_LINE_SHOW - 1);
 }
 
 void select_vram_segments() {

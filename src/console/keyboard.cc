@@ -7,9 +7,9 @@ namespace rozu {
 namespace {
 
 // The patterns' lengths, in buzzer calls.
-constexpr int kShortTone = 200;
-constexpr int kDoubleTone = 150;
-constexpr int kDoublePause = 2000;
+constexpr int SHORT_TONE = 200;
+constexpr int DOUBLE_TONE = 150;
+constexpr int DOUBLE_PAUSE = 2000;
 
 void repeat(int times, void (*call)()) {
   for (int i = 0; i < times; ++i) {
@@ -26,14 +26,14 @@ void buzzer_on() { bios_beeper_on(); }
 void buzzer_off() { bios_beeper_off(); }
 
 void beep_short() {
-  repeat(kShortTone, &buzzer_on);
+  repeat(SHORT_TONE, &buzzer_on);
   buzzer_off();
 }
 
 void beep_double() {
-  repeat(kDoubleTone, &buzzer_on);
-  repeat(kDoublePause, &buzzer_off);
-  repeat(kDoubleTone, &buzzer_on);
+  repeat(DOUBLE_TONE, &buzzer_on);
+  repeat(DOUBLE_PAUSE, &buzzer_off);
+  repeat(DOUBLE_TONE, &buzzer_on);
   buzzer_off();
 }
 

@@ -14,13 +14,13 @@ namespace rozu {
 
 namespace {
 
-constexpr int kFirstEditKey = 21;  // ROLL UP; then ROLL DOWN, INS, DEL, up, left, right, down
-constexpr int kEditKeys = 8;
-constexpr int kShortSetting = 6;
-constexpr int kFillColourDefault = 7;
+constexpr int FIRST_EDIT_KEY = 21;  // ROLL UP; then ROLL DOWN, INS, DEL, up, left, right, down
+constexpr int EDIT_KEYS = 8;
+constexpr int SHORT_SETTING = 6;
+constexpr int FILL_COLOUR_DEFAULT = 7;
 
 // The settings of keys 21 to 28 while an edit runs: the code to send, then zero bytes.
-constexpr uint8_t kEditKeyTable[kEditKeys][kShortSetting] = {
+constexpr uint8_t EDIT_KEY_TABLE[EDIT_KEYS][SHORT_SETTING] = {
     {EDIT_KEY_ROLL_UP, 0, 0, 0, 0, 0}, {EDIT_KEY_ROLL_DOWN, 0, 0, 0, 0, 0},
     {EDIT_KEY_INSERT, 0, 0, 0, 0, 0},  {EDIT_KEY_DELETE, 0, 0, 0, 0, 0},
     {EDIT_KEY_UP, 0, 0, 0, 0, 0},      {EDIT_KEY_LEFT, 0, 0, 0, 0, 0},
@@ -47,7 +47,7 @@ struct LineEditorState {
   int16_t row[EDIT_TABLE_SIZE] = {};
   uint8_t width[EDIT_TABLE_SIZE] = {};
   bool keys_programmed = false;
-  uint8_t saved_keys[kEditKeys][kShortSetting] = {};
+  uint8_t saved_keys[EDIT_KEYS][SHORT_SETTING] = {};
 };
 
 LineEditorState ed;
@@ -261,18 +261,18 @@ uint8_t wait_for_byte() {
 }  // namespace
 
 void program_edit_keys() {
-  for (int i = 0; i < kEditKeys; ++i) {
-    read_key_setting_bytes(kFirstEditKey + i, ed.saved_keys[i], kShortSetting);
+  for (int i = 0; i < EDIT_KEYS; ++i) {
+    read_key_setting_bytes(FIRST_EDIT_KEY + i, ed.saved_keys[i], SHORT_SETTING);
   }
-  for (int i = 0; i < kEditKeys; ++i) {
-    write_key_setting_bytes(kFirstEditKey + i, kEditKeyTable[i], kShortSetting);
+  for (int i = 0; i < EDIT_KEYS; ++i) {
+    write_key_setting_bytes(FIRST_EDIT_KEY + i, EDIT_KEY_TABLE[i], SHORT_SETTING);
   }
   ed.keys_programmed = true;
 }
 
 void restore_edit_keys() {
-  for (int i = 0; i < kEditKeys; ++i) {
-    write_key_setting_bytes(kFirstEditKey + i, ed.saved_keys[i], kShortSetting);
+  for (int i = 0; i < EDIT_KEYS; ++i) {
+    write_key_setting_bytes(FIRST_EDIT_KEY + i, ed.saved_keys[i], SHORT_SETTING);
   }
   ed.keys_programmed = false;
 }
@@ -282,7 +282,7 @@ bool edit_keys_programmed() { return ed.keys_programmed; }
 int edit_line(char* text, int max_length, int left, int top, int right, int bottom, int colour) {
   int16_t position = 1;
   return edit_line_ex(text, max_length, left, top, right, bottom, &position, colour,
-                      kFillColourDefault, 0);
+                      FILL_COLOUR_DEFAULT, 0);
 }
 
 int edit_line_ex(char* text, int max_length, int left, int top, int right, int bottom,

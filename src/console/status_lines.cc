@@ -12,32 +12,32 @@ namespace rozu {
 
 namespace {
 
-constexpr int kLongSetting = 16;
-constexpr int kLabelField = 8;
-constexpr int kLabelSets = 3;
-constexpr int kKeysPerSet = 10;
+constexpr int LONG_SETTING = 16;
+constexpr int LABEL_FIELD = 8;
+constexpr int LABEL_SETS = 3;
+constexpr int KEYS_PER_SET = 10;
 // The first key number of each label set: F1, SHIFT+F1, CTRL+F1.
-constexpr int kSetFirstKey[kLabelSets] = {1, 11, 42};
+constexpr int SET_FIRST_KEY[LABEL_SETS] = {1, 11, 42};
 // The colour of each label set (the reverse bit is added when shown).
-constexpr int kSetColour[kLabelSets] = {5, 6, 4};
+constexpr int SET_COLOUR[LABEL_SETS] = {5, 6, 4};
 
-constexpr int kIndicators = 5;
+constexpr int INDICATORS = 5;
 // "SHIFT", "CAPS", "カナ", "GRPH", "CTRL".
-constexpr const char* kIndicatorNames[kIndicators] = {"SHIFT", "CAPS", "\x83J\x83i", "GRPH",
+constexpr const char* INDICATOR_NAMES[INDICATORS] = {"SHIFT", "CAPS", "\x83J\x83i", "GRPH",
                                                       "CTRL"};
-constexpr int kIndicatorColumn = 44;
-constexpr int kIndicatorStep = 6;
-constexpr int kInsertColumn = 74;
-constexpr int kIndicatorOn = 0x25;
-constexpr int kInsertOn = 0x27;
-constexpr int kIndicatorOff = 0x07;
-constexpr char kSixBlanks[] = "      ";
-constexpr uint16_t kKeySettingBufferSize = 16;
+constexpr int INDICATOR_COLUMN = 44;
+constexpr int INDICATOR_STEP = 6;
+constexpr int INSERT_COLUMN = 74;
+constexpr int INDICATOR_ON = 0x25;
+constexpr int INSERT_ON = 0x27;
+constexpr int INDICATOR_OFF = 0x07;
+constexpr char SIX_BLANKS[] = "      ";
+constexpr uint16_t KEY_SETTING_BUFFER_SIZE = 16;
 
 struct StatusLinesState {
   int previous_shift = 0;
-  uint8_t settings[kLabelSets * kKeysPerSet][kLongSetting] = {};
-  char labels[kLabelSets][KEY_LABEL_LINE_SIZE] = {};
+  uint8_t settings[LABEL_SETS * KEYS_PER_SET][LONG_SETTING] = {};
+  char labels[LABEL_SETS][KEY_LABEL_LINE_SIZE] = {};
   uint16_t row_buffer[2 * kScreenColumns] = {};  // character words, then attribute words
 };
 
@@ -50,7 +50,7 @@ int shift_byte() { return work_byte(kBiosWorkSegment, kBiosShiftByte); }
 
 // A transfer buffer in the data segment, taken for one call of the key-setting service.
 uint16_t take_transfer_buffer() {
-  uint16_t buffer = machine().near_alloc(kKeySettingBufferSize);
+  uint16_t buffer = machine().near_alloc(KEY_SETTING_BUFFER_SIZE);
   assert(buffer != 0);
   return buffer;
 }
@@ -58,7 +58,7 @@ uint16_t take_transfer_buffer() {
 }  // namespace
 
 void read_key_setting_bytes(int key, uint8_t* bytes, int size) {
-  assert(size > 0 && size <= kKeySettingBufferSize);
+  assert(size > 0 && size <= KEY_SETTING_BUFFER_SIZE);
   uint16_t buffer = take_transfer_buffer();
   std::memset(bytes, 0, static_cast<size_t>(size));
   machine().write_block(machine().data_segment(), buffer, bytes, static_cast<size_t>(size));
@@ -68,7 +68,7 @@ void read_key_setting_bytes(int key, uint8_t* bytes, int size) {
 }
 
 void write_key_setting_bytes(int key, const uint8_t* bytes, int size) {
-  assert(size > 0 && size <= kKeySettingBufferSize);
+  assert(size > 0 && size <= KEY_SETTING_BUFFER_SIZE);
   uint16_t buffer = take_transfer_buffer();
   machine().write_block(machine().data_segment(), buffer, bytes, static_cast<size_t>(size));
   write_key_setting(static_cast<uint16_t>(key), buffer);
@@ -83,7 +83,7 @@ void status_lines_begin(int flags) {
   save_screen_row(line_count());
   if ((flags & STATUS_LABEL_LINE) != 0) {
     load_key_labels();
-    show_key_labels(line_count() - 1, kSetColour[0], 1, state.labels[0]);
+    show_key_labels(line_count() - 1, SET_COLOUR[0], 1, state.labels[0]);
   }
 }
 
@@ -92,28 +92,28 @@ int update_status_line(int flags) {
   int changed = s ^ state.previous_shift;
   state.previous_shift = s;
   if (changed == 0) return 0;
-  for (int i = 0; i < kIndicators; ++i) {
+  for (int i = 0; i < INDICATORS; ++i) {
     int bit = 1 << i;
     if ((changed & bit) == 0) continue;
-    int column = kIndicatorColumn + kIndicatorStep * i;
+    int column = INDICATOR_COLUMN + INDICATOR_STEP * i;
     if ((s & bit) != 0) {
       if ((flags & STATUS_KEY_LINE) != 0) {
-        set_colour(kIndicatorOn);
+        set_colour(INDICATOR_ON);
         locate(column, line_count());
-        put_string(kIndicatorNames[i]);
+        put_string(INDICATOR_NAMES[i]);
       }
       if ((flags & STATUS_LABEL_LINE) != 0 && (i == 0 || i == 4)) {
         int set = i == 0 ? 1 : 2;
-        show_key_labels(line_count() - 1, kSetColour[set], 1, state.labels[set]);
+        show_key_labels(line_count() - 1, SET_COLOUR[set], 1, state.labels[set]);
       }
     } else {
       if ((flags & STATUS_KEY_LINE) != 0) {
-        set_colour(kIndicatorOff);
+        set_colour(INDICATOR_OFF);
         locate(column, line_count());
-        put_string(kSixBlanks);
+        put_string(SIX_BLANKS);
       }
       if ((flags & STATUS_LABEL_LINE) != 0) {
-        show_key_labels(line_count() - 1, kSetColour[0], 1, state.labels[0]);
+        show_key_labels(line_count() - 1, SET_COLOUR[0], 1, state.labels[0]);
       }
     }
   }
@@ -121,9 +121,9 @@ int update_status_line(int flags) {
 }
 
 void show_insert_mode(int on) {
-  set_colour(on != 0 ? kInsertOn : kIndicatorOff);
-  locate(kInsertColumn, line_count());
-  put_string(on != 0 ? "INSERT" : kSixBlanks);
+  set_colour(on != 0 ? INSERT_ON : INDICATOR_OFF);
+  locate(INSERT_COLUMN, line_count());
+  put_string(on != 0 ? "INSERT" : SIX_BLANKS);
 }
 
 void save_screen_row(int row) {
@@ -135,20 +135,20 @@ void restore_screen_row(int row) {
 }
 
 void load_key_labels() {
-  for (int set = 0; set < kLabelSets; ++set) {
-    for (int k = 0; k < kKeysPerSet; ++k) {
-      read_key_setting_bytes(kSetFirstKey[set] + k, state.settings[set * kKeysPerSet + k],
-                             kLongSetting);
+  for (int set = 0; set < LABEL_SETS; ++set) {
+    for (int k = 0; k < KEYS_PER_SET; ++k) {
+      read_key_setting_bytes(SET_FIRST_KEY[set] + k, state.settings[set * KEYS_PER_SET + k],
+                             LONG_SETTING);
     }
   }
-  for (int set = 0; set < kLabelSets; ++set) {
+  for (int set = 0; set < LABEL_SETS; ++set) {
     char* line = state.labels[set];
     std::memset(line, ' ', KEY_LABEL_LINE_SIZE - 1);
     line[KEY_LABEL_LINE_SIZE - 1] = '\0';
-    for (int k = 0; k < kKeysPerSet; ++k) {
-      const uint8_t* setting = state.settings[set * kKeysPerSet + k];
-      for (int i = 0; i < kLabelField && setting[i] != 0; ++i) {
-        line[k * kLabelField + i] = static_cast<char>(setting[i]);
+    for (int k = 0; k < KEYS_PER_SET; ++k) {
+      const uint8_t* setting = state.settings[set * KEYS_PER_SET + k];
+      for (int i = 0; i < LABEL_FIELD && setting[i] != 0; ++i) {
+        line[k * LABEL_FIELD + i] = static_cast<char>(setting[i]);
       }
     }
   }
@@ -156,15 +156,15 @@ void load_key_labels() {
 
 void show_key_labels(int row, int colour, int first, const char* line) {
   set_colour(colour | 0x20);
-  int last = first + static_cast<int>(std::strlen(line)) / kLabelField - 1;
-  for (int k = 1; k <= kKeysPerSet; ++k) {
+  int last = first + static_cast<int>(std::strlen(line)) / LABEL_FIELD - 1;
+  for (int k = 1; k <= KEYS_PER_SET; ++k) {
     if (k < first || k > last) continue;
-    printf_at(label_column(k), row, "%.6s", line + kLabelField * (k - first));
+    printf_at(label_column(k), row, "%.6s", line + LABEL_FIELD * (k - first));
   }
 }
 
 const char* key_label_line(int set) {
-  assert(set >= 1 && set <= kLabelSets);
+  assert(set >= 1 && set <= LABEL_SETS);
   return state.labels[set - 1];
 }
 

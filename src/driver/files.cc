@@ -25,7 +25,7 @@ void copy_name(char* dest, const char* src) {
 }
 
 // Room for a name and the longest extension derive_output_name is given.
-constexpr size_t kDerivedNameSize = NAME_BUFFER_SIZE + 8;
+constexpr size_t DERIVED_NAME_SIZE = NAME_BUFFER_SIZE + 8;
 
 // The absolute form of `name` into dest (NAME_BUFFER_SIZE bytes); a name that cannot be made
 // absolute, or whose absolute form does not fit, ends the program (status 1).
@@ -42,7 +42,7 @@ void make_absolute(char* name) { make_absolute_into(name, name); }
 
 // The output name from the input name with `extension`, made absolute; never cut short.
 void derive_absolute(char* output_name, const char* input_name, const char* extension) {
-  static char derived[kDerivedNameSize];
+  static char derived[DERIVED_NAME_SIZE];
   derive_output_name(derived, input_name, extension);
   make_absolute_into(output_name, derived);
 }

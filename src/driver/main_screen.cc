@@ -16,7 +16,7 @@ namespace {
 
 // A name longer than this is shown by its tail after "...", so that it stays on the frame and
 // off its title (columns 3 to 8): " %s " then starts at column 9 at the earliest.
-constexpr size_t kLongestShownName = 68;
+constexpr size_t LONGEST_SHOWN_NAME = 68;
 
 }  // namespace
 
@@ -53,13 +53,13 @@ void draw_main_screen() {
 
 void show_frame_name(int row, const char* name) {
   size_t length = std::strlen(name);
-  if (length <= kLongestShownName) {
+  if (length <= LONGEST_SHOWN_NAME) {
     printf_at_colour(77 - static_cast<int>(length), row, 6, " %s ", name);
     return;
   }
   // The tail that fits, starting on a character boundary.
   size_t start = 0;
-  while (length - start > kLongestShownName - 3) {
+  while (length - start > LONGEST_SHOWN_NAME - 3) {
     start += is_lead_byte(static_cast<uint8_t>(name[start])) && name[start + 1] != '\0' ? 2 : 1;
   }
   printf_at_colour(77 - static_cast<int>(length - start + 3), row, 6, " ...%s ", name + start);

@@ -25,21 +25,21 @@ namespace rozu {
 
 namespace {
 
-constexpr int kLineBufferSize = 512;
+constexpr int LINE_BUFFER_SIZE = 512;
 // Boxes for the leading blanks of a line: two per tab, as many as a line can have.
-constexpr size_t kScreenPrefixSize = 4 * kLineBufferSize;
+constexpr size_t SCREEN_PREFIX_SIZE = 4 * LINE_BUFFER_SIZE;
 
 struct PipelineState {
   const char* input_name = "";
   const char* output_name = "";
   host::StreamId input = -1;
   host::StreamId output = -1;
-  char line[kLineBufferSize] = {};
+  char line[LINE_BUFFER_SIZE] = {};
   uint32_t line_number = 0;
   int line_ended = 0;
   char* source = nullptr;
   char result[LINE_TEXT_SIZE] = {};
-  char screen_prefix[kScreenPrefixSize] = {};
+  char screen_prefix[SCREEN_PREFIX_SIZE] = {};
   int output_column = 1;
   int output_row = 1;
   int stdout_handle = 1;
@@ -139,10 +139,10 @@ void write_break() {
 
 bool is_directive(const char* line) {
   if (line[0] != '.') return false;
-  static constexpr char kKeyword[] = "ROZU";
+  static constexpr char KEYWORD[] = "ROZU";
   for (int i = 0; i < 4; ++i) {
     char c = line[1 + i];
-    if (c != kKeyword[i] && c != kKeyword[i] + ('a' - 'A')) return false;
+    if (c != KEYWORD[i] && c != KEYWORD[i] + ('a' - 'A')) return false;
   }
   return line[5] == ' ' || line[5] == '\t';
 }
@@ -242,9 +242,9 @@ void write_text(int colour) {
 // buffer: the limit shrinks for a text that begins late in the line, and a text longer than the
 // limit is not edited (a double beep, the text stays).
 void edit_step() {
-  constexpr int kEditLength = 152;
-  const int room = static_cast<int>(state.line + kLineBufferSize - state.source) - 2;
-  const int max_length = room < kEditLength ? room : kEditLength;
+  constexpr int EDIT_LENGTH = 152;
+  const int room = static_cast<int>(state.line + LINE_BUFFER_SIZE - state.source) - 2;
+  const int max_length = room < EDIT_LENGTH ? room : EDIT_LENGTH;
   if (static_cast<int>(std::strlen(state.source)) > max_length) {
     beep_double();
     return;
@@ -338,7 +338,7 @@ void run_pipeline(char* input_name, char* output_name) {
   state.line_number = 0;
   state.line_ended = 0;
   for (;;) {
-    host::ReadResult got = machine().stream_read_line(state.input, state.line, kLineBufferSize);
+    host::ReadResult got = machine().stream_read_line(state.input, state.line, LINE_BUFFER_SIZE);
     if (got == host::ReadResult::kEndOfFile) end_of_input();
     if (got == host::ReadResult::kError) read_error();
     ++state.line_number;

@@ -14,11 +14,11 @@ namespace rozu {
 
 namespace {
 
-constexpr uint16_t kGuideSize = 80;
-constexpr uint16_t kCompositionSize = LINE_TEXT_SIZE;
+constexpr uint16_t GUIDE_SIZE = 80;
+constexpr uint16_t COMPOSITION_SIZE = LINE_TEXT_SIZE;
 
 // Colour numbers by the attribute byte's high nibble; 7 (white) where none is given.
-constexpr uint8_t kNibbleColour[16] = {7, 7, 1, 7, 2, 3, 7, 7, 4, 7, 5, 7, 6, 7, 7, 7};
+constexpr uint8_t NIBBLE_COLOUR[16] = {7, 7, 1, 7, 2, 3, 7, 7, 4, 7, 5, 7, 6, 7, 7, 7};
 
 void copy_far_text(FarPointer where, uint16_t n, char* buffer) {
   copy_from_far(where.segment, where.offset, buffer, n);
@@ -30,13 +30,13 @@ uint16_t attribute_colour(uint8_t attribute) {
   uint16_t colour = 0;
   if ((attribute & 0x08) != 0) colour |= 0x40;
   if ((attribute & 0x04) != 0) colour |= 0x20;
-  return static_cast<uint16_t>(colour | kNibbleColour[attribute >> 4]);
+  return static_cast<uint16_t>(colour | NIBBLE_COLOUR[attribute >> 4]);
 }
 
 void show_guide_line(int x, int y) {
-  uint16_t n = std::min(atok_word(AtokParams::guide_length), kGuideSize);
-  char text[kGuideSize];
-  char attrs[kGuideSize];
+  uint16_t n = std::min(atok_word(AtokParams::guide_length), GUIDE_SIZE);
+  char text[GUIDE_SIZE];
+  char attrs[GUIDE_SIZE];
   copy_far_text(atok_far_pointer(AtokParams::guide_text), n, text);
   copy_far_text(atok_far_pointer(AtokParams::guide_attrs), n, attrs);
   set_cursor(1);
@@ -57,9 +57,9 @@ void clear_guide_line(int x, int y) {
 }
 
 int16_t show_composition(int x, int y) {
-  uint16_t n = std::min(atok_word(AtokParams::composition_length), kCompositionSize);
-  char text[kCompositionSize];
-  char attrs[kCompositionSize];
+  uint16_t n = std::min(atok_word(AtokParams::composition_length), COMPOSITION_SIZE);
+  char text[COMPOSITION_SIZE];
+  char attrs[COMPOSITION_SIZE];
   copy_far_text(atok_far_pointer(AtokParams::composition_text), n, text);
   copy_far_text(atok_far_pointer(AtokParams::composition_attrs), n, attrs);
   window_locate(x, y);

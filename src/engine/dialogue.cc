@@ -17,7 +17,7 @@ namespace rozu {
 namespace {
 
 // Width of the conversion area in columns.
-constexpr int16_t kAreaWidth = 76;
+constexpr int16_t AREA_WIDTH = 76;
 
 // The pause before a candidate list first appears: a busy loop, as long as the processor takes.
 void pause_before_guide() {
@@ -34,7 +34,7 @@ void backspace(char* text) {
   EngineState& s = engine_state();
   if (s.conv_column == 1 && s.conv_row == 1) return;
   if (s.conv_column == 1) {
-    s.conv_column = static_cast<int16_t>(kAreaWidth + 1 - e);
+    s.conv_column = static_cast<int16_t>(AREA_WIDTH + 1 - e);
     s.conv_row = static_cast<int16_t>(s.conv_row - 1);
   } else {
     s.conv_column = static_cast<int16_t>(s.conv_column - e);
@@ -53,14 +53,14 @@ void take_back(char* text) {
   text[length - n] = '\0';
   s.conv_column = static_cast<int16_t>(s.conv_column - s.last_commit_length);
   while (s.conv_column < 1) {
-    s.conv_column = static_cast<int16_t>(s.conv_column + kAreaWidth);
+    s.conv_column = static_cast<int16_t>(s.conv_column + AREA_WIDTH);
     s.conv_row = static_cast<int16_t>(s.conv_row - 1);
   }
   s.last_commit_length = 0;
 }
 
 // The result code of a passed-back key that ends the dialogue, or LINE_NEXT + 1 for none.
-constexpr int16_t kGoOn = 1;
+constexpr int16_t GO_ON = 1;
 int16_t passed_key_result(uint16_t passed_key) {
   switch (passed_key & 0xFF) {
     case 0x0D: return LINE_NEXT;       // RETURN
@@ -69,7 +69,7 @@ int16_t passed_key_result(uint16_t passed_key) {
     case 0x64: return LINE_SKIP;       // DEL
     case 0x69: return LINE_RECONVERT;  // CLR (HOME/CLR)
     case 0x6A: return LINE_EDIT;       // HELP
-    default: return kGoOn;
+    default: return GO_ON;
   }
 }
 
@@ -100,7 +100,7 @@ int16_t run_dialogue(uint16_t last_status, uint16_t flags, uint16_t passed_key, 
       case ATOK_PASSED:
         if ((passed_key & 0xFF) == 0x08) {
           backspace(text);
-        } else if (int16_t r = passed_key_result(passed_key); r != kGoOn) {
+        } else if (int16_t r = passed_key_result(passed_key); r != GO_ON) {
           return r;
         }
         break;

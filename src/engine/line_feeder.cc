@@ -17,7 +17,7 @@ namespace rozu {
 namespace {
 
 // Marks a line whose last bytes were a passage: it needs no dialogue at its end.
-constexpr int16_t kEndedInPassage = -10;
+constexpr int16_t ENDED_IN_PASSAGE = -10;
 
 bool is_stop_byte(uint8_t b) {
   return b == 0xA1 || b == 0xA4 || b == 0x2E || b == 0x2C || b == 0x20;
@@ -65,7 +65,7 @@ struct Feeder {
       reread_engine_cursor();
       append_text(text, passage, LINE_TEXT_SIZE);
     }
-    if (end >= length) running = kEndedInPassage;
+    if (end >= length) running = ENDED_IN_PASSAGE;
   }
 
   // "%%...%%" at i; returns the index after it.
@@ -170,7 +170,7 @@ int16_t feed_line(const char* source, char* result) {
   }
 
   // End of the line.
-  if (f.running == kEndedInPassage) return f.finish(result, LINE_NEXT);
+  if (f.running == ENDED_IN_PASSAGE) return f.finish(result, LINE_NEXT);
   const RunOptions& o = run_options();
   auto b = static_cast<uint8_t>(source[f.length - 1]);
   if (!((o.conversion_mode == 2 && is_stop_byte(b)) || b == ' ')) {
