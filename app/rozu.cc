@@ -20,6 +20,7 @@
 #include "host/terminal/terminal_front.h"
 #include "src/console/platform.h"
 #include "src/driver/main.h"
+#include "src/driver/options.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The input file in the wrong encoding is refused, or named, before anything else happens.
-  if (auto input = program_input_name(options.program_args)) {
+  if (auto input = program_input_name(options.program_args, &rozu::is_option_argument)) {
     EncodingCheck check = check_input_encoding(*input, options.utf8_files);
     if (check.verdict == EncodingCheck::Verdict::kRefused) {
       say(check.message);

@@ -1,7 +1,6 @@
 #include "host/script/encoding_check.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -11,14 +10,6 @@
 namespace rozu::host {
 
 namespace {
-
-bool is_option_argument(const char* a) {
-  if (a[0] == '-') return true;
-  if (a[0] != '/') return false;
-  const char* end = std::strchr(a, '=');
-  if (end == nullptr) end = a + std::strlen(a);
-  return std::find(a + 1, end, '/') == end;
-}
 
 // Valid UTF-8 with non-ASCII bytes that Shift_JIS cannot have written: either it is no valid
 // Shift_JIS, or it holds characters of three or four UTF-8 bytes (all of Japanese in UTF-8). Real
@@ -74,12 +65,13 @@ EncodingCheck check_input_encoding(const std::string& path, bool utf8_files) {
   return check;
 }
 
-std::optional<std::string> program_input_name(const std::vector<char*>& program_args) {
+std::optional<std::string> program_input_name(const std::vector<char*>& program_args,
+                                              bool (*is_option)(const char*)) {
   std::optional<std::string> name;
   int count = 0;
   for (size_t i = 1; i < program_args.size(); ++i) {
     const char* a = program_args[i];
-    if (a == nullptr || is_option_argument(a)) continue;
+    if (a == nullptr || is_option(a)) continue;
     name = a;
     ++count;
   }

@@ -27,10 +27,10 @@ struct EncodingCheck {
 EncodingCheck check_input_encoding(const std::string& path, bool utf8_files);
 
 // The input file the program will open, found among its arguments (program_args[0] is the
-// program name) as the program finds it: the arguments that are no options, where an option
-// begins with '-' or '/', except that an argument beginning with '/' that holds a further '/'
-// before any '=' is a path. nullopt unless there is exactly one such argument (the program
-// refuses the command line otherwise).
-std::optional<std::string> program_input_name(const std::vector<char*>& program_args);
+// program name) as the program finds it: the arguments for which `is_option` (the program's own
+// rule, handed in by the Linux entry) is false. nullopt unless there is exactly one such argument
+// (the program refuses the command line otherwise).
+std::optional<std::string> program_input_name(const std::vector<char*>& program_args,
+                                              bool (*is_option)(const char*));
 
 }  // namespace rozu::host

@@ -35,16 +35,6 @@ char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a
 
 bool is_switch(char c) { return c == '-' || c == '/'; }
 
-// On Linux an absolute path begins with '/', the second switch character: an argument that
-// begins with '/' and holds a further '/' before any '=' is a path ("/home/memo.txt"), not an
-// option ("/o=dir/out" stays the -o= option).
-bool is_option_argument(const char* a) {
-  if (a[0] == '-') return true;
-  if (a[0] != '/') return false;
-  const char* end = std::strchr(a, '=');
-  if (end == nullptr) end = a + std::strlen(a);
-  return std::find(a + 1, end, '/') == end;
-}
 
 // strtol as a 32-bit long has it: blanks skipped, a sign, decimal digits; saturates at the
 // limits of 32 bits.
@@ -215,6 +205,14 @@ void apply_directive_token(char* token) {
 }
 
 }  // namespace
+
+bool is_option_argument(const char* a) {
+  if (a[0] == '-') return true;
+  if (a[0] != '/') return false;
+  const char* end = std::strchr(a, '=');
+  if (end == nullptr) end = a + std::strlen(a);
+  return std::find(a + 1, end, '/') == end;
+}
 
 RunOptions& run_options() { return state.options; }
 

@@ -34,6 +34,11 @@ struct RunOptions {
 // The module's record.
 RunOptions& run_options();
 
+// An argument that is an option: it begins with '-' or '/'. On Linux an absolute path begins
+// with '/', the second switch character: an argument that begins with '/' and holds a further
+// '/' before any '=' is a path ("/home/memo.txt"), not an option ("/o=dir/out" stays -o=).
+bool is_option_argument(const char* argument);
+
 // Walks argv[1..argc-1]: an argument that is no option is copied into input_name (the last one
 // stays) and counted in *input_count; -o=NAME is copied into output_name; the options set
 // RunOptions. Both buffers hold NAME_BUFFER_SIZE bytes. Ends the program with status 1 on -?,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "src/driver/options.h"
+
 namespace rozu::host {
 namespace {
 
@@ -31,7 +33,7 @@ TEST(ProgramInputName, TheOneArgumentThatIsNoOption) {
     std::vector<char*> argv;
     for (std::string& a : copy) argv.push_back(a.data());
     SCOPED_TRACE(c.args.back());
-    EXPECT_EQ(program_input_name(argv), c.name);
+    EXPECT_EQ(program_input_name(argv, &rozu::is_option_argument), c.name);
   }
 }
 
