@@ -12,9 +12,6 @@ namespace rozu::host {
 
 namespace {
 
-bool is_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool is_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // The length of the UTF-8 character at text[at] and its code point, or 0 when the bytes there
 // are no well-formed character.
 size_t decode_utf8(std::string_view text, size_t at, char32_t* c) {
@@ -116,7 +113,8 @@ bool is_sjis(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) continue;
-    if (!is_lead(b) || i + 1 == text.size() || !is_trail(static_cast<unsigned char>(text[i + 1]))) {
+    if (!is_sjis_lead_byte(b) || i + 1 == text.size() ||
+        !is_sjis_trail_byte(static_cast<unsigned char>(text[i + 1]))) {
       return false;
     }
     ++i;
@@ -128,7 +126,7 @@ size_t sjis_whole_prefix(std::string_view sjis, size_t limit) {
   if (limit > sjis.size()) limit = sjis.size();
   size_t i = 0;
   while (i < limit) {
-    size_t width = is_lead(static_cast<unsigned char>(sjis[i])) ? 2 : 1;
+    size_t width = is_sjis_lead_byte(static_cast<unsigned char>(sjis[i])) ? 2 : 1;
     if (i + width > limit) break;
     i += width;
   }

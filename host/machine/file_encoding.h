@@ -35,6 +35,15 @@ std::string sjis_file_text_to_utf8(std::string_view sjis);
 // Whether `text` is well-formed UTF-8 (the strict form above).
 bool is_utf8(std::string_view text);
 
+// Bytes of Shift_JIS: a lead byte (0x81-0x9F, 0xE0-0xFC) begins a two-byte character, whose
+// trail byte is 0x40-0x7E or 0x80-0xFC.
+inline bool is_sjis_lead_byte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+inline bool is_sjis_trail_byte(unsigned char b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
 // Whether `text` is well-formed Shift_JIS: single bytes 0x00-0x7F and 0xA1-0xDF, and lead bytes
 // 0x81-0x9F or 0xE0-0xFC each followed by a trail byte 0x40-0x7E or 0x80-0xFC.
 bool is_sjis(std::string_view text);

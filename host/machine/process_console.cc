@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "host/machine/file_encoding.h"
+
 namespace rozu::host {
 
 namespace {
@@ -12,10 +14,6 @@ namespace {
 constexpr std::string_view kFkeyLineOff = "\033[>1h";
 constexpr std::string_view kFkeyLineOn = "\033[>1l";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-bool is_lead_byte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-bool is_trail_byte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 bool is_prefix_of(std::string_view held, std::string_view sequence) {
   return held.size() <= sequence.size() && sequence.substr(0, held.size()) == held;
@@ -79,7 +77,7 @@ std::string ConsoleTransform::feed(const char* bytes, size_t n) {
         --i;
       }
     } else if (!held_.empty()) {  // the lead byte of a two-byte character
-      if (is_trail_byte(u)) {
+      if (is_sjis_trail_byte(u)) {
         held_.push_back(c);
         emit_sjis(held_, out);
       } else {
@@ -87,7 +85,7 @@ std::string ConsoleTransform::feed(const char* bytes, size_t n) {
         --i;
       }
       held_.clear();
-    } else if (c == '\033' || is_lead_byte(u)) {
+    } else if (c == '\033' || is_sjis_lead_byte(u)) {
       held_.push_back(c);
     } else if (u < 0x80) {
       out.push_back(c);
