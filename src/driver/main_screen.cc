@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "src/console/byte_writer.h"
 #include "src/console/screen_writer.h"
 #include "src/console/text_screen.h"
 #include "src/console/window.h"
 #include "src/driver/credit.h"
 #include "src/driver/options.h"
 #include "src/driver/run_texts.h"
-#include "src/engine/text_buffer.h"
 
 namespace rozu {
 
@@ -60,7 +60,7 @@ void show_frame_name(int row, const char* name) {
   // The tail that fits, starting on a character boundary.
   size_t start = 0;
   while (length - start > LONGEST_SHOWN_NAME - 3) {
-    start += is_lead_byte(static_cast<uint8_t>(name[start])) && name[start + 1] != '\0' ? 2 : 1;
+    start += is_sjis_lead_byte(static_cast<uint8_t>(name[start])) && name[start + 1] != '\0' ? 2 : 1;
   }
   printf_at_colour(77 - static_cast<int>(length - start + 3), row, 6, " ...%s ", name + start);
 }

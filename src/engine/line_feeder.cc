@@ -4,6 +4,7 @@
 
 #include "src/atok/atok_interface.h"
 #include "src/atok/key_code_table.h"
+#include "src/console/byte_writer.h"
 #include "src/console/text_screen.h"
 #include "src/console/window.h"
 #include "src/driver/options.h"
@@ -86,7 +87,7 @@ struct Feeder {
   size_t two_byte_run(size_t i) {
     size_t j = i;
     size_t n = 0;
-    while (is_lead_byte(static_cast<uint8_t>(source[j]))) {
+    while (is_sjis_lead_byte(static_cast<uint8_t>(source[j]))) {
       bool last = source[j + 1] == '\0';  // a lead byte at the very end is copied alone
       size_t w = last ? 1 : 2;
       if (n + w < LINE_TEXT_SIZE) {
@@ -154,7 +155,7 @@ int16_t feed_line(const char* source, char* result) {
         if (f.running != 0) return f.finish_early(result, i);
       }
       i = f.percent_passage(i);
-    } else if (is_lead_byte(c)) {
+    } else if (is_sjis_lead_byte(c)) {
       if (i > 0) {
         f.conversion_point(i);
         if (f.running != 0) return f.finish_early(result, i);

@@ -2,12 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 namespace rozu {
-
-// A byte that begins a two-byte Shift_JIS character.
-inline bool is_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Appends `add` to the zero-terminated text in a buffer of `capacity` bytes, never past it and
 // never leaving half of a two-byte character at the end.
