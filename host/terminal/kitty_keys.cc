@@ -48,26 +48,10 @@ size_t parse_csi(std::string_view bytes, size_t at, Csi* csi) {
   return std::string_view::npos;
 }
 
-}  // namespace
-
-KittyAnswer parse_kitty_answer(std::string_view bytes) {
-  KittyAnswer answer;
-  for (size_t i = 0; i < bytes.size();) {
-    if (bytes[i] != '\033') {
-      ++i;
-      continue;
-    }
-    Csi csi;
-    size_t next = parse_csi(bytes, i, &csi);
-    if (next == std::string_view::npos) break;
-    if (csi.private_marker == '?' && csi.final == 'u') answer.flags = true;
-    if (csi.private_marker == '?' && csi.final == 'c') answer.attributes = true;
-    i = next;
-  }
-  return answer;
-}
-
-bool kitty_reports_shift(std::string_view bytes) {
+// Hands every complete sequence that begins with ESC in `bytes` to `visit`, in order, until
+// `visit` returns true or a sequence is cut off at the end; whether `visit` returned true.
+template <typename Visit>
+bool any_sequence(std::string_view bytes, Visit visit) {
   for (size_t i = 0; i < bytes.size();) {
     if (bytes[i] != '\033') {
       ++i;
@@ -77,15 +61,33 @@ bool kitty_reports_shift(std::string_view bytes) {
     size_t next = parse_csi(bytes, i, &csi);
     if (next == std::string_view::npos) return false;
     i = next;
-    if (csi.private_marker != 0 || csi.final == 0) continue;
+    if (visit(csi)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+KittyAnswer parse_kitty_answer(std::string_view bytes) {
+  KittyAnswer answer;
+  any_sequence(bytes, [&answer](const Csi& csi) {
+    if (csi.private_marker == '?' && csi.final == 'u') answer.flags = true;
+    if (csi.private_marker == '?' && csi.final == 'c') answer.attributes = true;
+    return false;
+  });
+  return answer;
+}
+
+bool kitty_reports_shift(std::string_view bytes) {
+  return any_sequence(bytes, [](const Csi& csi) {
+    if (csi.private_marker != 0 || csi.final == 0) return false;
     uint32_t key = csi.params[0][0];
     uint32_t mods = csi.params.size() > 1 ? csi.params[1][0] : 1;
     uint32_t event = csi.params.size() > 1 && csi.params[1].size() > 1 ? csi.params[1][1] : 1;
-    if (event == kReleaseEvent) continue;
+    if (event == kReleaseEvent) return false;
     bool shift_key = csi.final == 'u' && (key == kLeftShift || key == kRightShift);
-    if (shift_key || (mods >= 1 && ((mods - 1) & 1) != 0)) return true;
-  }
-  return false;
+    return shift_key || (mods >= 1 && ((mods - 1) & 1) != 0);
+  });
 }
 
 }  // namespace rozu::host
