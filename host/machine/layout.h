@@ -31,6 +31,10 @@ inline constexpr uint16_t kEmsDriverSegment = 0x1800;    // the EMS stand-in's d
 inline constexpr uint16_t kProgramDataSegment = 0x2000;  // the program's DS (64 KiB)
 inline constexpr uint16_t kEmsPageFrame = 0xD000;        // four 16 KiB pages
 
+// The text screen: 80 cells a row, 20, 25 or 31 rows.
+inline constexpr int kTextColumns = 80;
+inline constexpr int kMaxTextRows = 31;
+
 // Text VRAM planes.
 inline constexpr uint16_t kTextChars = 0xA000;
 inline constexpr uint16_t kTextAttrs = 0xA200;

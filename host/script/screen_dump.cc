@@ -5,26 +5,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/machine/layout.h"
 #include "host/machine/machine.h"
 #include "host/machine/text_cells.h"
 
 namespace rozu::host {
 
-namespace {
-
-constexpr int kColumns = 80;
-constexpr int kMaxRows = 31;
-
-}  // namespace
-
 std::string screen_dump(const Machine& machine) {
-  int rows = std::clamp(machine.display().lines, 1, kMaxRows);
+  int rows = std::clamp(machine.display().lines, 1, layout::kMaxTextRows);
   uint16_t segment = machine.text_chars_segment();
   std::string out;
   for (int row = 0; row < rows; ++row) {
     std::string line;
-    for (int column = 0; column < kColumns; ++column) {
-      auto offset = static_cast<uint16_t>((row * kColumns + column) * 2);
+    for (int column = 0; column < layout::kTextColumns; ++column) {
+      auto offset = static_cast<uint16_t>((row * layout::kTextColumns + column) * 2);
       CellGlyph glyph = decode_cell(machine.memory().word(segment, offset));
       if (glyph.kind != CellGlyph::Kind::kWideRight) line += glyph.text;
     }

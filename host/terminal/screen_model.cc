@@ -25,13 +25,13 @@ bool shown(uint16_t attr_word) { return (attr_word & kShown) != 0; }
 
 std::vector<ScreenCell> render_row(const uint16_t* chars, const uint16_t* attrs,
                                    CellDecoder decode) {
-  std::vector<ScreenCell> row(kScreenColumns);
-  for (int c = 0; c < kScreenColumns; ++c) {
+  std::vector<ScreenCell> row(layout::kTextColumns);
+  for (int c = 0; c < layout::kTextColumns; ++c) {
     ScreenCell& cell = row[static_cast<size_t>(c)];
     cell = styled(attrs[c]);
     CellGlyph glyph = decode(chars[c]);
     if (glyph.kind == CellGlyph::Kind::kWideLeft) {
-      bool paired = c + 1 < kScreenColumns &&
+      bool paired = c + 1 < layout::kTextColumns &&
                     decode(chars[c + 1]).kind == CellGlyph::Kind::kWideRight;
       if (!paired || glyph.text.empty()) {
         cell.text = " ";
@@ -65,15 +65,16 @@ std::vector<ScreenCell> render_row(const uint16_t* chars, const uint16_t* attrs,
 
 void ScreenModel::update(const uint16_t* chars, const uint16_t* attrs, int rows) {
   changed_.clear();
-  bool all = rows != rows_ || cells_.size() != static_cast<size_t>(rows * kScreenColumns);
+  bool all = rows != rows_ || cells_.size() != static_cast<size_t>(rows * layout::kTextColumns);
   if (all) {
     rows_ = rows;
-    cells_.assign(static_cast<size_t>(rows * kScreenColumns), ScreenCell{});
+    cells_.assign(static_cast<size_t>(rows * layout::kTextColumns), ScreenCell{});
   }
   for (int r = 0; r < rows; ++r) {
-    std::vector<ScreenCell> row = render_row(chars + r * kScreenColumns, attrs + r * kScreenColumns, decode_);
-    for (int c = 0; c < kScreenColumns; ++c) {
-      int at = r * kScreenColumns + c;
+    std::vector<ScreenCell> row =
+        render_row(chars + r * layout::kTextColumns, attrs + r * layout::kTextColumns, decode_);
+    for (int c = 0; c < layout::kTextColumns; ++c) {
+      int at = r * layout::kTextColumns + c;
       ScreenCell& old = cells_[static_cast<size_t>(at)];
       ScreenCell& now = row[static_cast<size_t>(c)];
       if (all || !(old == now)) {

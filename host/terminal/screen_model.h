@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "host/machine/layout.h"
 #include "host/machine/text_cells.h"
 
 namespace rozu::host {
-
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kMaxScreenRows = 31;
 
 // What one terminal column shows.
 struct ScreenCell {
@@ -48,7 +46,7 @@ class ScreenModel {
 
   int rows() const { return rows_; }
   const ScreenCell& cell(int row, int column) const {
-    return cells_[static_cast<size_t>(row * kScreenColumns + column)];
+    return cells_[static_cast<size_t>(row * layout::kTextColumns + column)];
   }
   // Cells (row * 80 + column) that changed in the last update, in order.
   const std::vector<int>& changed() const { return changed_; }

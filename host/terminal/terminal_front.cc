@@ -404,8 +404,8 @@ void CursesFront::draw() {
     clearok(curscr, TRUE);
     drawn_rows_ = -1;
   }
-  int rows = std::clamp(machine_.display().lines, 1, kMaxScreenRows);
-  if (LINES < rows || COLS < kScreenColumns) {
+  int rows = std::clamp(machine_.display().lines, 1, layout::kMaxTextRows);
+  if (LINES < rows || COLS < layout::kTextColumns) {
     draw_too_small();
     return;
   }
@@ -415,7 +415,7 @@ void CursesFront::draw() {
     model_.invalidate();
     drawn_rows_ = rows;
   }
-  size_t words = static_cast<size_t>(rows * kScreenColumns);
+  size_t words = static_cast<size_t>(rows * layout::kTextColumns);
   chars_.resize(words);
   attrs_.resize(words);
   const Memory& memory = machine_.memory();
@@ -426,8 +426,8 @@ void CursesFront::draw() {
   }
   model_.update(chars_.data(), attrs_.data(), rows);
   for (int at : model_.changed()) {
-    int row = at / kScreenColumns;
-    int column = at % kScreenColumns;
+    int row = at / layout::kTextColumns;
+    int column = at % layout::kTextColumns;
     put_cell(row, column, model_.cell(row, column));
   }
   place_cursor();
@@ -438,7 +438,7 @@ void CursesFront::draw() {
 void CursesFront::draw_too_small() {
   too_small_ = true;
   drawn_rows_ = -1;
-  int rows = std::clamp(machine_.display().lines, 1, kMaxScreenRows);
+  int rows = std::clamp(machine_.display().lines, 1, layout::kMaxTextRows);
   std::string text = "rozu needs a terminal of at least 80x" + std::to_string(rows) + " (this one is " +
                      std::to_string(COLS) + "x" + std::to_string(LINES) + ")";
   werase(stdscr);
@@ -480,8 +480,8 @@ void CursesFront::put_cell(int row, int column, const ScreenCell& cell) {
 
 void CursesFront::place_cursor() {
   const DisplayState& display = machine_.display();
-  int row = display.cursor_cell / kScreenColumns;
-  int column = display.cursor_cell % kScreenColumns;
+  int row = display.cursor_cell / layout::kTextColumns;
+  int column = display.cursor_cell % layout::kTextColumns;
   bool visible = display.cursor_shown && row < model_.rows();
   int visibility = visible ? (display.cursor_blinks ? 1 : 2) : 0;
   if (visibility != cursor_visibility_) {

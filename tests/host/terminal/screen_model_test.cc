@@ -27,8 +27,8 @@ CellGlyph fake_decode(uint16_t word) {
 }
 
 struct Row {
-  std::vector<uint16_t> chars = std::vector<uint16_t>(kScreenColumns, 0x0020);
-  std::vector<uint16_t> attrs = std::vector<uint16_t>(kScreenColumns, 0x00E1);
+  std::vector<uint16_t> chars = std::vector<uint16_t>(layout::kTextColumns, 0x0020);
+  std::vector<uint16_t> attrs = std::vector<uint16_t>(layout::kTextColumns, 0x00E1);
 };
 
 std::vector<ScreenCell> render(const Row& row, CellDecoder decode = fake_decode) {
@@ -125,8 +125,8 @@ TEST(ScreenModelTest, LeftHalfInLastColumnIsBlank) {
 
 TEST(ScreenModelTest, ReportsOnlyChangedCells) {
   constexpr int kRows = 25;
-  std::vector<uint16_t> chars(kRows * kScreenColumns, 0x0020);
-  std::vector<uint16_t> attrs(kRows * kScreenColumns, 0x00E1);
+  std::vector<uint16_t> chars(kRows * layout::kTextColumns, 0x0020);
+  std::vector<uint16_t> attrs(kRows * layout::kTextColumns, 0x00E1);
   ScreenModel model(fake_decode);
 
   model.update(chars.data(), attrs.data(), kRows);
