@@ -7,22 +7,14 @@
 #include "src/console/runtime.h"
 #include "src/console/text_screen.h"
 #include "src/console/window.h"
-#include "src/driver/options.h"
 #include "src/driver/main_screen.h"
+#include "src/driver/options.h"
 #include "src/driver/pipeline.h"
 #include "src/driver/run_texts.h"
 
 namespace rozu {
 
 namespace {
-
-// Copies at most NAME_BUFFER_SIZE - 1 bytes and the zero.
-void copy_name(char* dest, const char* src) {
-  size_t n = std::strlen(src);
-  if (n >= NAME_BUFFER_SIZE) n = NAME_BUFFER_SIZE - 1;
-  std::memmove(dest, src, n);
-  dest[n] = '\0';
-}
 
 // Room for a name and the longest extension derive_output_name is given.
 constexpr size_t DERIVED_NAME_SIZE = NAME_BUFFER_SIZE + 8;
@@ -57,8 +49,6 @@ bool same_file(const char* a, const char* b) {
   return machine().file_identity(a, &dev_a, &ino_a) &&
          machine().file_identity(b, &dev_b, &ino_b) && dev_a == dev_b && ino_a == ino_b;
 }
-
-
 
 }  // namespace
 

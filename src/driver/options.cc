@@ -45,13 +45,6 @@ int32_t to_long(const char* text) {
   return static_cast<int32_t>(n);
 }
 
-void copy_name(char* dest, const char* src) {
-  size_t n = std::strlen(src);
-  if (n >= NAME_BUFFER_SIZE) n = NAME_BUFFER_SIZE - 1;
-  std::memcpy(dest, src, n);
-  dest[n] = '\0';
-}
-
 // The field a letter of f, g, r, s (and % on directive lines) switches on and off.
 int16_t* flag_field(char letter) {
   RunOptions& o = state.options;
@@ -205,6 +198,13 @@ void apply_directive_token(char* token) {
 }
 
 }  // namespace
+
+void copy_name(char* dest, const char* src) {
+  size_t n = std::strlen(src);
+  if (n >= NAME_BUFFER_SIZE) n = NAME_BUFFER_SIZE - 1;
+  std::memmove(dest, src, n);
+  dest[n] = '\0';
+}
 
 bool is_option_argument(const char* a) {
   if (a[0] == '-') return true;

@@ -13,6 +13,9 @@ namespace rozu {
 // Linux path exceeds).
 inline constexpr size_t NAME_BUFFER_SIZE = PATH_MAX;
 
+// Copies `src` into a name buffer: at most NAME_BUFFER_SIZE - 1 bytes and the zero.
+void copy_name(char* dest, const char* src);
+
 // The settings of the run, with their defaults. Fields in this order.
 struct RunOptions {
   uint8_t conversion_key = 0x20;    // key-code table slot of the conversion key: SPACE, 0 XFER
