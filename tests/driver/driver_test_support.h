@@ -2,30 +2,19 @@
 // the program, and the usage screen as it must appear.
 #pragma once
 
-#include <iconv.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "host/machine/file_encoding.h"
 #include "host/machine/port.h"
 
 namespace rozu::testing {
 
 // The Shift_JIS (CP932) form of a UTF-8 text.
 inline std::string sjis(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  std::string in = utf8;
-  std::string out(in.size() * 2 + 1, '\0');
-  char* ip = in.data();
-  char* op = out.data();
-  size_t il = in.size();
-  size_t ol = out.size();
-  size_t r = iconv(cd, &ip, &il, &op, &ol);
-  iconv_close(cd);
-  if (r == static_cast<size_t>(-1)) return "<not convertible>";
-  out.resize(out.size() - ol);
-  return out;
+  host::EncodingFault fault;
+  return host::utf8_to_sjis(utf8, &fault).value_or("<not convertible>");
 }
 
 // Runs f; gives the exit status it ended with, or -1000 when it returned.

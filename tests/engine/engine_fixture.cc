@@ -1,7 +1,6 @@
 #include "tests/engine/engine_fixture.h"
 
-#include <iconv.h>
-
+#include "host/machine/file_encoding.h"
 #include "src/atok/atok_interface.h"
 #include "src/atok/key_code_table.h"
 #include "src/console/console_mode.h"
@@ -43,16 +42,8 @@ std::string EngineTest::row_text(int x, int y, int n) const {
 }
 
 std::string sjis(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t in_left = utf8.size();
-  char* o = out.data();
-  size_t out_left = out.size();
-  iconv(cd, &in, &in_left, &o, &out_left);
-  iconv_close(cd);
-  out.resize(out.size() - out_left);
-  return out;
+  host::EncodingFault fault;
+  return host::utf8_to_sjis(utf8, &fault).value_or("");
 }
 
 }  // namespace rozu::engine_test

@@ -2,7 +2,6 @@
 // in a temporary folder with a small table dictionary, keys go in with send-keys, and the
 // screens and the output file are checked. Waits poll the screen with a generous deadline.
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "host/machine/text_cells.h"
 #include "tests/host/terminal/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using rozu::host::sjis_to_utf8;
 using rozu::host::testing::have_tmux;
 using rozu::host::testing::run_shell;
 using rozu::host::testing::shell_quoted;
@@ -34,23 +35,6 @@ std::string read_file(const fs::path& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
-}
-
-// Shift_JIS (CP932) bytes as UTF-8.
-std::string sjis_to_utf8(const std::string& bytes) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return "(no iconv)";
-  std::string in = bytes;
-  std::string out(bytes.size() * 2 + 16, '\0');
-  char* from = in.data();
-  char* to = out.data();
-  size_t from_left = in.size();
-  size_t to_left = out.size();
-  size_t r = iconv(cd, &from, &from_left, &to, &to_left);
-  iconv_close(cd);
-  if (r == static_cast<size_t>(-1)) return "(not Shift_JIS)";
-  out.resize(out.size() - to_left);
-  return out;
 }
 
 // Rows 2 to 25 of a screen (one line per row). The title bar on row 1 holds a full-width dash
