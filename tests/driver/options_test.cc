@@ -48,6 +48,20 @@ struct Row {
 
 void none(RunOptions&) {}
 
+// What parse_command_line leaves for the command line "ROZU" followed by `options`.
+struct Parsed {
+  char input[NAME_BUFFER_SIZE] = "";
+  char output[NAME_BUFFER_SIZE] = "";
+  int count = 0;
+};
+
+void parse(const std::vector<std::string>& options, Parsed* parsed) {
+  std::vector<std::string> args = {"ROZU"};
+  args.insert(args.end(), options.begin(), options.end());
+  Args a(args);
+  parse_command_line(a.argc(), a.argv(), parsed->input, parsed->output, &parsed->count);
+}
+
 TEST(Options, RunOptionsDefaults) {
   reset_options();
   RunOptions want;
@@ -133,15 +147,10 @@ TEST(ParseCommandLine, OptionTable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(joined(row.options));
     ProgramMachine pm;
-    std::vector<std::string> args = {"ROZU"};
-    args.insert(args.end(), row.options.begin(), row.options.end());
-    Args a(args);
-    char input[NAME_BUFFER_SIZE] = "";
-    char output[NAME_BUFFER_SIZE] = "";
-    int count = 0;
-    parse_command_line(a.argc(), a.argv(), input, output, &count);
+    Parsed parsed;
+    parse(row.options, &parsed);
     expect_options(expected_after(row));
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(parsed.count, 0);
     EXPECT_TRUE(pm.console.out[2].empty());
   }
 }
@@ -165,16 +174,11 @@ TEST(ParseCommandLine, NamesAndTheirCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.args));
     ProgramMachine pm;
-    std::vector<std::string> args = {"ROZU"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    Args a(args);
-    char input[NAME_BUFFER_SIZE] = "";
-    char output[NAME_BUFFER_SIZE] = "";
-    int count = 0;
-    parse_command_line(a.argc(), a.argv(), input, output, &count);
-    EXPECT_EQ(input, c.input);
-    EXPECT_EQ(output, c.output);
-    EXPECT_EQ(count, c.count);
+    Parsed parsed;
+    parse(c.args, &parsed);
+    EXPECT_EQ(parsed.input, c.input);
+    EXPECT_EQ(parsed.output, c.output);
+    EXPECT_EQ(parsed.count, c.count);
   }
 }
 
@@ -220,14 +224,8 @@ TEST(ParseCommandLine, ErrorsEndTheRunAfterTheUsage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.args));
     ProgramMachine pm;
-    std::vector<std::string> args = {"ROZU"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    Args a(args);
-    char input[NAME_BUFFER_SIZE] = "";
-    char output[NAME_BUFFER_SIZE] = "";
-    int count = 0;
-    int status =
-        exit_status_of([&] { parse_command_line(a.argc(), a.argv(), input, output, &count); });
+    Parsed parsed;
+    int status = exit_status_of([&] { parse(c.args, &parsed); });
     EXPECT_EQ(status, 1);
     std::string want = expected_usage();
     if (!c.error.empty()) want += error_line(c.error);
