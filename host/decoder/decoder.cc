@@ -174,6 +174,20 @@ void Decoder::fill_pair_tables() {
   }
   // Every entry is written below before it is read; the table only grows.
   if (pair_table_.size() < size) pair_table_.resize(size);
+  // The successor lists are scattered through the index: ask for the heads of all of them
+  // first, so that the merges below do not wait for each one in turn.
+  successors_.clear();
+  for (std::size_t b = 0; b < boundaries; ++b) {
+    for (int p : ends_[b]) {
+      const auto s = model_.bigram_successors(node(p).word);
+      if (!s.next.empty()) {
+        __builtin_prefetch(s.next.data());
+        __builtin_prefetch(s.ids.data());
+      }
+      successors_.push_back(s);
+    }
+  }
+  std::size_t next_list = 0;
   for (std::size_t b = 0; b < boundaries; ++b) {
     const auto& starts = starts_[b];
     auto& sorted = sorted_starts_[b];
@@ -189,7 +203,7 @@ void Decoder::fill_pair_tables() {
       const double backoff = model_.unigram_backoff(node(p).word);
       for (std::size_t k = 0; k < starts.size(); ++k)
         row[k] = {kNoBigram, 0, backoff + start_costs_[k], 0.0};
-      const auto successors = model_.bigram_successors(node(p).word);
+      const auto& successors = successors_[next_list++];
       match_sorted(successors.next, sorted, [&](std::size_t at, int pos) {
         row[pos].bigram = successors.ids[at];
         row[pos].bigram_backoff = successors.backoffs[at];

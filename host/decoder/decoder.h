@@ -116,6 +116,7 @@ class Decoder {
   std::vector<PairScore> pair_table_;
   std::vector<std::vector<std::pair<std::uint32_t, int>>> sorted_starts_;  // (word, start_pos)
   std::vector<double> start_costs_;
+  std::vector<LanguageModel::Successors> successors_;  // of ends_'s words, boundary by boundary
   struct TrigramHit {
     int n;
     int p_pos;
