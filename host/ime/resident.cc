@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "host/dict/table_dictionary.h"
 #include "host/ime/decoder_converter.h"
@@ -99,6 +100,10 @@ class Resident : public ResidentIme {
   bool guide_held_ = false;     // between codes 2 and 1
   std::string composition_, composition_attrs_;
   GuideLine guide_;
+  // What guide_ was made from when it showed the modes alone, and the whole line as reported.
+  bool guide_mode_only_ = false;
+  std::pair<uint16_t, uint16_t> guide_modes_;
+  std::string guide_text_, guide_attrs_;
 };
 
 void Resident::call(Regs& regs) {
@@ -145,18 +150,31 @@ void Resident::setting(Regs& regs, uint16_t& value) {
 
 void Resident::write_guide(const Regs& regs, uint16_t& flags) {
   if (guide_held_) return;
-  GuideLine line = render_guide(settings_, session_.context(), encoder_);
-  if (line.mode_text != guide_.mode_text || line.mode_attrs != guide_.mode_attrs) flags |= kFlagMode;
-  if (line.list_text != guide_.list_text || line.list_attrs != guide_.list_attrs) flags |= kFlagList;
-  guide_ = std::move(line);
-  // The line is always reported whole, blanks after its text, so that drawing it covers what a
-  // longer line left on the screen before.
-  std::string text = guide_.mode_text + guide_.list_text;
-  std::string attrs = guide_.mode_attrs + guide_.list_attrs;
-  if (text.size() < kGuideBytes) {
-    attrs.append(kGuideBytes - text.size(), static_cast<char>(kAttrGuideList));
-    text.append(kGuideBytes - text.size(), ' ');
+  const SessionContext& context = session_.context();
+  // Without a candidate list the line is the mode part alone, the same while the modes are.
+  const bool mode_only = !context.list_shown || context.clauses.empty();
+  const bool same = mode_only && guide_mode_only_ &&
+                    guide_modes_ == std::pair{settings_.input_mode, settings_.conversion_mode};
+  if (!same) {
+    GuideLine line = render_guide(settings_, context, encoder_);
+    if (line.mode_text != guide_.mode_text || line.mode_attrs != guide_.mode_attrs)
+      flags |= kFlagMode;
+    if (line.list_text != guide_.list_text || line.list_attrs != guide_.list_attrs)
+      flags |= kFlagList;
+    guide_ = std::move(line);
+    guide_mode_only_ = mode_only;
+    guide_modes_ = {settings_.input_mode, settings_.conversion_mode};
+    // The line is always reported whole, blanks after its text, so that drawing it covers what
+    // a longer line left on the screen before.
+    guide_text_ = guide_.mode_text + guide_.list_text;
+    guide_attrs_ = guide_.mode_attrs + guide_.list_attrs;
+    if (guide_text_.size() < kGuideBytes) {
+      guide_attrs_.append(kGuideBytes - guide_text_.size(), static_cast<char>(kAttrGuideList));
+      guide_text_.append(kGuideBytes - guide_text_.size(), ' ');
+    }
   }
+  const std::string& text = guide_text_;
+  const std::string& attrs = guide_attrs_;
   Memory& memory = machine_.memory();
   memory.write(layout::kImeSegment, kGuideArea, text.data(), text.size());
   memory.write(layout::kImeSegment, kGuideAttrArea, attrs.data(), attrs.size());
