@@ -2,9 +2,11 @@
 // parameter block's fields, and the texts kept in the input method's own segment.
 #include "host/ime/resident.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "host/dict/table_dictionary.h"
 #include "host/ime/decoder_converter.h"
@@ -86,6 +88,8 @@ class Resident : public ResidentIme {
   void setting(Regs& regs, uint16_t& value);
   void key(Regs& regs);
   void write_guide(const Regs& regs, uint16_t& flags);
+  // Brings composition_ and its attributes up to the session's composition; true when changed.
+  bool encode_composition();
 
   Machine& machine_;
   std::unique_ptr<Converter> engine_;
@@ -99,6 +103,17 @@ class Resident : public ResidentIme {
   uint16_t pass_unused_ = 1;    // code 0x481
   bool guide_held_ = false;     // between codes 2 and 1
   std::string composition_, composition_attrs_;
+  // The characters composition_ was made from; the bytes up to each of the first
+  // shown_fitted_ of them (those before the first that did not fit).
+  struct ShownChar {
+    char32_t c;
+    uint8_t attr;
+    uint32_t span;
+    bool operator==(const ShownChar&) const = default;
+  };
+  std::vector<ShownChar> shown_, shown_scratch_;
+  std::vector<size_t> shown_ends_;
+  size_t shown_fitted_ = 0;
   GuideLine guide_;
   // What guide_ was made from when it showed the modes alone, and the whole line as reported.
   bool guide_mode_only_ = false;
@@ -183,6 +198,42 @@ void Resident::write_guide(const Regs& regs, uint16_t& flags) {
   set_far(regs, kGuideAttrs, kGuideAttrArea);
 }
 
+bool Resident::encode_composition() {
+  // The characters as shown, with their attributes, and where each span begins.
+  std::vector<ShownChar>& shown = shown_scratch_;
+  shown.clear();
+  const std::vector<Session::Span> spans = session_.composition();
+  for (size_t i = 0; i < spans.size(); ++i) {
+    for (char32_t c : spans[i].text) shown.push_back({c, spans[i].attr, static_cast<uint32_t>(i)});
+  }
+  // What the last key left is kept as far as the characters agree and all of them fitted.
+  const size_t limit = std::min({shown.size(), shown_.size(), shown_fitted_});
+  size_t keep = 0;
+  while (keep < limit && shown[keep] == shown_[keep]) ++keep;
+  const size_t bytes_kept = keep == 0 ? 0 : shown_ends_[keep - 1];
+  std::string text = composition_.substr(0, bytes_kept);
+  std::string attrs = composition_attrs_.substr(0, bytes_kept);
+  shown_ends_.resize(keep);
+  shown_fitted_ = shown.size();
+  for (size_t k = keep; k < shown.size(); ++k) {
+    const std::string& bytes = encoder_.encode(shown[k].c);
+    if (text.size() + bytes.size() > kAreaSize) {
+      // The rest of this span is left out; the next span may still fit.
+      if (shown_fitted_ == shown.size()) shown_fitted_ = k;
+      while (k + 1 < shown.size() && shown[k + 1].span == shown[k].span) ++k;
+      continue;
+    }
+    text += bytes;
+    attrs.append(bytes.size(), static_cast<char>(shown[k].attr));
+    shown_ends_.push_back(text.size());
+  }
+  std::swap(shown_, shown);
+  const bool changed = text != composition_ || attrs != composition_attrs_;
+  composition_ = std::move(text);
+  composition_attrs_ = std::move(attrs);
+  return changed;
+}
+
 void Resident::key(Regs& regs) {
   uint16_t code = field(regs, kKeyCode);
   auto shift = static_cast<uint8_t>(field(regs, kKeyExtra));
@@ -190,19 +241,7 @@ void Resident::key(Regs& regs) {
   Memory& memory = machine_.memory();
 
   uint16_t flags = result.list_appeared ? kFlagListFirst : 0;
-  std::string text;
-  std::string attrs;
-  for (const Session::Span& span : session_.composition()) {
-    for (char32_t c : span.text) {
-      const std::string& bytes = encoder_.encode(c);
-      if (text.size() + bytes.size() > kAreaSize) break;
-      text += bytes;
-      attrs.append(bytes.size(), static_cast<char>(span.attr));
-    }
-  }
-  if (text != composition_ || attrs != composition_attrs_) flags |= kFlagComposition;
-  composition_ = std::move(text);
-  composition_attrs_ = std::move(attrs);
+  if (encode_composition()) flags |= kFlagComposition;
   memory.write(layout::kImeSegment, kCompositionArea, composition_.data(), composition_.size());
   memory.write(layout::kImeSegment, kCompositionAttrArea, composition_attrs_.data(),
                composition_attrs_.size());
