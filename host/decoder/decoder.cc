@@ -354,9 +354,36 @@ double Decoder::path_cost(int p, int n) const {
   return cost;
 }
 
+void Decoder::sweep_boundary(std::size_t j) {
+  // From a word to a word the whole cost is in the pair table: the best word before each word
+  // starting at j, taken row by row, the earlier word winning a tie.
+  const std::size_t width = starts_[j].size();
+  sweep_best_.assign(width, -DBL_MAX);
+  sweep_from_.assign(width, -1);
+  for (int p : ends_[j]) {
+    const Node& pn = node(p);
+    const PairScore* row = pair_table_.data() + pn.row;
+    const double base = pn.cost;
+    for (std::size_t k = 0; k < width; ++k) {
+      const double cost = base + row[k].path_cost;
+      if (cost > sweep_best_[k]) {
+        sweep_best_[k] = cost;
+        sweep_from_[k] = p;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < width; ++k) {
+    const auto n = static_cast<std::size_t>(starts_[j][k]);
+    best_words_[n] = {sweep_best_[k], sweep_from_[k]};
+  }
+}
+
 void Decoder::forward() {
   const std::size_t columns = columns_.size();
+  best_words_.resize(nodes_.size());
   for (std::size_t i = 1; i < columns; ++i) {
+    // Every word ending at i - 1 has its score now.
+    sweep_boundary(i - 1);
     const auto& column = columns_[i];
     for (int n : column) {
       const int j = node(n).start;
@@ -364,20 +391,11 @@ void Decoder::forward() {
       double best = -DBL_MAX;
       int best_p = -1;
       const auto& before = columns_[static_cast<std::size_t>(j)];
-      // The words ending at j come first in their column, in the order of ends_[j]; from a
-      // word to a word the whole cost is in the pair table.
+      // The words ending at j come first in their column, in the order of ends_[j].
       std::size_t k = 0;
       if (!is_pair(n)) {
-        const std::size_t words = ends_[static_cast<std::size_t>(j)].size();
-        const PairScore* scores = pair_table_.data() + node(n).start_pos;
-        for (; k < words; ++k) {
-          const Node& pn = node(before[k]);
-          const double cost = pn.cost + scores[pn.row].path_cost;
-          if (cost > best) {
-            best = cost;
-            best_p = before[k];
-          }
-        }
+        std::tie(best, best_p) = best_words_[static_cast<std::size_t>(n)];
+        k = ends_[static_cast<std::size_t>(j)].size();
       }
       for (; k < before.size(); ++k) {
         const int p = before[k];

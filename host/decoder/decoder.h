@@ -78,6 +78,7 @@ class Decoder {
   void finish_row(int p);
   void add_pair_nodes();
   void forward();
+  void sweep_boundary(std::size_t j);
   std::vector<Path> best_path() const;
   std::vector<Path> nbest_paths(int nbest) const;
 
@@ -116,6 +117,10 @@ class Decoder {
   std::vector<PairScore> pair_table_;
   std::vector<std::vector<std::pair<std::uint32_t, int>>> sorted_starts_;  // (word, start_pos)
   std::vector<double> start_costs_;
+  // The forward pass's best word before each word node, found a boundary at a time.
+  std::vector<std::pair<double, int>> best_words_;
+  std::vector<double> sweep_best_;
+  std::vector<int> sweep_from_;
   std::vector<LanguageModel::Successors> successors_;  // of ends_'s words, boundary by boundary
   struct TrigramHit {
     int n;
