@@ -271,16 +271,18 @@ void Decoder::add_pair_nodes() {
   const std::size_t boundaries = columns_.size() - 1;
   hits_.clear();
   contexts_.clear();
+  // (The order of the contexts does not matter: the hits are sorted below, and no two alike.)
   for (std::size_t k = 0; k < boundaries; ++k) {
-    for (int p : starts_[k]) {
-      const Node& pn = node(p);
-      if (pn.kind != Kind::kWord || pn.column >= static_cast<int>(boundaries)) continue;
-      for (int pp : ends_[k]) {
-        const Node& ppn = node(pp);
-        if (ppn.kind == Kind::kUnknown) continue;
-        // Both words of each pair meet at a boundary, so their bigram is in the pair table.
-        const BigramId context =
-            pair_table_[static_cast<std::size_t>(ppn.row + pn.start_pos)].bigram;
+    for (int pp : ends_[k]) {
+      const Node& ppn = node(pp);
+      if (ppn.kind == Kind::kUnknown) continue;
+      // Both words of each pair meet at a boundary, so their bigram is in the pair table,
+      // along pp's row.
+      const PairScore* row = pair_table_.data() + ppn.row;
+      for (int p : starts_[k]) {
+        const Node& pn = node(p);
+        if (pn.kind != Kind::kWord || pn.column >= static_cast<int>(boundaries)) continue;
+        const BigramId context = row[pn.start_pos].bigram;
         if (context == kNoBigram) continue;
         model_.prefetch_trigram_successors(context);
         contexts_.push_back({p, pp, context, {}});
