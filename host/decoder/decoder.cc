@@ -204,6 +204,7 @@ void Decoder::fill_pair_tables() {
   // The successor lists are scattered through the index: ask for the heads of all of them
   // first, so that the merges below do not wait for each one in turn.
   successors_.clear();
+  for (const Node& w : nodes_) model_.prefetch_unigram(w.word);
   for (std::size_t b = 0; b < boundaries; ++b) {
     for (int p : ends_[b]) {
       const auto s = model_.bigram_successors(node(p).word);
