@@ -115,21 +115,48 @@ void Decoder::add_unknown_nodes(std::span<const int> constraint) {
   }
 }
 
-// Calls hit(list_index, start_pos) for every start whose word is in `list`
-// (ascending); `starts` is sorted by word. Merges, or gallops through a long list.
+void Decoder::StartIndex::build(const std::vector<int>& starts, const std::vector<Node>& nodes) {
+  sorted.clear();
+  for (std::size_t k = 0; k < starts.size(); ++k)
+    sorted.emplace_back(nodes[static_cast<std::size_t>(starts[k])].word, static_cast<int>(k));
+  std::sort(sorted.begin(), sorted.end());
+  bits = 2;
+  while ((std::size_t{1} << bits) < 2 * sorted.size()) ++bits;
+  slots.assign(std::size_t{1} << bits, Slot{kEmptySlot, 0, 0});
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t end = i + 1;
+    while (end < sorted.size() && sorted[end].first == sorted[i].first) ++end;
+    std::size_t at = slot_of(sorted[i].first);
+    while (slots[at].word != kEmptySlot) at = (at + 1) & (slots.size() - 1);
+    slots[at] = {sorted[i].first, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end - i)};
+    i = end;
+  }
+}
+
+// Calls hit(list_index, start_pos) for every start whose word is in `list` (ascending), in
+// the order of the list and then of the starts. A list not much longer than the starts is
+// looked up word by word in their hash table; through a long one the starts gallop.
 template <typename Hit>
-void match_sorted(std::span<const std::uint32_t> list,
-                  const std::vector<std::pair<std::uint32_t, int>>& starts, Hit&& hit) {
-  const std::uint32_t* it = list.data();
-  const std::uint32_t* const end = list.data() + list.size();
-  if (list.size() <= 2 * starts.size()) {
-    for (const auto& [word, pos] : starts) {
-      while (it != end && *it < word) ++it;
-      if (it == end) return;
-      if (*it == word) hit(static_cast<std::size_t>(it - list.data()), pos);
+void Decoder::match_starts(std::span<const std::uint32_t> list, const StartIndex& index,
+                           Hit&& hit) {
+  const auto& starts = index.sorted;
+  if (list.size() <= 4 * starts.size()) {
+    const std::size_t mask = index.slots.size() - 1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::uint32_t word = list[i];
+      for (std::size_t at = index.slot_of(word);; at = (at + 1) & mask) {
+        const Slot& slot = index.slots[at];
+        if (slot.word == word) {
+          for (std::uint32_t k = 0; k < slot.count; ++k) hit(i, starts[slot.first + k].second);
+          break;
+        }
+        if (slot.word == kEmptySlot) break;
+      }
     }
     return;
   }
+  const std::uint32_t* it = list.data();
+  const std::uint32_t* const end = list.data() + list.size();
   for (const auto& [word, pos] : starts) {
     // Exponential search from the last place, then a binary search.
     std::size_t step = 1;
@@ -174,23 +201,36 @@ void Decoder::fill_pair_tables() {
   }
   // Every entry is written below before it is read; the table only grows.
   if (pair_table_.size() < size) pair_table_.resize(size);
+  // The successor lists are scattered through the index: ask for the heads of all of them
+  // first, so that the merges below do not wait for each one in turn.
+  successors_.clear();
+  for (const Node& w : nodes_) model_.prefetch_unigram(w.word);
+  for (std::size_t b = 0; b < boundaries; ++b) {
+    for (int p : ends_[b]) {
+      const auto s = model_.bigram_successors(node(p).word);
+      if (!s.next.empty()) {
+        __builtin_prefetch(s.next.data());
+        __builtin_prefetch(s.ids.data());
+      }
+      successors_.push_back(s);
+    }
+  }
+  std::size_t next_list = 0;
   for (std::size_t b = 0; b < boundaries; ++b) {
     const auto& starts = starts_[b];
-    auto& sorted = sorted_starts_[b];
-    sorted.clear();
+    StartIndex& sorted = sorted_starts_[b];
+    sorted.build(starts, nodes_);
     start_costs_.clear();
     for (std::size_t k = 0; k < starts.size(); ++k) {
-      sorted.emplace_back(node(starts[k]).word, static_cast<int>(k));
       start_costs_.push_back(model_.unigram_cost(node(starts[k]).word));
     }
-    std::sort(sorted.begin(), sorted.end());
     for (int p : ends_[b]) {
       PairScore* row = pair_table_.data() + node(p).row;
       const double backoff = model_.unigram_backoff(node(p).word);
       for (std::size_t k = 0; k < starts.size(); ++k)
         row[k] = {kNoBigram, 0, backoff + start_costs_[k], 0.0};
-      const auto successors = model_.bigram_successors(node(p).word);
-      match_sorted(successors.next, sorted, [&](std::size_t at, int pos) {
+      const auto& successors = successors_[next_list++];
+      match_starts(successors.next, sorted, [&](std::size_t at, int pos) {
         row[pos].bigram = successors.ids[at];
         row[pos].bigram_backoff = successors.backoffs[at];
         row[pos].bigram_cost = model_.decoded_cost(successors.costs[at]);
@@ -219,7 +259,7 @@ void Decoder::finish_row(int p) {
   for (std::size_t k = 0; k < width; ++k) row[k].path_cost = backoff + row[k].bigram_cost;
   if (pn.bigram == kNoBigram) return;
   const auto successors = model_.trigram_successors(pn.bigram);
-  match_sorted(successors.next, sorted_starts_[boundary], [&](std::size_t at, int pos) {
+  match_starts(successors.next, sorted_starts_[boundary], [&](std::size_t at, int pos) {
     row[pos].path_cost = model_.decoded_cost(successors.costs[at]);
   });
 }
@@ -232,16 +272,18 @@ void Decoder::add_pair_nodes() {
   const std::size_t boundaries = columns_.size() - 1;
   hits_.clear();
   contexts_.clear();
+  // (The order of the contexts does not matter: the hits are sorted below, and no two alike.)
   for (std::size_t k = 0; k < boundaries; ++k) {
-    for (int p : starts_[k]) {
-      const Node& pn = node(p);
-      if (pn.kind != Kind::kWord || pn.column >= static_cast<int>(boundaries)) continue;
-      for (int pp : ends_[k]) {
-        const Node& ppn = node(pp);
-        if (ppn.kind == Kind::kUnknown) continue;
-        // Both words of each pair meet at a boundary, so their bigram is in the pair table.
-        const BigramId context =
-            pair_table_[static_cast<std::size_t>(ppn.row + pn.start_pos)].bigram;
+    for (int pp : ends_[k]) {
+      const Node& ppn = node(pp);
+      if (ppn.kind == Kind::kUnknown) continue;
+      // Both words of each pair meet at a boundary, so their bigram is in the pair table,
+      // along pp's row.
+      const PairScore* row = pair_table_.data() + ppn.row;
+      for (int p : starts_[k]) {
+        const Node& pn = node(p);
+        if (pn.kind != Kind::kWord || pn.column >= static_cast<int>(boundaries)) continue;
+        const BigramId context = row[pn.start_pos].bigram;
         if (context == kNoBigram) continue;
         model_.prefetch_trigram_successors(context);
         contexts_.push_back({p, pp, context, {}});
@@ -258,7 +300,7 @@ void Decoder::add_pair_nodes() {
     const auto j = static_cast<std::size_t>(pn.column);
     const PairScore* p_row = pair_table_.data() + pn.row;
     const auto& next_starts = starts_[j];
-    match_sorted(c.successors.next, sorted_starts_[j], [&](std::size_t, int pos) {
+    match_starts(c.successors.next, sorted_starts_[j], [&](std::size_t, int pos) {
       const int n = next_starts[static_cast<std::size_t>(pos)];
       if (p_row[pos].bigram == kNoBigram || node(n).kind == Kind::kUnknown) return;
       hits_.push_back({n, pn.column_pos, ppn.column_pos, c.p, c.pp});
@@ -340,9 +382,36 @@ double Decoder::path_cost(int p, int n) const {
   return cost;
 }
 
+void Decoder::sweep_boundary(std::size_t j) {
+  // From a word to a word the whole cost is in the pair table: the best word before each word
+  // starting at j, taken row by row, the earlier word winning a tie.
+  const std::size_t width = starts_[j].size();
+  sweep_best_.assign(width, -DBL_MAX);
+  sweep_from_.assign(width, -1);
+  for (int p : ends_[j]) {
+    const Node& pn = node(p);
+    const PairScore* row = pair_table_.data() + pn.row;
+    const double base = pn.cost;
+    for (std::size_t k = 0; k < width; ++k) {
+      const double cost = base + row[k].path_cost;
+      if (cost > sweep_best_[k]) {
+        sweep_best_[k] = cost;
+        sweep_from_[k] = p;
+      }
+    }
+  }
+  for (std::size_t k = 0; k < width; ++k) {
+    const auto n = static_cast<std::size_t>(starts_[j][k]);
+    best_words_[n] = {sweep_best_[k], sweep_from_[k]};
+  }
+}
+
 void Decoder::forward() {
   const std::size_t columns = columns_.size();
+  best_words_.resize(nodes_.size());
   for (std::size_t i = 1; i < columns; ++i) {
+    // Every word ending at i - 1 has its score now.
+    sweep_boundary(i - 1);
     const auto& column = columns_[i];
     for (int n : column) {
       const int j = node(n).start;
@@ -350,20 +419,11 @@ void Decoder::forward() {
       double best = -DBL_MAX;
       int best_p = -1;
       const auto& before = columns_[static_cast<std::size_t>(j)];
-      // The words ending at j come first in their column, in the order of ends_[j]; from a
-      // word to a word the whole cost is in the pair table.
+      // The words ending at j come first in their column, in the order of ends_[j].
       std::size_t k = 0;
       if (!is_pair(n)) {
-        const std::size_t words = ends_[static_cast<std::size_t>(j)].size();
-        const PairScore* scores = pair_table_.data() + node(n).start_pos;
-        for (; k < words; ++k) {
-          const Node& pn = node(before[k]);
-          const double cost = pn.cost + scores[pn.row].path_cost;
-          if (cost > best) {
-            best = cost;
-            best_p = before[k];
-          }
-        }
+        std::tie(best, best_p) = best_words_[static_cast<std::size_t>(n)];
+        k = ends_[static_cast<std::size_t>(j)].size();
       }
       for (; k < before.size(); ++k) {
         const int p = before[k];

@@ -78,6 +78,7 @@ class Decoder {
   void finish_row(int p);
   void add_pair_nodes();
   void forward();
+  void sweep_boundary(std::size_t j);
   std::vector<Path> best_path() const;
   std::vector<Path> nbest_paths(int nbest) const;
 
@@ -114,8 +115,33 @@ class Decoder {
   std::vector<std::vector<int>> starts_;   // word nodes starting at a boundary
   // All boundaries' tables back to back; a word's row: [row, row + starts at its column).
   std::vector<PairScore> pair_table_;
-  std::vector<std::vector<std::pair<std::uint32_t, int>>> sorted_starts_;  // (word, start_pos)
+  // The words starting at a boundary: (word, start_pos) sorted, and a hash table over them
+  // giving each word's run in `sorted`.
+  static constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
+  struct Slot {
+    std::uint32_t word;
+    std::uint32_t first;
+    std::uint32_t count;
+  };
+  struct StartIndex {
+    std::vector<std::pair<std::uint32_t, int>> sorted;
+    std::vector<Slot> slots;
+    int bits = 2;
+    void build(const std::vector<int>& starts, const std::vector<Node>& nodes);
+    std::size_t slot_of(std::uint32_t word) const {
+      return static_cast<std::size_t>((word * 0x9E3779B1u) >> (32 - bits));
+    }
+  };
+  template <typename Hit>
+  static void match_starts(std::span<const std::uint32_t> list, const StartIndex& index,
+                           Hit&& hit);
+  std::vector<StartIndex> sorted_starts_;
   std::vector<double> start_costs_;
+  // The forward pass's best word before each word node, found a boundary at a time.
+  std::vector<std::pair<double, int>> best_words_;
+  std::vector<double> sweep_best_;
+  std::vector<int> sweep_from_;
+  std::vector<LanguageModel::Successors> successors_;  // of ends_'s words, boundary by boundary
   struct TrigramHit {
     int n;
     int p_pos;

@@ -92,6 +92,11 @@ class LanguageModel {
     if (context < offsets.size()) __builtin_prefetch(offsets.data() + context);
   }
   double decoded_cost(std::uint16_t q) const { return costs_[q]; }
+  // Hints that the unigram of `word` will be asked for soon.
+  void prefetch_unigram(std::uint32_t word) const {
+    const std::size_t offset = std::size_t{word} * 6;
+    if (offset + 6 <= unigram_.size()) __builtin_prefetch(unigram_.data() + offset);
+  }
 
   // The surface of a word ("reading/surface" keys give the part after the slash).
   std::string_view surface(std::uint32_t word) const;

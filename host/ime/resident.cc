@@ -2,8 +2,11 @@
 // parameter block's fields, and the texts kept in the input method's own segment.
 #include "host/ime/resident.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "host/dict/table_dictionary.h"
 #include "host/ime/decoder_converter.h"
@@ -85,6 +88,8 @@ class Resident : public ResidentIme {
   void setting(Regs& regs, uint16_t& value);
   void key(Regs& regs);
   void write_guide(const Regs& regs, uint16_t& flags);
+  // Brings composition_ and its attributes up to the session's composition; true when changed.
+  bool encode_composition();
 
   Machine& machine_;
   std::unique_ptr<Converter> engine_;
@@ -98,7 +103,22 @@ class Resident : public ResidentIme {
   uint16_t pass_unused_ = 1;    // code 0x481
   bool guide_held_ = false;     // between codes 2 and 1
   std::string composition_, composition_attrs_;
+  // The characters composition_ was made from; the bytes up to each of the first
+  // shown_fitted_ of them (those before the first that did not fit).
+  struct ShownChar {
+    char32_t c;
+    uint8_t attr;
+    uint32_t span;
+    bool operator==(const ShownChar&) const = default;
+  };
+  std::vector<ShownChar> shown_, shown_scratch_;
+  std::vector<size_t> shown_ends_;
+  size_t shown_fitted_ = 0;
   GuideLine guide_;
+  // What guide_ was made from when it showed the modes alone, and the whole line as reported.
+  bool guide_mode_only_ = false;
+  std::pair<uint16_t, uint16_t> guide_modes_;
+  std::string guide_text_, guide_attrs_;
 };
 
 void Resident::call(Regs& regs) {
@@ -145,24 +165,73 @@ void Resident::setting(Regs& regs, uint16_t& value) {
 
 void Resident::write_guide(const Regs& regs, uint16_t& flags) {
   if (guide_held_) return;
-  GuideLine line = render_guide(settings_, session_.context(), encoder_);
-  if (line.mode_text != guide_.mode_text || line.mode_attrs != guide_.mode_attrs) flags |= kFlagMode;
-  if (line.list_text != guide_.list_text || line.list_attrs != guide_.list_attrs) flags |= kFlagList;
-  guide_ = std::move(line);
-  // The line is always reported whole, blanks after its text, so that drawing it covers what a
-  // longer line left on the screen before.
-  std::string text = guide_.mode_text + guide_.list_text;
-  std::string attrs = guide_.mode_attrs + guide_.list_attrs;
-  if (text.size() < kGuideBytes) {
-    attrs.append(kGuideBytes - text.size(), static_cast<char>(kAttrGuideList));
-    text.append(kGuideBytes - text.size(), ' ');
+  const SessionContext& context = session_.context();
+  // Without a candidate list the line is the mode part alone, the same while the modes are.
+  const bool mode_only = !context.list_shown || context.clauses.empty();
+  const bool same = mode_only && guide_mode_only_ &&
+                    guide_modes_ == std::pair{settings_.input_mode, settings_.conversion_mode};
+  if (!same) {
+    GuideLine line = render_guide(settings_, context, encoder_);
+    if (line.mode_text != guide_.mode_text || line.mode_attrs != guide_.mode_attrs)
+      flags |= kFlagMode;
+    if (line.list_text != guide_.list_text || line.list_attrs != guide_.list_attrs)
+      flags |= kFlagList;
+    guide_ = std::move(line);
+    guide_mode_only_ = mode_only;
+    guide_modes_ = {settings_.input_mode, settings_.conversion_mode};
+    // The line is always reported whole, blanks after its text, so that drawing it covers what
+    // a longer line left on the screen before.
+    guide_text_ = guide_.mode_text + guide_.list_text;
+    guide_attrs_ = guide_.mode_attrs + guide_.list_attrs;
+    if (guide_text_.size() < kGuideBytes) {
+      guide_attrs_.append(kGuideBytes - guide_text_.size(), static_cast<char>(kAttrGuideList));
+      guide_text_.append(kGuideBytes - guide_text_.size(), ' ');
+    }
   }
+  const std::string& text = guide_text_;
+  const std::string& attrs = guide_attrs_;
   Memory& memory = machine_.memory();
   memory.write(layout::kImeSegment, kGuideArea, text.data(), text.size());
   memory.write(layout::kImeSegment, kGuideAttrArea, attrs.data(), attrs.size());
   set_field(regs, kGuideLength, static_cast<uint16_t>(text.size()));
   set_far(regs, kGuideText, kGuideArea);
   set_far(regs, kGuideAttrs, kGuideAttrArea);
+}
+
+bool Resident::encode_composition() {
+  // The characters as shown, with their attributes, and where each span begins.
+  std::vector<ShownChar>& shown = shown_scratch_;
+  shown.clear();
+  const std::vector<Session::Span> spans = session_.composition();
+  for (size_t i = 0; i < spans.size(); ++i) {
+    for (char32_t c : spans[i].text) shown.push_back({c, spans[i].attr, static_cast<uint32_t>(i)});
+  }
+  // What the last key left is kept as far as the characters agree and all of them fitted.
+  const size_t limit = std::min({shown.size(), shown_.size(), shown_fitted_});
+  size_t keep = 0;
+  while (keep < limit && shown[keep] == shown_[keep]) ++keep;
+  const size_t bytes_kept = keep == 0 ? 0 : shown_ends_[keep - 1];
+  std::string text = composition_.substr(0, bytes_kept);
+  std::string attrs = composition_attrs_.substr(0, bytes_kept);
+  shown_ends_.resize(keep);
+  shown_fitted_ = shown.size();
+  for (size_t k = keep; k < shown.size(); ++k) {
+    const std::string& bytes = encoder_.encode(shown[k].c);
+    if (text.size() + bytes.size() > kAreaSize) {
+      // The rest of this span is left out; the next span may still fit.
+      if (shown_fitted_ == shown.size()) shown_fitted_ = k;
+      while (k + 1 < shown.size() && shown[k + 1].span == shown[k].span) ++k;
+      continue;
+    }
+    text += bytes;
+    attrs.append(bytes.size(), static_cast<char>(shown[k].attr));
+    shown_ends_.push_back(text.size());
+  }
+  std::swap(shown_, shown);
+  const bool changed = text != composition_ || attrs != composition_attrs_;
+  composition_ = std::move(text);
+  composition_attrs_ = std::move(attrs);
+  return changed;
 }
 
 void Resident::key(Regs& regs) {
@@ -172,19 +241,7 @@ void Resident::key(Regs& regs) {
   Memory& memory = machine_.memory();
 
   uint16_t flags = result.list_appeared ? kFlagListFirst : 0;
-  std::string text;
-  std::string attrs;
-  for (const Session::Span& span : session_.composition()) {
-    for (char32_t c : span.text) {
-      const std::string& bytes = encoder_.encode(c);
-      if (text.size() + bytes.size() > kAreaSize) break;
-      text += bytes;
-      attrs.append(bytes.size(), static_cast<char>(span.attr));
-    }
-  }
-  if (text != composition_ || attrs != composition_attrs_) flags |= kFlagComposition;
-  composition_ = std::move(text);
-  composition_attrs_ = std::move(attrs);
+  if (encode_composition()) flags |= kFlagComposition;
   memory.write(layout::kImeSegment, kCompositionArea, composition_.data(), composition_.size());
   memory.write(layout::kImeSegment, kCompositionAttrArea, composition_attrs_.data(),
                composition_attrs_.size());

@@ -176,8 +176,22 @@ SjisEncoder::~SjisEncoder() {
 }
 
 const std::string& SjisEncoder::encode(char32_t c) {
+  if (c < 0x10000) {
+    std::unique_ptr<Page>& page = pages_[c >> 8];
+    if (page == nullptr) page = std::make_unique<Page>();
+    const size_t at = c & 0xFF;
+    if (!page->known[at]) {
+      page->bytes[at] = convert(c);
+      page->known[at] = true;
+    }
+    return page->bytes[at];
+  }
   auto it = cache_.find(c);
   if (it != cache_.end()) return it->second;
+  return cache_.emplace(c, convert(c)).first->second;
+}
+
+std::string SjisEncoder::convert(char32_t c) {
   std::string in = u32_to_utf8(std::u32string_view(&c, 1));
   std::array<char, 8> buf{};
   char* src = in.data();
@@ -192,11 +206,12 @@ const std::string& SjisEncoder::encode(char32_t c) {
     }
   }
   if (out.empty()) out = "\x81\xAC";  // 〓
-  return cache_.emplace(c, std::move(out)).first->second;
+  return out;
 }
 
 std::string SjisEncoder::encode(std::u32string_view text) {
   std::string out;
+  out.reserve(text.size() * 2);
   for (char32_t c : text) out += encode(c);
   return out;
 }

@@ -1,8 +1,10 @@
 // Text helpers of the input method: UTF-8 and UTF-32, the kana forms and Shift_JIS encoding.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iconv.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,7 +42,15 @@ class SjisEncoder {
   std::string encode(std::u32string_view text);
 
  private:
+  std::string convert(char32_t c);
+
+  // Bytes found so far: characters of the basic plane in pages of 256, the rest in a map.
+  struct Page {
+    std::array<std::string, 256> bytes;
+    std::array<bool, 256> known{};
+  };
   iconv_t cd_;
+  std::array<std::unique_ptr<Page>, 256> pages_;
   std::unordered_map<char32_t, std::string> cache_;
 };
 

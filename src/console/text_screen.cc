@@ -1,6 +1,8 @@
 #include "src/console/text_screen.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "src/console/bios.h"
 #include "src/console/platform.h"
@@ -106,16 +108,50 @@ void put_cell(int x, int y, uint16_t character) {
   set_word_at(Plane::kAttrs, cell, screen.current_attribute);
 }
 
-void fill_cells(Plane plane, int first, int count, uint16_t word) {
+// A run of cells of one plane as the words the screen holds (low byte first); at most a row.
+using RowWords = std::array<uint8_t, 2 * kScreenColumns>;
+
+void read_cells(Plane plane, int first, int count, uint16_t* words) {
+  RowWords bytes;
+  machine().read_block(plane_segment(plane), offset_of(first), bytes.data(),
+                       static_cast<size_t>(count) * 2);
   for (int i = 0; i < count; ++i) {
-    set_word_at(plane, first + i, word);
+    const auto at = static_cast<size_t>(i) * 2;
+    words[i] = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  }
+}
+
+void write_cells(Plane plane, int first, int count, const uint16_t* words) {
+  RowWords bytes;
+  for (int i = 0; i < count; ++i) {
+    const auto at = static_cast<size_t>(i) * 2;
+    bytes[at] = static_cast<uint8_t>(words[i]);
+    bytes[at + 1] = static_cast<uint8_t>(words[i] >> 8);
+  }
+  machine().write_block(plane_segment(plane), offset_of(first), bytes.data(),
+                        static_cast<size_t>(count) * 2);
+}
+
+void fill_cells(Plane plane, int first, int count, uint16_t word) {
+  std::array<uint16_t, kScreenColumns> words;
+  words.fill(word);
+  for (int done = 0; done < count; done += kScreenColumns) {
+    write_cells(plane, first + done, std::min(count - done, kScreenColumns), words.data());
   }
 }
 
 void copy_cells(Plane plane, int source, int destination, int count) {
-  for (int i = 0; i < count; ++i) {
-    set_word_at(plane, destination + i, word_at(plane, source + i));
+  if (count <= 0) return;
+  if (source < destination && destination < source + count) {
+    // Copied forwards cell by cell, a lower source repeats itself over the destination.
+    for (int i = 0; i < count; ++i) {
+      set_word_at(plane, destination + i, word_at(plane, source + i));
+    }
+    return;
   }
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * 2);
+  machine().read_block(plane_segment(plane), offset_of(source), bytes.data(), bytes.size());
+  machine().write_block(plane_segment(plane), offset_of(destination), bytes.data(), bytes.size());
 }
 
 void clear_line(int row) { clear_rect(1, row, kScreenColumns, row); }
@@ -163,12 +199,10 @@ void save_rect(int x1, int y1, int x2, int y2, uint16_t* buffer) {
   int width = x2 - x1 + 1;
   for (int y = y1; y <= y2; ++y) {
     int first = cell_index(x1, y);
-    for (int i = 0; i < width; ++i) {
-      *buffer++ = word_at(Plane::kChars, first + i);
-    }
-    for (int i = 0; i < width; ++i) {
-      *buffer++ = word_at(Plane::kAttrs, first + i);
-    }
+    read_cells(Plane::kChars, first, width, buffer);
+    buffer += width;
+    read_cells(Plane::kAttrs, first, width, buffer);
+    buffer += width;
   }
 }
 
@@ -176,12 +210,10 @@ void restore_rect(int x1, int y1, int x2, int y2, const uint16_t* buffer) {
   int width = x2 - x1 + 1;
   for (int y = y1; y <= y2; ++y) {
     int first = cell_index(x1, y);
-    for (int i = 0; i < width; ++i) {
-      set_word_at(Plane::kChars, first + i, *buffer++);
-    }
-    for (int i = 0; i < width; ++i) {
-      set_word_at(Plane::kAttrs, first + i, *buffer++);
-    }
+    write_cells(Plane::kChars, first, width, buffer);
+    buffer += width;
+    write_cells(Plane::kAttrs, first, width, buffer);
+    buffer += width;
   }
 }
 
