@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/ime/ime_link.h"
+#include "host/ime/kkc_converter.h"
 #include "host/ime/resident.h"
 #include "host/ime/text.h"
 #include "host/machine/machine.h"
@@ -73,13 +74,23 @@ struct Run {
   double start_up_ms = 0;
 };
 
-// Makes the input method resident with `options`, types every source and collects the lines.
-bool run(const rozu::host::ImeOptions& options, bool learn, const std::vector<std::string>& sources,
-         Run& out) {
+// The engine behind the input method: ours, or libkkc's decoder (the reference).
+enum class Engine { kDecoder, kLibkkc };
+
+// Makes the input method resident with `options` over `engine` (unless options name a table),
+// types every source and collects the lines.
+bool run(const rozu::host::ImeOptions& options, Engine engine, bool learn,
+         const std::vector<std::string>& sources, Run& out) {
   auto begin = std::chrono::steady_clock::now();
   Machine machine;
   std::string why;
-  auto ime = rozu::host::install_resident_ime(machine, options, &why);
+  std::unique_ptr<rozu::host::ResidentIme> ime;
+  if (engine == Engine::kLibkkc && options.dict_path.empty()) {
+    std::unique_ptr<rozu::host::Converter> kkc = rozu::host::KkcConverter::create(&why);
+    if (kkc != nullptr) ime = rozu::host::install_resident_ime(machine, options, std::move(kkc));
+  } else {
+    ime = rozu::host::install_resident_ime(machine, options, &why);
+  }
   if (ime == nullptr) {
     std::cerr << "ime_bench: the input method is not resident: " << why << "\n";
     return false;
@@ -147,6 +158,7 @@ int main(int argc, char** argv) {
   options.learn_path = "/dev/null";
   bool learn = false;
   bool both = false;
+  Engine engine = Engine::kDecoder;
   int repeat = 1;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -156,9 +168,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--learn") {
       learn = true;
     } else if (arg == "--engine=decoder") {
-      options.engine = rozu::host::ImeEngine::kDecoder;
+      engine = Engine::kDecoder;
     } else if (arg == "--engine=libkkc") {
-      options.engine = rozu::host::ImeEngine::kLibkkc;
+      engine = Engine::kLibkkc;
     } else if (arg == "--engine=both") {
       both = true;
     } else if (arg.starts_with("--repeat=")) {
@@ -187,10 +199,8 @@ int main(int argc, char** argv) {
   Run ours;
   if (both) {
     Run theirs;
-    options.engine = rozu::host::ImeEngine::kLibkkc;
-    if (!run(options, learn, sources, theirs)) return 1;
-    options.engine = rozu::host::ImeEngine::kDecoder;
-    if (!run(options, learn, sources, ours)) return 1;
+    if (!run(options, Engine::kLibkkc, learn, sources, theirs)) return 1;
+    if (!run(options, Engine::kDecoder, learn, sources, ours)) return 1;
     print("libkkc ", theirs);
     print("decoder", ours);
     size_t differ = 0;
@@ -198,10 +208,9 @@ int main(int argc, char** argv) {
     std::printf("ratio %.1fx; %zu of %zu lines differ\n", rate(ours) / std::max(rate(theirs), 1e-9),
                 differ, ours.results.size());
   } else {
-    if (!run(options, learn, sources, ours)) return 1;
-    print(options.dict_path.empty()
-              ? (options.engine == rozu::host::ImeEngine::kLibkkc ? "libkkc " : "decoder")
-              : "table  ",
+    if (!run(options, engine, learn, sources, ours)) return 1;
+    print(options.dict_path.empty() ? (engine == Engine::kLibkkc ? "libkkc " : "decoder")
+                                    : "table  ",
           ours);
   }
   rusage usage{};

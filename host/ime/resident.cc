@@ -11,7 +11,6 @@
 #include "host/dict/table_dictionary.h"
 #include "host/ime/decoder_converter.h"
 #include "host/ime/guide.h"
-#include "host/ime/kkc_converter.h"
 #include "host/ime/learning.h"
 #include "host/ime/session.h"
 #include "host/ime/table_converter.h"
@@ -277,13 +276,15 @@ std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOpt
     std::optional<TableDictionary> dictionary = load_table_dictionary(options.dict_path, why);
     if (!dictionary) return nullptr;
     engine = std::make_unique<TableConverter>(std::move(*dictionary));
-  } else if (options.engine == ImeEngine::kLibkkc) {
-    engine = KkcConverter::create(why);
-    if (engine == nullptr) return nullptr;
   } else {
     engine = DecoderConverter::create(why);
     if (engine == nullptr) return nullptr;
   }
+  return install_resident_ime(machine, options, std::move(engine));
+}
+
+std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOptions& options,
+                                                  std::unique_ptr<Converter> engine) {
   std::string learn_path = options.learn_path.empty() ? default_learning_path() : options.learn_path;
   auto resident = std::make_unique<Resident>(machine, std::move(engine), std::move(learn_path));
   resident->install();

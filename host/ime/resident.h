@@ -7,18 +7,12 @@
 
 namespace rozu::host {
 
+class Converter;
 class Machine;
 
-// The system conversion engine (without --dict).
-enum class ImeEngine {
-  kDecoder,  // our own decoder over libkkc-data's model (DecoderConverter)
-  kLibkkc,   // libkkc's decoder (KkcConverter), the reference ours agrees with
-};
-
 struct ImeOptions {
-  std::string dict_path;   // --dict=FILE: a TableConverter over FILE instead of the system engine
+  std::string dict_path;   // --dict=FILE: a TableConverter over FILE instead of our decoder
   std::string learn_path;  // --learn=FILE; empty: $XDG_DATA_HOME/rozu/learning
-  ImeEngine engine = ImeEngine::kDecoder;
 };
 
 class ResidentIme {
@@ -28,9 +22,15 @@ class ResidentIme {
   virtual void save_learning() = 0;
 };
 
-// Loads the conversion engine and makes the input method resident on `machine`. Returns null and
-// says why in *why when the engine cannot load (the machine is then left without one).
+// Loads the conversion engine (our decoder, or the table of options.dict_path) and makes the
+// input method resident on `machine`. Returns null and says why in *why when the engine cannot
+// load (the machine is then left without one).
 std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOptions& options,
                                                   std::string* why);
+
+// The same over an engine of the caller's (the tests and benchmarks put libkkc's decoder, the
+// reference, behind it); options.dict_path is not looked at.
+std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOptions& options,
+                                                  std::unique_ptr<Converter> engine);
 
 }  // namespace rozu::host

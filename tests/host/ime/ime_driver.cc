@@ -18,6 +18,15 @@ ImeDriver::ImeDriver(const ImeOptions& options) {
   if (ime_ != nullptr) link_ = std::make_unique<ImeLink>(machine_);
 }
 
+ImeDriver::ImeDriver(const ImeOptions& options, std::unique_ptr<Converter> engine) {
+  if (engine == nullptr) {
+    why_ = "no engine";
+    return;
+  }
+  ime_ = install_resident_ime(machine_, options, std::move(engine));
+  link_ = std::make_unique<ImeLink>(machine_);
+}
+
 uint16_t ImeDriver::field(uint16_t at) const { return link_->field(at); }
 
 uint16_t ImeDriver::call(uint16_t code, uint16_t value, uint16_t item) {

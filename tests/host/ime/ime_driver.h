@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/ime/converter.h"
 #include "host/ime/ime_link.h"
 #include "host/ime/resident.h"
 #include "host/machine/machine.h"
@@ -16,6 +17,8 @@ class ImeDriver {
  public:
   // Installs the input method with `options`; installed() tells whether it became resident.
   explicit ImeDriver(const ImeOptions& options);
+  // The same over an engine of the test's own (libkkc's decoder, the reference).
+  ImeDriver(const ImeOptions& options, std::unique_ptr<Converter> engine);
 
   bool installed() const { return ime_ != nullptr; }
   const std::string& why() const { return why_; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/ime/decoder_converter.h"
+#include "host/ime/kkc_converter.h"
 #include "tests/host/ime/ime_driver.h"
 
 namespace rozu::host::testing {
@@ -37,7 +38,10 @@ const Case kCases[] = {
     {"single clause mode", "{MODE1}kanji{SPACE}{RET}", "", "幹事", {}},
 };
 
-class SystemEngine : public ::testing::TestWithParam<ImeEngine> {
+// Our decoder (the input method's own engine) and libkkc's, the reference.
+enum class Engine { kDecoder, kLibkkc };
+
+class SystemEngine : public ::testing::TestWithParam<Engine> {
  protected:
   static void TearDownTestSuite() { drivers_.clear(); }
   ImeDriver& ime() {
@@ -45,15 +49,19 @@ class SystemEngine : public ::testing::TestWithParam<ImeEngine> {
     if (driver == nullptr) {
       ImeOptions options;
       options.learn_path = temporary_file("system-learning", "");
-      options.engine = GetParam();
-      driver = std::make_unique<ImeDriver>(options);
+      if (GetParam() == Engine::kDecoder) {
+        driver = std::make_unique<ImeDriver>(options);
+      } else {
+        std::string why;
+        driver = std::make_unique<ImeDriver>(options, KkcConverter::create(&why));
+      }
     }
     return *driver;
   }
-  static std::map<ImeEngine, std::unique_ptr<ImeDriver>> drivers_;
+  static std::map<Engine, std::unique_ptr<ImeDriver>> drivers_;
 };
 
-std::map<ImeEngine, std::unique_ptr<ImeDriver>> SystemEngine::drivers_;
+std::map<Engine, std::unique_ptr<ImeDriver>> SystemEngine::drivers_;
 
 TEST_P(SystemEngine, Scenarios) {
   ImeDriver& driver = ime();
@@ -79,10 +87,9 @@ TEST_P(SystemEngine, Scenarios) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, SystemEngine, ::testing::Values(ImeEngine::kDecoder, ImeEngine::kLibkkc),
+INSTANTIATE_TEST_SUITE_P(, SystemEngine, ::testing::Values(Engine::kDecoder, Engine::kLibkkc),
                          [](const auto& info) {
-                           return std::string(info.param == ImeEngine::kDecoder ? "Decoder"
-                                                                                : "Libkkc");
+                           return std::string(info.param == Engine::kDecoder ? "Decoder" : "Libkkc");
                          });
 
 TEST(DecoderConverter, SaysWhyWhenTheModelCannotLoad) {
