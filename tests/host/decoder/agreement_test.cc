@@ -41,8 +41,8 @@ class Agreement : public ::testing::Test {
     oracle_ = KkcOracle::open(error).release();
     ASSERT_NE(oracle_, nullptr) << error;
     auto dev = load_bench_readings(kDevReadings);
-    ASSERT_TRUE(dev.has_value()) << kDevReadings;
-    readings_ = new std::vector<std::string>(std::move(*dev));
+    // Without the data every test that needs it fails (a failure here would only skip them).
+    readings_ = new std::vector<std::string>(dev ? std::move(*dev) : std::vector<std::string>());
   }
   static void TearDownTestSuite() {
     delete oracle_;
@@ -63,6 +63,7 @@ KkcOracle* Agreement::oracle_ = nullptr;
 std::vector<std::string>* Agreement::readings_ = nullptr;
 
 TEST_F(Agreement, FirstPathsOfTheDevelopmentHalf) {
+  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
   ASSERT_EQ(readings_->size(), 100u);
   Decoder decoder(*model_);
   for (const auto& r : *readings_) {
@@ -72,6 +73,7 @@ TEST_F(Agreement, FirstPathsOfTheDevelopmentHalf) {
 }
 
 TEST_F(Agreement, FirstPathsOfSubstrings) {
+  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
   Decoder decoder(*model_);
   const auto picked = pick_substrings(*readings_, kSubstrings, 30, 12345);
   ASSERT_EQ(picked.size(), kSubstrings);
@@ -90,6 +92,7 @@ TEST_F(Agreement, ShortAndEdgeReadings) {
 }
 
 TEST_F(Agreement, FirstPathsWithConstraintsAndNbest) {
+  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
   Decoder decoder(*model_);
   struct Case {
     std::string reading;
@@ -126,6 +129,7 @@ TEST_F(Agreement, FirstPathsWithConstraintsAndNbest) {
 }
 
 TEST_F(Agreement, NbestListsOfClauses) {
+  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
   // Clause-sized readings, as the candidate lists ask for. Paths of exactly
   // equal score may come in another order than libkkc's (its heap decides
   // there), so beyond the first path the lists are compared as sets, which

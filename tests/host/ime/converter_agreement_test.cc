@@ -16,7 +16,8 @@
 namespace rozu::host {
 namespace {
 
-constexpr const char* kDevReadings = "/work/shared/bench/ajimee-dev.jsonl";
+// The benchmark data lies in the shared folder beside the checkout.
+constexpr const char* kDevReadings = ROZU_SOURCE_DIR "/../shared/bench/ajimee-dev.jsonl";
 
 std::string describe(const std::vector<Clause>& clauses) {
   std::string s;
@@ -50,8 +51,8 @@ class ConverterAgreement : public ::testing::Test {
     oracle_ = KkcConverter::create(&why).release();
     ASSERT_NE(oracle_, nullptr) << why;
     auto dev = decoder::load_bench_readings(kDevReadings);
-    ASSERT_TRUE(dev.has_value()) << kDevReadings;
-    readings_ = new std::vector<std::string>(std::move(*dev));
+    // Without the data every test that needs it fails (a failure here would only skip them).
+    readings_ = new std::vector<std::string>(dev ? std::move(*dev) : std::vector<std::string>());
   }
   static void TearDownTestSuite() {
     delete ours_;
@@ -91,11 +92,13 @@ KkcConverter* ConverterAgreement::oracle_ = nullptr;
 std::vector<std::string>* ConverterAgreement::readings_ = nullptr;
 
 TEST_F(ConverterAgreement, DevelopmentHalf) {
+  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
   ASSERT_EQ(readings_->size(), 100u);
   for (const std::string& reading : *readings_) expect_agreement(reading);
 }
 
 TEST_F(ConverterAgreement, GeneratedReadings) {
+  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
   // Clause-sized and longer pieces, as typed between stops; short ones bring out the
   // katakana-first rule.
   for (const std::string& reading : decoder::pick_substrings(*readings_, 200, 12, 2024)) {
@@ -104,6 +107,7 @@ TEST_F(ConverterAgreement, GeneratedReadings) {
 }
 
 TEST_F(ConverterAgreement, CandidateListsBeginAlike) {
+  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
   // Beyond the first candidate the n-best order may differ among paths of exactly equal score,
   // so the completed lists are compared on their first candidate and on what they hold, up to
   // those ties.
