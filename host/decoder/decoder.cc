@@ -210,7 +210,7 @@ void Decoder::fill_pair_tables() {
       const auto s = model_.bigram_successors(node(p).word);
       if (!s.next.empty()) {
         __builtin_prefetch(s.next.data());
-        __builtin_prefetch(s.ids.data());
+        __builtin_prefetch(s.values.data());
       }
       successors_.push_back(s);
     }
@@ -231,9 +231,10 @@ void Decoder::fill_pair_tables() {
         row[k] = {kNoBigram, 0, backoff + start_costs_[k], 0.0};
       const auto& successors = successors_[next_list++];
       match_starts(successors.next, sorted, [&](std::size_t at, int pos) {
-        row[pos].bigram = successors.ids[at];
-        row[pos].bigram_backoff = successors.backoffs[at];
-        row[pos].bigram_cost = model_.decoded_cost(successors.costs[at]);
+        const BigramValue& v = successors.values[at];
+        row[pos].bigram = successors.first + static_cast<BigramId>(at);
+        row[pos].bigram_backoff = v.backoff;
+        row[pos].bigram_cost = model_.decoded_cost(v.cost);
       });
     }
   }

@@ -135,10 +135,6 @@ double LanguageModel::unigram_field(std::uint32_t word, std::size_t at) const {
   return costs_[read_u16(unigram_.data() + offset + at)];
 }
 
-double LanguageModel::bigram_field(BigramId b, std::size_t at) const {
-  return costs_[read_u16(bigram_.data() + std::size_t{b} * 12 + at)];
-}
-
 BigramId LanguageModel::find_bigram(std::uint32_t previous, std::uint32_t next) const {
   const auto& ix = image_.index();
   if (previous + std::size_t{1} >= ix.bigram_offsets.size()) return kNoBigram;
@@ -146,14 +142,14 @@ BigramId LanguageModel::find_bigram(std::uint32_t previous, std::uint32_t next) 
   const std::uint32_t* last = ix.bigram_next.data() + ix.bigram_offsets[previous + 1];
   const std::uint32_t* it = std::lower_bound(first, last, next);
   if (it == last || *it != next) return kNoBigram;
-  return ix.bigram_ids[static_cast<std::size_t>(it - ix.bigram_next.data())];
+  return static_cast<BigramId>(it - ix.bigram_next.data());
 }
 
 bool LanguageModel::find_trigram(BigramId context, std::uint32_t next, double& cost) const {
   const auto& ix = image_.index();
-  if (context + std::size_t{1} >= ix.trigram_offsets.size()) return false;
-  const std::uint32_t* first = ix.trigram_next.data() + ix.trigram_offsets[context];
-  const std::uint32_t* last = ix.trigram_next.data() + ix.trigram_offsets[context + 1];
+  if (context + std::size_t{1} >= ix.bigram_values.size()) return false;
+  const std::uint32_t* first = ix.trigram_next.data() + ix.bigram_values[context].trigram_first;
+  const std::uint32_t* last = ix.trigram_next.data() + ix.bigram_values[context + 1].trigram_first;
   const std::uint32_t* it = std::lower_bound(first, last, next);
   if (it == last || *it != next) return false;
   cost = costs_[ix.trigram_costs[static_cast<std::size_t>(it - ix.trigram_next.data())]];
@@ -165,15 +161,15 @@ LanguageModel::Successors LanguageModel::bigram_successors(std::uint32_t previou
   if (previous + std::size_t{1} >= ix.bigram_offsets.size()) return {};
   const std::size_t first = ix.bigram_offsets[previous];
   const std::size_t n = ix.bigram_offsets[previous + 1] - first;
-  return {ix.bigram_next.subspan(first, n), ix.bigram_ids.subspan(first, n),
-          ix.bigram_costs.subspan(first, n), ix.bigram_backoffs.subspan(first, n)};
+  return {ix.bigram_next.subspan(first, n), ix.bigram_values.subspan(first, n),
+          static_cast<BigramId>(first)};
 }
 
 LanguageModel::TrigramSuccessors LanguageModel::trigram_successors(BigramId context) const {
   const auto& ix = image_.index();
-  if (context + std::size_t{1} >= ix.trigram_offsets.size()) return {};
-  const std::size_t first = ix.trigram_offsets[context];
-  const std::size_t n = ix.trigram_offsets[context + 1] - first;
+  if (context + std::size_t{1} >= ix.bigram_values.size()) return {};
+  const std::size_t first = ix.bigram_values[context].trigram_first;
+  const std::size_t n = ix.bigram_values[context + 1].trigram_first - first;
   return {ix.trigram_next.subspan(first, n), ix.trigram_costs.subspan(first, n)};
 }
 

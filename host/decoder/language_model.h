@@ -30,7 +30,7 @@ struct ModelOptions {
 // Where the derived index came from when the model was opened.
 enum class IndexOrigin { kCache, kBuiltAndSaved, kBuiltInMemory };
 
-// A bigram id: the record index in data.2gram.
+// A bigram id: the bigram's position in the index's successor lists.
 using BigramId = std::uint32_t;
 inline constexpr BigramId kNoBigram = 0xFFFFFFFFu;
 
@@ -67,17 +67,19 @@ class LanguageModel {
   double unigram_cost(std::uint32_t word) const { return unigram_field(word, 0); }
   double unigram_backoff(std::uint32_t word) const { return unigram_field(word, 2); }
   BigramId find_bigram(std::uint32_t previous, std::uint32_t next) const;
-  double bigram_cost(BigramId b) const { return bigram_field(b, 8); }
-  double bigram_backoff(BigramId b) const { return bigram_field(b, 10); }
+  double bigram_cost(BigramId b) const { return costs_[image_.index().bigram_values[b].cost]; }
+  double bigram_backoff(BigramId b) const {
+    return costs_[image_.index().bigram_values[b].backoff];
+  }
   // The trigram (context bigram, next): true with its cost, or false.
   bool find_trigram(BigramId context, std::uint32_t next, double& cost) const;
 
-  // All bigrams after `previous`: next words ascending, their ids, encoded costs and back-offs.
+  // All bigrams after `previous`: next words ascending and their values; the bigram of
+  // next[i] is first + i.
   struct Successors {
     std::span<const std::uint32_t> next;
-    std::span<const std::uint32_t> ids;
-    std::span<const std::uint16_t> costs;
-    std::span<const std::uint16_t> backoffs;
+    std::span<const BigramValue> values;
+    BigramId first = 0;
   };
   Successors bigram_successors(std::uint32_t previous) const;
   // All trigrams after the bigram `context`: next words ascending, and their encoded costs.
@@ -88,8 +90,8 @@ class LanguageModel {
   TrigramSuccessors trigram_successors(BigramId context) const;
   // Hints that the trigram successors of `context` will be asked for soon.
   void prefetch_trigram_successors(BigramId context) const {
-    const auto& offsets = image_.index().trigram_offsets;
-    if (context < offsets.size()) __builtin_prefetch(offsets.data() + context);
+    const auto& values = image_.index().bigram_values;
+    if (context < values.size()) __builtin_prefetch(values.data() + context);
   }
   double decoded_cost(std::uint16_t q) const { return costs_[q]; }
   // Hints that the unigram of `word` will be asked for soon.
@@ -104,7 +106,6 @@ class LanguageModel {
  private:
   LanguageModel() = default;
   double unigram_field(std::uint32_t word, std::size_t at) const;
-  double bigram_field(BigramId b, std::size_t at) const;
 
   marisa::Trie unigram_trie_;
   marisa::Trie input_trie_;

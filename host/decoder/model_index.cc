@@ -17,7 +17,7 @@ namespace rozu::host::decoder {
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'L', 'M', 'I', 'X'};
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 
 struct Header {
   char magic[8];
@@ -35,8 +35,7 @@ struct Header {
 // Byte offsets of the sections of an image with the header's counts.
 struct Layout {
   std::size_t reading_offsets, reading_words, surface_offsets, surfaces, bigram_offsets,
-      bigram_next, bigram_ids, bigram_costs, bigram_backoffs, trigram_offsets, trigram_next,
-      trigram_costs, total;
+      bigram_next, bigram_values, trigram_next, trigram_costs, total;
 };
 
 std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
@@ -55,10 +54,7 @@ Layout layout_of(const Header& h) {
   l.surfaces = place(h.surface_bytes);
   l.bigram_offsets = place(4 * (std::size_t{h.words} + 1));
   l.bigram_next = place(4 * std::size_t{h.bigrams});
-  l.bigram_ids = place(4 * std::size_t{h.bigrams});
-  l.bigram_costs = place(2 * std::size_t{h.bigrams});
-  l.bigram_backoffs = place(2 * std::size_t{h.bigrams});
-  l.trigram_offsets = place(4 * (std::size_t{h.bigrams} + 1));
+  l.bigram_values = place(sizeof(BigramValue) * (std::size_t{h.bigrams} + 1));
   l.trigram_next = place(4 * std::size_t{h.trigrams});
   l.trigram_costs = place(2 * std::size_t{h.trigrams});
   l.total = at;
@@ -137,21 +133,52 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   }
 
   // Bigram records (u32 next, u32 previous, u16 cost, u16 backoff) by previous word, and
-  // trigram records (u32 next, u32 bigram id of the context, u16 cost) by context: counted
-  // first, then written straight into the image and sorted key by key, so that building
-  // needs little more memory than the image itself.
-  const auto bigrams = static_cast<std::uint32_t>(src.bigram.size() / 12);
+  // trigram records (u32 next, u32 bigram record of the context, u16 cost) by the context's
+  // position: counted first, then written straight into the image and sorted key by key, so
+  // that building needs little more memory than the image itself.
+  constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  const auto records = static_cast<std::uint32_t>(src.bigram.size() / 12);
   std::vector<std::uint32_t> counts(words, 0);
-  for (std::uint32_t b = 0; b < bigrams; ++b) {
+  for (std::uint32_t b = 0; b < records; ++b) {
     const std::uint32_t previous = read_u32(src.bigram.data() + 12 * std::size_t{b} + 4);
     if (previous < words) ++counts[previous];
   }
   std::vector<std::uint32_t> bigram_offsets = offsets_from_counts(counts);
+  const std::uint32_t bigrams = bigram_offsets.back();
+  // Each bigram's position, by its record; then the record at each position.
+  std::vector<std::uint32_t> position(records, kNone);
+  std::vector<std::uint32_t> record_at(bigrams);
+  {
+    std::vector<std::uint32_t> fill(bigram_offsets.begin(), bigram_offsets.end() - 1);
+    for (std::uint32_t b = 0; b < records; ++b) {
+      const std::uint32_t previous = read_u32(src.bigram.data() + 12 * std::size_t{b} + 4);
+      if (previous < words) record_at[fill[previous]++] = b;
+    }
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> scratch;
+  for (std::uint32_t w = 0; w < words; ++w) {
+    const std::uint32_t from = bigram_offsets[w];
+    const std::uint32_t to = bigram_offsets[w + 1];
+    scratch.clear();
+    for (std::uint32_t i = from; i < to; ++i) {
+      scratch.emplace_back(read_u32(src.bigram.data() + 12 * std::size_t{record_at[i]}),
+                           record_at[i]);
+    }
+    std::sort(scratch.begin(), scratch.end());
+    for (std::uint32_t i = from; i < to; ++i) {
+      record_at[i] = scratch[i - from].second;
+      position[record_at[i]] = i;
+    }
+  }
   const auto trigram_records = src.trigram.size() / 10;
+  auto context_of = [&](std::size_t t) {
+    const std::uint32_t context = read_u32(src.trigram.data() + 10 * t + 4);
+    return context < records ? position[context] : kNone;
+  };
   counts.assign(bigrams, 0);
   for (std::size_t t = 0; t < trigram_records; ++t) {
-    const std::uint32_t context = read_u32(src.trigram.data() + 10 * t + 4);
-    if (context < bigrams) ++counts[context];
+    const std::uint32_t at = context_of(t);
+    if (at != kNone) ++counts[at];
   }
 
   Header h{};
@@ -175,56 +202,33 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   put(base, l.surface_offsets, surface_offsets);
   if (!surfaces.empty()) std::memcpy(base + l.surfaces, surfaces.data(), surfaces.size());
   put(base, l.bigram_offsets, bigram_offsets);
-  auto* trigram_offsets = reinterpret_cast<std::uint32_t*>(base + l.trigram_offsets);
-  std::partial_sum(counts.begin(), counts.end(), trigram_offsets + 1);
-  counts = {};
 
   auto* bigram_next = reinterpret_cast<std::uint32_t*>(base + l.bigram_next);
-  auto* bigram_ids = reinterpret_cast<std::uint32_t*>(base + l.bigram_ids);
-  auto* bigram_costs = reinterpret_cast<std::uint16_t*>(base + l.bigram_costs);
-  auto* bigram_backoffs = reinterpret_cast<std::uint16_t*>(base + l.bigram_backoffs);
-  {
-    std::vector<std::uint32_t> fill(bigram_offsets.begin(), bigram_offsets.end() - 1);
-    for (std::uint32_t b = 0; b < bigrams; ++b) {
-      const std::uint8_t* rec = src.bigram.data() + 12 * std::size_t{b};
-      const std::uint32_t previous = read_u32(rec + 4);
-      if (previous >= words) continue;
-      const std::uint32_t at = fill[previous]++;
-      bigram_next[at] = read_u32(rec);
-      bigram_ids[at] = b;
-    }
+  auto* values = reinterpret_cast<BigramValue*>(base + l.bigram_values);
+  std::vector<std::uint32_t> fill(std::size_t{bigrams} + 1, 0);
+  for (std::uint32_t i = 0; i < bigrams; ++i) {
+    const std::uint8_t* rec = src.bigram.data() + 12 * std::size_t{record_at[i]};
+    bigram_next[i] = read_u32(rec);
+    values[i] = {read_u16(rec + 8), read_u16(rec + 10), fill[i]};
+    fill[i + 1] = fill[i] + counts[i];
   }
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> scratch;
-  for (std::uint32_t w = 0; w < words; ++w) {
-    const std::uint32_t from = bigram_offsets[w];
-    const std::uint32_t to = bigram_offsets[w + 1];
-    scratch.clear();
-    for (std::uint32_t i = from; i < to; ++i) scratch.emplace_back(bigram_next[i], bigram_ids[i]);
-    std::sort(scratch.begin(), scratch.end());
-    for (std::uint32_t i = from; i < to; ++i) {
-      bigram_next[i] = scratch[i - from].first;
-      bigram_ids[i] = scratch[i - from].second;
-      bigram_costs[i] = read_u16(src.bigram.data() + 12 * std::size_t{bigram_ids[i]} + 8);
-      bigram_backoffs[i] = read_u16(src.bigram.data() + 12 * std::size_t{bigram_ids[i]} + 10);
-    }
-  }
+  values[bigrams] = {0, 0, fill[bigrams]};
+  record_at = {};
+  counts = {};
 
   auto* trigram_next = reinterpret_cast<std::uint32_t*>(base + l.trigram_next);
   auto* trigram_costs = reinterpret_cast<std::uint16_t*>(base + l.trigram_costs);
-  {
-    std::vector<std::uint32_t> fill(trigram_offsets, trigram_offsets + bigrams);
-    for (std::size_t t = 0; t < trigram_records; ++t) {
-      const std::uint8_t* rec = src.trigram.data() + 10 * t;
-      const std::uint32_t context = read_u32(rec + 4);
-      if (context >= bigrams) continue;
-      const std::uint32_t at = fill[context]++;
-      trigram_next[at] = read_u32(rec);
-      trigram_costs[at] = read_u16(rec + 8);
-    }
+  for (std::size_t t = 0; t < trigram_records; ++t) {
+    const std::uint32_t context = context_of(t);
+    if (context == kNone) continue;
+    const std::uint8_t* rec = src.trigram.data() + 10 * t;
+    const std::uint32_t at = fill[context]++;
+    trigram_next[at] = read_u32(rec);
+    trigram_costs[at] = read_u16(rec + 8);
   }
   for (std::uint32_t b = 0; b < bigrams; ++b) {
-    const std::uint32_t from = trigram_offsets[b];
-    const std::uint32_t to = trigram_offsets[b + 1];
+    const std::uint32_t from = values[b].trigram_first;
+    const std::uint32_t to = values[b + 1].trigram_first;
     if (std::adjacent_find(trigram_next + from, trigram_next + to, std::greater_equal<>()) ==
         trigram_next + to) {
       continue;  // already in order, as most are
@@ -275,12 +279,8 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
   ix.surfaces = std::string_view(reinterpret_cast<const char*>(base + l.surfaces), h.surface_bytes);
   ix.bigram_offsets = u32s(l.bigram_offsets, std::size_t{h.words} + 1);
   ix.bigram_next = u32s(l.bigram_next, h.bigrams);
-  ix.bigram_ids = u32s(l.bigram_ids, h.bigrams);
-  ix.bigram_costs = std::span<const std::uint16_t>(
-      reinterpret_cast<const std::uint16_t*>(base + l.bigram_costs), h.bigrams);
-  ix.bigram_backoffs = std::span<const std::uint16_t>(
-      reinterpret_cast<const std::uint16_t*>(base + l.bigram_backoffs), h.bigrams);
-  ix.trigram_offsets = u32s(l.trigram_offsets, std::size_t{h.bigrams} + 1);
+  ix.bigram_values = std::span<const BigramValue>(
+      reinterpret_cast<const BigramValue*>(base + l.bigram_values), std::size_t{h.bigrams} + 1);
   ix.trigram_next = u32s(l.trigram_next, h.trigrams);
   ix.trigram_costs = std::span<const std::uint16_t>(
       reinterpret_cast<const std::uint16_t*>(base + l.trigram_costs), h.trigrams);
@@ -291,14 +291,16 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
   };
   if (!closed(ix.reading_offsets, h.reading_words) ||
       !closed(ix.surface_offsets, h.surface_bytes) || !closed(ix.bigram_offsets, h.bigrams) ||
-      !closed(ix.trigram_offsets, h.trigrams)) {
+      ix.bigram_values.front().trigram_first != 0 ||
+      ix.bigram_values.back().trigram_first != h.trigrams ||
+      !std::is_sorted(ix.bigram_values.begin(), ix.bigram_values.end(),
+                      [](const BigramValue& a, const BigramValue& b) {
+                        return a.trigram_first < b.trigram_first;
+                      })) {
     return false;
   }
   for (std::uint32_t w : ix.reading_words) {
     if (w >= h.words) return false;
-  }
-  for (std::uint32_t b : ix.bigram_ids) {
-    if (b >= h.bigrams) return false;
   }
   bytes_ = bytes;
   index_ = ix;

@@ -35,8 +35,18 @@ struct IndexSources {
   const MappedFile& trigram;         // data.3gram
 };
 
+// A bigram's encoded cost and back-off, and where its trigram successors begin; the
+// trigrams of the bigram at position b are [values[b].trigram_first, values[b + 1].trigram_first).
+struct BigramValue {
+  std::uint16_t cost;
+  std::uint16_t backoff;
+  std::uint32_t trigram_first;
+};
+static_assert(sizeof(BigramValue) == 8);
+
 // Views into an index image. Every list is a CSR range: the entries of key k
-// are [offsets[k], offsets[k + 1]).
+// are [offsets[k], offsets[k + 1]). A bigram is known by its position in
+// bigram_next; the values a look-up wants sit side by side.
 struct ModelIndex {
   std::span<const std::uint32_t> reading_offsets;  // by reading id of data.input
   std::span<const std::uint32_t> reading_words;    // word ids, lattice order
@@ -44,11 +54,8 @@ struct ModelIndex {
   std::string_view surfaces;                       // surfaces, UTF-8, back to back
   std::span<const std::uint32_t> bigram_offsets;   // by previous word id
   std::span<const std::uint32_t> bigram_next;      // next word ids, ascending
-  std::span<const std::uint32_t> bigram_ids;       // record index in data.2gram
-  std::span<const std::uint16_t> bigram_costs;     // encoded cost of each
-  std::span<const std::uint16_t> bigram_backoffs;  // encoded back-off of each
-  std::span<const std::uint32_t> trigram_offsets;  // by bigram id of the context
-  std::span<const std::uint32_t> trigram_next;     // next word ids, ascending
+  std::span<const BigramValue> bigram_values;      // of each, and one past the last
+  std::span<const std::uint32_t> trigram_next;     // next word ids, ascending, by context
   std::span<const std::uint16_t> trigram_costs;    // encoded costs
 };
 

@@ -105,14 +105,18 @@ TEST(LanguageModel, ReadsCostsAndNgrams) {
   EXPECT_EQ(m->eos(), small.id("</s>"));
   EXPECT_DOUBLE_EQ(m->unigram_cost(small.id("は/は")), 30000 * -8.0 / 65535);
   EXPECT_DOUBLE_EQ(m->unigram_backoff(small.id("は/は")), 1000 * -8.0 / 65535);
-  EXPECT_EQ(m->find_bigram(small.id("わたし/私"), small.id("は/は")), 1u);
+  const BigramId watashi_wa = m->find_bigram(small.id("わたし/私"), small.id("は/は"));
+  const BigramId wa_gakusei = m->find_bigram(small.id("は/は"), small.id("がくせい/学生"));
+  ASSERT_NE(watashi_wa, kNoBigram);
+  ASSERT_NE(wa_gakusei, kNoBigram);
   EXPECT_EQ(m->find_bigram(small.id("は/は"), small.id("わたし/私")), kNoBigram);
-  EXPECT_DOUBLE_EQ(m->bigram_cost(2), 2000 * -8.0 / 65535);
-  EXPECT_DOUBLE_EQ(m->bigram_backoff(2), 500 * -8.0 / 65535);
+  EXPECT_DOUBLE_EQ(m->bigram_cost(watashi_wa), 1000 * -8.0 / 65535);
+  EXPECT_DOUBLE_EQ(m->bigram_cost(wa_gakusei), 2000 * -8.0 / 65535);
+  EXPECT_DOUBLE_EQ(m->bigram_backoff(wa_gakusei), 500 * -8.0 / 65535);
   double cost = 0;
-  EXPECT_TRUE(m->find_trigram(1, small.id("がくせい/学生"), cost));
+  EXPECT_TRUE(m->find_trigram(watashi_wa, small.id("がくせい/学生"), cost));
   EXPECT_DOUBLE_EQ(cost, 100 * -8.0 / 65535);
-  EXPECT_FALSE(m->find_trigram(2, small.id("がくせい/学生"), cost));
+  EXPECT_FALSE(m->find_trigram(wa_gakusei, small.id("がくせい/学生"), cost));
   EXPECT_EQ(m->surface(small.id("わたし/渡し")), "渡し");
   EXPECT_EQ(m->surface(small.id("<s>")), "<s>");
 }
@@ -158,7 +162,9 @@ TEST(LanguageModel, CacheIsBuiltReusedAndRebuilt) {
   EXPECT_EQ(first->index_origin(), IndexOrigin::kBuiltAndSaved);
   auto second = open_model(dir.path(), cache_dir, error);
   EXPECT_EQ(second->index_origin(), IndexOrigin::kCache);
-  EXPECT_EQ(second->find_bigram(small.id("わたし/私"), small.id("は/は")), 1u);
+  const BigramId watashi_wa = second->find_bigram(small.id("わたし/私"), small.id("は/は"));
+  ASSERT_NE(watashi_wa, kNoBigram);
+  EXPECT_DOUBLE_EQ(second->bigram_cost(watashi_wa), 1000 * -8.0 / 65535);
 
   // A model file with a new modification time makes the index stale.
   const std::string changed = dir.path() + "/data.1gram";
