@@ -61,11 +61,18 @@ std::vector<Path> Decoder::decode(std::string_view reading, int nbest,
 }
 
 void Decoder::add_word_node(Kind kind, int start, int column, std::uint32_t word) {
+  add_word_node(kind, start, column, word, model_.unigram_cost(word), model_.unigram_backoff(word));
+}
+
+void Decoder::add_word_node(Kind kind, int start, int column, std::uint32_t word,
+                            double unigram_cost, double unigram_backoff) {
   Node n{};
   n.kind = kind;
   n.start = start;
   n.column = column;
   n.word = word;
+  n.unigram_cost = unigram_cost;
+  n.unigram_backoff = unigram_backoff;
   columns_[static_cast<std::size_t>(column)].push_back(static_cast<int>(nodes_.size()));
   nodes_.push_back(n);
 }
@@ -95,10 +102,13 @@ void Decoder::build_lattice(std::string_view reading, std::span<const int> const
     const std::size_t from = char_offsets_[static_cast<std::size_t>(i)];
     int j = i;
     model_.for_each_reading_prefix(
-        agent_, reading.substr(from), [&](std::size_t bytes, std::span<const std::uint32_t> words) {
+        agent_, reading.substr(from), [&](std::size_t bytes, std::span<const ReadingWord> words) {
           while (char_offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
           if (!check_constraint(constraint, i, j)) return;
-          for (std::uint32_t w : words) add_word_node(Kind::kWord, i, j, w);
+          for (const ReadingWord& w : words) {
+            add_word_node(Kind::kWord, i, j, w.word, model_.decoded_cost(w.cost),
+                          model_.decoded_cost(w.backoff));
+          }
         });
   }
   add_unknown_nodes(constraint);
@@ -204,7 +214,6 @@ void Decoder::fill_pair_tables() {
   // The successor lists are scattered through the index: ask for the heads of all of them
   // first, so that the merges below do not wait for each one in turn.
   successors_.clear();
-  for (const Node& w : nodes_) model_.prefetch_unigram(w.word);
   for (std::size_t b = 0; b < boundaries; ++b) {
     for (int p : ends_[b]) {
       const auto s = model_.bigram_successors(node(p).word);
@@ -222,11 +231,11 @@ void Decoder::fill_pair_tables() {
     sorted.build(starts, nodes_);
     start_costs_.clear();
     for (std::size_t k = 0; k < starts.size(); ++k) {
-      start_costs_.push_back(model_.unigram_cost(node(starts[k]).word));
+      start_costs_.push_back(node(starts[k]).unigram_cost);
     }
     for (int p : ends_[b]) {
       PairScore* row = pair_table_.data() + node(p).row;
-      const double backoff = model_.unigram_backoff(node(p).word);
+      const double backoff = node(p).unigram_backoff;
       for (std::size_t k = 0; k < starts.size(); ++k)
         row[k] = {kNoBigram, 0, backoff + start_costs_[k], 0.0};
       const auto& successors = successors_[next_list++];
@@ -340,7 +349,7 @@ double Decoder::bigram_backoff_cost(int a, int b) const {
   if (const PairScore* s = pair_score(a, b)) return s->bigram_cost;
   const BigramId id = model_.find_bigram(node(a).word, node(b).word);
   if (id != kNoBigram) return model_.bigram_cost(id);
-  return model_.unigram_backoff(node(a).word) + model_.unigram_cost(node(b).word);
+  return node(a).unigram_backoff + node(b).unigram_cost;
 }
 
 std::pair<BigramId, double> Decoder::pair_context(int a, int b) const {

@@ -47,6 +47,8 @@ class Decoder {
     int start;   // first character (BOS: -1; a pair: its left node's)
     int column;  // character where it ends
     std::uint32_t word = 0;
+    double unigram_cost = 0.0;  // of `word`
+    double unigram_backoff = 0.0;
     int left = -1;  // a pair's two words
     int right = -1;
     // A pair: the bigram (left, right). A word: the bigram (previous word, word)
@@ -73,6 +75,8 @@ class Decoder {
 
   void build_lattice(std::string_view reading, std::span<const int> constraint);
   void add_word_node(Kind kind, int start, int column, std::uint32_t word);
+  void add_word_node(Kind kind, int start, int column, std::uint32_t word, double unigram_cost,
+                     double unigram_backoff);
   void add_unknown_nodes(std::span<const int> constraint);
   void fill_pair_tables();
   void finish_row(int p);

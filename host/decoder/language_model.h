@@ -50,7 +50,7 @@ class LanguageModel {
   const std::string& cache_path() const { return cache_path_; }
 
   // Readings that are prefixes of `text`, shortest first: calls
-  // found(prefix_bytes, words) with the reading's words in lattice order.
+  // found(prefix_bytes, words) with the reading's words in lattice order and their unigrams.
   template <typename Found>
   void for_each_reading_prefix(marisa::Agent& agent, std::string_view text, Found&& found) const {
     agent.set_query(text.data(), text.size());
@@ -94,11 +94,6 @@ class LanguageModel {
     if (context < values.size()) __builtin_prefetch(values.data() + context);
   }
   double decoded_cost(std::uint16_t q) const { return costs_[q]; }
-  // Hints that the unigram of `word` will be asked for soon.
-  void prefetch_unigram(std::uint32_t word) const {
-    const std::size_t offset = std::size_t{word} * 6;
-    if (offset + 6 <= unigram_.size()) __builtin_prefetch(unigram_.data() + offset);
-  }
 
   // The surface of a word ("reading/surface" keys give the part after the slash).
   std::string_view surface(std::uint32_t word) const;

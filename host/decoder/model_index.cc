@@ -17,7 +17,7 @@ namespace rozu::host::decoder {
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'L', 'M', 'I', 'X'};
-constexpr std::uint32_t kVersion = 4;
+constexpr std::uint32_t kVersion = 5;
 
 struct Header {
   char magic[8];
@@ -49,7 +49,7 @@ Layout layout_of(const Header& h) {
     return here;
   };
   l.reading_offsets = place(4 * (std::size_t{h.readings} + 1));
-  l.reading_words = place(4 * std::size_t{h.reading_words});
+  l.reading_words = place(sizeof(ReadingWord) * std::size_t{h.reading_words});
   l.surface_offsets = place(4 * (std::size_t{h.words} + 1));
   l.surfaces = place(h.surface_bytes);
   l.bigram_offsets = place(4 * (std::size_t{h.words} + 1));
@@ -100,7 +100,7 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
 
   // Each reading's words, in the order of a predictive search on "reading/".
   std::vector<std::uint32_t> reading_offsets{0};
-  std::vector<std::uint32_t> reading_words;
+  std::vector<ReadingWord> reading_words;
   marisa::Agent agent;
   marisa::Agent words_agent;
   std::string query;
@@ -111,7 +111,15 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
     query += '/';
     words_agent.set_query(query.data(), query.size());
     while (src.unigram_trie.predictive_search(words_agent)) {
-      reading_words.push_back(static_cast<std::uint32_t>(words_agent.key().id()));
+      const auto w = static_cast<std::uint32_t>(words_agent.key().id());
+      const std::size_t at = 6 * std::size_t{w};
+      // (A word past the end of data.1gram costs nothing, as LanguageModel reads it.)
+      if (at + 6 > src.unigram.size()) {
+        reading_words.push_back({w, 0, 0});
+      } else {
+        reading_words.push_back(
+            {w, read_u16(src.unigram.data() + at), read_u16(src.unigram.data() + at + 2)});
+      }
     }
     reading_offsets.push_back(static_cast<std::uint32_t>(reading_words.size()));
   }
@@ -274,7 +282,8 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
   };
   ModelIndex ix;
   ix.reading_offsets = u32s(l.reading_offsets, std::size_t{h.readings} + 1);
-  ix.reading_words = u32s(l.reading_words, h.reading_words);
+  ix.reading_words = std::span<const ReadingWord>(
+      reinterpret_cast<const ReadingWord*>(base + l.reading_words), h.reading_words);
   ix.surface_offsets = u32s(l.surface_offsets, std::size_t{h.words} + 1);
   ix.surfaces = std::string_view(reinterpret_cast<const char*>(base + l.surfaces), h.surface_bytes);
   ix.bigram_offsets = u32s(l.bigram_offsets, std::size_t{h.words} + 1);
@@ -299,8 +308,8 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
                       })) {
     return false;
   }
-  for (std::uint32_t w : ix.reading_words) {
-    if (w >= h.words) return false;
+  for (const ReadingWord& w : ix.reading_words) {
+    if (w.word >= h.words) return false;
   }
   bytes_ = bytes;
   index_ = ix;

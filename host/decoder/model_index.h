@@ -44,12 +44,20 @@ struct BigramValue {
 };
 static_assert(sizeof(BigramValue) == 8);
 
+// A word of a reading, with its encoded unigram cost and back-off.
+struct ReadingWord {
+  std::uint32_t word;
+  std::uint16_t cost;
+  std::uint16_t backoff;
+};
+static_assert(sizeof(ReadingWord) == 8);
+
 // Views into an index image. Every list is a CSR range: the entries of key k
 // are [offsets[k], offsets[k + 1]). A bigram is known by its position in
 // bigram_next; the values a look-up wants sit side by side.
 struct ModelIndex {
   std::span<const std::uint32_t> reading_offsets;  // by reading id of data.input
-  std::span<const std::uint32_t> reading_words;    // word ids, lattice order
+  std::span<const ReadingWord> reading_words;      // lattice order
   std::span<const std::uint32_t> surface_offsets;  // by word id
   std::string_view surfaces;                       // surfaces, UTF-8, back to back
   std::span<const std::uint32_t> bigram_offsets;   // by previous word id
