@@ -145,10 +145,11 @@ void Decoder::StartIndex::build(const std::vector<int>& starts, const std::vecto
 
 // Calls hit(list_index, start_pos) for every start whose word is in `list` (ascending), in
 // the order of the list and then of the starts. A list not much longer than the starts is
-// looked up word by word in their hash table; through a long one the starts gallop.
+// looked up word by word in their hash table; through a long one the starts gallop, over its
+// skips (every kSkipStride-th word) when it has them.
 template <typename Hit>
 void Decoder::match_starts(std::span<const std::uint32_t> list, const StartIndex& index,
-                           Hit&& hit) {
+                           Hit&& hit, std::span<const std::uint32_t> skips) {
   const auto& starts = index.sorted;
   if (list.size() <= 4 * starts.size()) {
     const std::size_t mask = index.slots.size() - 1;
@@ -167,6 +168,25 @@ void Decoder::match_starts(std::span<const std::uint32_t> list, const StartIndex
   }
   const std::uint32_t* it = list.data();
   const std::uint32_t* const end = list.data() + list.size();
+  if (!skips.empty()) {
+    std::size_t block = 0;  // the last stride whose first word is at most the start's
+    for (const auto& [word, pos] : starts) {
+      std::size_t step = 1;
+      while (block + step < skips.size() && skips[block + step] <= word) {
+        block += step;
+        step *= 2;
+      }
+      const auto* above = std::upper_bound(skips.data() + block,
+                                           skips.data() + std::min(block + step, skips.size()), word);
+      if (above != skips.data()) block = static_cast<std::size_t>(above - skips.data()) - 1;
+      const std::uint32_t* low = std::max(it, list.data() + block * kSkipStride);
+      const std::uint32_t* high = std::min(list.data() + (block + 1) * kSkipStride, end);
+      it = std::lower_bound(low, high, word);
+      if (it == end) return;
+      if (*it == word) hit(static_cast<std::size_t>(it - list.data()), pos);
+    }
+    return;
+  }
   for (const auto& [word, pos] : starts) {
     // Exponential search from the last place, then a binary search.
     std::size_t step = 1;
@@ -244,7 +264,7 @@ void Decoder::fill_pair_tables() {
         row[pos].bigram = successors.first + static_cast<BigramId>(at);
         row[pos].bigram_backoff = v.backoff;
         row[pos].bigram_cost = model_.decoded_cost(v.cost);
-      });
+      }, successors.skips);
     }
   }
   finish_row(bos_);

@@ -138,7 +138,7 @@ class Decoder {
   };
   template <typename Hit>
   static void match_starts(std::span<const std::uint32_t> list, const StartIndex& index,
-                           Hit&& hit);
+                           Hit&& hit, std::span<const std::uint32_t> skips = {});
   std::vector<StartIndex> sorted_starts_;
   std::vector<double> start_costs_;
   // The forward pass's best word before each word node, found a boundary at a time.

@@ -161,8 +161,10 @@ LanguageModel::Successors LanguageModel::bigram_successors(std::uint32_t previou
   if (previous + std::size_t{1} >= ix.bigram_offsets.size()) return {};
   const std::size_t first = ix.bigram_offsets[previous];
   const std::size_t n = ix.bigram_offsets[previous + 1] - first;
+  const std::size_t skip = ix.skip_offsets[previous];
   return {ix.bigram_next.subspan(first, n), ix.bigram_values.subspan(first, n),
-          static_cast<BigramId>(first)};
+          static_cast<BigramId>(first),
+          ix.skips.subspan(skip, ix.skip_offsets[previous + 1] - skip)};
 }
 
 LanguageModel::TrigramSuccessors LanguageModel::trigram_successors(BigramId context) const {

@@ -75,11 +75,12 @@ class LanguageModel {
   bool find_trigram(BigramId context, std::uint32_t next, double& cost) const;
 
   // All bigrams after `previous`: next words ascending and their values; the bigram of
-  // next[i] is first + i.
+  // next[i] is first + i. A long list has skips: next[kSkipStride * k] for every k.
   struct Successors {
     std::span<const std::uint32_t> next;
     std::span<const BigramValue> values;
     BigramId first = 0;
+    std::span<const std::uint32_t> skips;
   };
   Successors bigram_successors(std::uint32_t previous) const;
   // All trigrams after the bigram `context`: next words ascending, and their encoded costs.

@@ -17,7 +17,7 @@ namespace rozu::host::decoder {
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'L', 'M', 'I', 'X'};
-constexpr std::uint32_t kVersion = 5;
+constexpr std::uint32_t kVersion = 6;
 
 struct Header {
   char magic[8];
@@ -30,12 +30,14 @@ struct Header {
   std::uint32_t surface_bytes;
   std::uint32_t bigrams;
   std::uint32_t trigrams;
+  std::uint32_t skips;
+  std::uint32_t reserved2;
 };
 
 // Byte offsets of the sections of an image with the header's counts.
 struct Layout {
   std::size_t reading_offsets, reading_words, surface_offsets, surfaces, bigram_offsets,
-      bigram_next, bigram_values, trigram_next, trigram_costs, total;
+      bigram_next, bigram_values, skip_offsets, skips, trigram_next, trigram_costs, total;
 };
 
 std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
@@ -55,6 +57,8 @@ Layout layout_of(const Header& h) {
   l.bigram_offsets = place(4 * (std::size_t{h.words} + 1));
   l.bigram_next = place(4 * std::size_t{h.bigrams});
   l.bigram_values = place(sizeof(BigramValue) * (std::size_t{h.bigrams} + 1));
+  l.skip_offsets = place(4 * (std::size_t{h.words} + 1));
+  l.skips = place(4 * std::size_t{h.skips});
   l.trigram_next = place(4 * std::size_t{h.trigrams});
   l.trigram_costs = place(2 * std::size_t{h.trigrams});
   l.total = at;
@@ -189,6 +193,19 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
     if (at != kNone) ++counts[at];
   }
 
+  std::vector<std::uint32_t> skip_offsets{0};
+  std::vector<std::uint32_t> skips;
+  for (std::uint32_t w = 0; w < words; ++w) {
+    const std::uint32_t from = bigram_offsets[w];
+    const std::uint32_t to = bigram_offsets[w + 1];
+    if (to - from >= kSkipMinimum) {
+      for (std::uint32_t i = from; i < to; i += kSkipStride) {
+        skips.push_back(read_u32(src.bigram.data() + 12 * std::size_t{record_at[i]}));
+      }
+    }
+    skip_offsets.push_back(static_cast<std::uint32_t>(skips.size()));
+  }
+
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);
   h.version = kVersion;
@@ -198,6 +215,7 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   h.words = words;
   h.surface_bytes = static_cast<std::uint32_t>(surfaces.size());
   h.bigrams = bigrams;
+  h.skips = static_cast<std::uint32_t>(skips.size());
   h.trigrams = std::accumulate(counts.begin(), counts.end(), std::uint32_t{0});
   const Layout l = layout_of(h);
 
@@ -210,6 +228,8 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   put(base, l.surface_offsets, surface_offsets);
   if (!surfaces.empty()) std::memcpy(base + l.surfaces, surfaces.data(), surfaces.size());
   put(base, l.bigram_offsets, bigram_offsets);
+  put(base, l.skip_offsets, skip_offsets);
+  put(base, l.skips, skips);
 
   auto* bigram_next = reinterpret_cast<std::uint32_t*>(base + l.bigram_next);
   auto* values = reinterpret_cast<BigramValue*>(base + l.bigram_values);
@@ -288,6 +308,8 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
   ix.surfaces = std::string_view(reinterpret_cast<const char*>(base + l.surfaces), h.surface_bytes);
   ix.bigram_offsets = u32s(l.bigram_offsets, std::size_t{h.words} + 1);
   ix.bigram_next = u32s(l.bigram_next, h.bigrams);
+  ix.skip_offsets = u32s(l.skip_offsets, std::size_t{h.words} + 1);
+  ix.skips = u32s(l.skips, h.skips);
   ix.bigram_values = std::span<const BigramValue>(
       reinterpret_cast<const BigramValue*>(base + l.bigram_values), std::size_t{h.bigrams} + 1);
   ix.trigram_next = u32s(l.trigram_next, h.trigrams);
@@ -300,7 +322,7 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
   };
   if (!closed(ix.reading_offsets, h.reading_words) ||
       !closed(ix.surface_offsets, h.surface_bytes) || !closed(ix.bigram_offsets, h.bigrams) ||
-      ix.bigram_values.front().trigram_first != 0 ||
+      !closed(ix.skip_offsets, h.skips) || ix.bigram_values.front().trigram_first != 0 ||
       ix.bigram_values.back().trigram_first != h.trigrams ||
       !std::is_sorted(ix.bigram_values.begin(), ix.bigram_values.end(),
                       [](const BigramValue& a, const BigramValue& b) {
@@ -310,6 +332,12 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
   }
   for (const ReadingWord& w : ix.reading_words) {
     if (w.word >= h.words) return false;
+  }
+  // Each long list's skips, one for each stride of it.
+  for (std::uint32_t w = 0; w < h.words; ++w) {
+    const std::uint32_t n = ix.bigram_offsets[w + 1] - ix.bigram_offsets[w];
+    const std::uint32_t expected = n >= kSkipMinimum ? (n + kSkipStride - 1) / kSkipStride : 0;
+    if (ix.skip_offsets[w + 1] - ix.skip_offsets[w] != expected) return false;
   }
   bytes_ = bytes;
   index_ = ix;

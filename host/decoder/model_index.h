@@ -52,6 +52,9 @@ struct ReadingWord {
 };
 static_assert(sizeof(ReadingWord) == 8);
 
+inline constexpr std::uint32_t kSkipStride = 32;
+inline constexpr std::uint32_t kSkipMinimum = 256;
+
 // Views into an index image. Every list is a CSR range: the entries of key k
 // are [offsets[k], offsets[k + 1]). A bigram is known by its position in
 // bigram_next; the values a look-up wants sit side by side.
@@ -63,6 +66,9 @@ struct ModelIndex {
   std::span<const std::uint32_t> bigram_offsets;   // by previous word id
   std::span<const std::uint32_t> bigram_next;      // next word ids, ascending
   std::span<const BigramValue> bigram_values;      // of each, and one past the last
+  // Every kSkipStride-th next word of the lists of at least kSkipMinimum, by previous word.
+  std::span<const std::uint32_t> skip_offsets;
+  std::span<const std::uint32_t> skips;
   std::span<const std::uint32_t> trigram_next;     // next word ids, ascending, by context
   std::span<const std::uint16_t> trigram_costs;    // encoded costs
 };
