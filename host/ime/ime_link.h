@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/ime/param_block.h"
 #include "host/machine/machine.h"
 
 namespace rozu::host {
@@ -25,7 +26,9 @@ class ImeLink {
   uint16_t field(uint16_t at) const;
   // The Shift_JIS text whose length and far pointer stand at those offsets of the block.
   std::string far_text(uint16_t length_at, uint16_t pointer_at) const;
-  std::string commit() const { return far_text(6, 8); }
+  std::string commit() const {
+    return far_text(param_block::kCommitLength, param_block::kCommitText);
+  }
 
  private:
   Machine& machine_;

@@ -15,24 +15,13 @@
 #include "host/ime/session.h"
 #include "host/ime/table_converter.h"
 #include "host/machine/layout.h"
+#include "host/ime/param_block.h"
 #include "host/machine/machine.h"
 
 namespace rozu::host {
 namespace {
 
-// The parameter block's fields (byte offsets).
-constexpr uint16_t kValue = 0;
-constexpr uint16_t kKeyCode = 2;
-constexpr uint16_t kKeyExtra = 4;
-constexpr uint16_t kCommitLength = 6;
-constexpr uint16_t kCommitText = 8;
-constexpr uint16_t kCompositionLength = 36;
-constexpr uint16_t kCompositionText = 38;
-constexpr uint16_t kCompositionAttrs = 42;
-constexpr uint16_t kGuideLength = 46;
-constexpr uint16_t kGuideText = 48;
-constexpr uint16_t kGuideAttrs = 52;
-constexpr uint16_t kStatusFlags = 58;
+using namespace param_block;
 
 // status_flags bits.
 constexpr uint16_t kFlagComposition = 0x100;

@@ -13,6 +13,8 @@
 
 namespace rozu::host::testing {
 
+using namespace param_block;
+
 ImeDriver::ImeDriver(const ImeOptions& options) {
   ime_ = install_resident_ime(machine_, options, &why_);
   if (ime_ != nullptr) link_ = std::make_unique<ImeLink>(machine_);
@@ -71,21 +73,21 @@ static std::string hex(const std::string& bytes) {
   return out;
 }
 
-std::string ImeDriver::composition() const { return sjis_to_utf8(far_text(36, 38)); }
-std::string ImeDriver::composition_attrs() const { return hex(far_text(36, 42)); }
+std::string ImeDriver::composition() const { return sjis_to_utf8(far_text(kCompositionLength, kCompositionText)); }
+std::string ImeDriver::composition_attrs() const { return hex(far_text(kCompositionLength, kCompositionAttrs)); }
 // The guide line is reported padded to its full width with blanks of attribute 0; the tests look
 // at what stands before the padding.
 size_t ImeDriver::guide_used() const {
-  std::string text = far_text(46, 48);
-  std::string attrs = far_text(46, 52);
+  std::string text = far_text(kGuideLength, kGuideText);
+  std::string attrs = far_text(kGuideLength, kGuideAttrs);
   EXPECT_EQ(text.size(), 80u);
   size_t n = text.size();
   while (n > 0 && text[n - 1] == ' ' && attrs[n - 1] == 0) --n;
   return n;
 }
-std::string ImeDriver::guide() const { return sjis_to_utf8(far_text(46, 48).substr(0, guide_used())); }
-std::string ImeDriver::guide_attrs() const { return hex(far_text(46, 52).substr(0, guide_used())); }
-std::string ImeDriver::commit() const { return sjis_to_utf8(far_text(6, 8)); }
+std::string ImeDriver::guide() const { return sjis_to_utf8(far_text(kGuideLength, kGuideText).substr(0, guide_used())); }
+std::string ImeDriver::guide_attrs() const { return hex(far_text(kGuideLength, kGuideAttrs).substr(0, guide_used())); }
+std::string ImeDriver::commit() const { return sjis_to_utf8(far_text(kCommitLength, kCommitText)); }
 
 std::string sjis_to_utf8(const std::string& bytes) {
   iconv_t cd = iconv_open("UTF-8", "CP932");

@@ -42,8 +42,8 @@ class ImeDriver {
   size_t guide_used() const;
   std::string commit() const;
   std::string& commits() { return commits_; }
-  uint16_t status_flags() const { return field(58); }
-  uint16_t key_extra() const { return field(4); }
+  uint16_t status_flags() const { return field(param_block::kStatusFlags); }
+  uint16_t key_extra() const { return field(param_block::kKeyExtra); }
   uint16_t field(uint16_t at) const;
 
  private:
