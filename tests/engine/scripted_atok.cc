@@ -1,8 +1,12 @@
 #include "tests/engine/scripted_atok.h"
 
+#include "src/atok/atok_interface.h"
+
 namespace rozu::engine_test {
 
 namespace {
+using P = AtokParams;
+
 // Where the fake keeps its texts in its segment.
 constexpr uint16_t kCommitAt = 0x1000;
 constexpr uint16_t kCompositionAt = 0x2000;
@@ -37,29 +41,29 @@ void ScriptedAtok::call(host::Machine& m, host::Regs& r) {
   codes_.push_back(r.ax);
   put(kGuideAt, guide_);
   put(kGuideAttrsAt, guide_attrs_);
-  set(46, static_cast<uint16_t>(guide_.size()));
-  far(48, kGuideAt);
-  far(52, kGuideAttrsAt);
+  set(P::guide_length, static_cast<uint16_t>(guide_.size()));
+  far(P::guide_text, kGuideAt);
+  far(P::guide_attrs, kGuideAttrsAt);
   if (r.ax != 0x150) return;
-  sent_.push_back({word(2), word(4)});
+  sent_.push_back({word(P::key_code), word(P::key_extra)});
   ScriptedAnswer a;
   if (!answers_.empty()) {
     a = answers_.front();
     answers_.pop_front();
   }
-  set(0, a.status);
-  set(4, a.passed);
+  set(P::value, a.status);
+  set(P::key_extra, a.passed);
   put(kCommitAt, a.commit);
-  set(6, static_cast<uint16_t>(a.commit.size()));
-  far(8, kCommitAt);
+  set(P::commit_length, static_cast<uint16_t>(a.commit.size()));
+  far(P::commit_text, kCommitAt);
   std::string attrs = a.composition_attrs;
   if (attrs.size() < a.composition.size()) attrs.resize(a.composition.size(), '\x08');
   put(kCompositionAt, a.composition);
   put(kCompositionAttrsAt, attrs);
-  set(36, static_cast<uint16_t>(a.composition.size()));
-  far(38, kCompositionAt);
-  far(42, kCompositionAttrsAt);
-  set(58, a.status_flags);
+  set(P::composition_length, static_cast<uint16_t>(a.composition.size()));
+  far(P::composition_text, kCompositionAt);
+  far(P::composition_attrs, kCompositionAttrsAt);
+  set(P::status_flags, a.status_flags);
 }
 
 }  // namespace rozu::engine_test
