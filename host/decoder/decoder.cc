@@ -112,7 +112,7 @@ void Decoder::build_lattice(std::string_view reading, std::span<const int> const
         });
   }
   add_unknown_nodes(constraint);
-  fill_pair_tables();
+  find_bigram_hits();
 }
 
 void Decoder::add_unknown_nodes(std::span<const int> constraint) {
@@ -201,7 +201,7 @@ void Decoder::match_starts(std::span<const std::uint32_t> list, const StartIndex
   }
 }
 
-void Decoder::fill_pair_tables() {
+void Decoder::find_bigram_hits() {
   const std::size_t boundaries = columns_.size() - 1;
   for (auto* lists : {&ends_, &starts_}) {
     if (lists->size() < boundaries) lists->resize(boundaries);
@@ -221,16 +221,6 @@ void Decoder::fill_pair_tables() {
       l.push_back(static_cast<int>(n));
     }
   }
-  std::size_t size = 0;
-  for (std::size_t b = 0; b < boundaries; ++b) {
-    const std::size_t width = starts_[b].size();
-    for (int p : ends_[b]) {
-      nodes_[static_cast<std::size_t>(p)].row = static_cast<int>(size);
-      size += width;
-    }
-  }
-  // Every entry is written below before it is read; the table only grows.
-  if (pair_table_.size() < size) pair_table_.resize(size);
   // The successor lists are scattered through the index: ask for the heads of all of them
   // first, so that the merges below do not wait for each one in turn.
   successors_.clear();
@@ -244,97 +234,66 @@ void Decoder::fill_pair_tables() {
       successors_.push_back(s);
     }
   }
+  bigram_hits_.clear();
   std::size_t next_list = 0;
   for (std::size_t b = 0; b < boundaries; ++b) {
-    const auto& starts = starts_[b];
     StartIndex& sorted = sorted_starts_[b];
-    sorted.build(starts, nodes_);
-    start_costs_.clear();
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-      start_costs_.push_back(node(starts[k]).unigram_cost);
-    }
+    sorted.build(starts_[b], nodes_);
     for (int p : ends_[b]) {
-      PairScore* row = pair_table_.data() + node(p).row;
-      const double backoff = node(p).unigram_backoff;
-      for (std::size_t k = 0; k < starts.size(); ++k)
-        row[k] = {kNoBigram, 0, backoff + start_costs_[k], 0.0};
+      const std::size_t first = bigram_hits_.size();
       const auto& successors = successors_[next_list++];
       match_starts(successors.next, sorted, [&](std::size_t at, int pos) {
         const BigramValue& v = successors.values[at];
-        row[pos].bigram = successors.first + static_cast<BigramId>(at);
-        row[pos].bigram_backoff = v.backoff;
-        row[pos].bigram_cost = model_.decoded_cost(v.cost);
+        bigram_hits_.push_back(
+            {pos, successors.first + static_cast<BigramId>(at), v.cost, v.backoff});
       }, successors.skips);
+      const auto hits = bigram_hits_.begin() + static_cast<std::ptrdiff_t>(first);
+      if (bigram_hits_.end() - hits > 1) {
+        std::sort(hits, bigram_hits_.end(),
+                  [](const BigramHit& x, const BigramHit& y) { return x.pos < y.pos; });
+      }
+      Node& pn = nodes_[static_cast<std::size_t>(p)];
+      pn.hits_first = static_cast<int>(first);
+      pn.hit_count = static_cast<int>(bigram_hits_.size() - first);
     }
   }
-  finish_row(bos_);
-}
-
-void Decoder::finish_row(int p) {
-  const Node& pn = node(p);
-  if (pn.column_pos < 0) return;
-  const auto boundary = static_cast<std::size_t>(pn.column);
-  const std::size_t width = starts_[boundary].size();
-  PairScore* row = pair_table_.data() + pn.row;
-  if (pn.kind == Kind::kBos) {
-    for (std::size_t k = 0; k < width; ++k) row[k].path_cost = row[k].bigram_cost;
-    return;
-  }
-  if (pn.previous < 0) {
-    for (std::size_t k = 0; k < width; ++k) row[k].path_cost = 0.0;
-    return;
-  }
-  // The trigram (previous, p, n) where it exists, else the back-off.
-  const double backoff = pn.bigram != kNoBigram ? pn.bigram_backoff : 0.0;
-  for (std::size_t k = 0; k < width; ++k) row[k].path_cost = backoff + row[k].bigram_cost;
-  if (pn.bigram == kNoBigram) return;
-  const auto successors = model_.trigram_successors(pn.bigram);
-  match_starts(successors.next, sorted_starts_[boundary], [&](std::size_t at, int pos) {
-    row[pos].path_cost = model_.decoded_cost(successors.costs[at]);
-  });
 }
 
 void Decoder::add_pair_nodes() {
   // Combined nodes (pp, p) wherever a trigram (pp, p, n) exists and so does
   // the bigram (p, n), created in libkkc's visiting order (n by column, then
   // p, then pp): that order decides ties later. Pass-through nodes take no part.
-  // First every such (pp, p, n), found by merging successor lists.
+  // First every such (pp, p, n): the bigrams (pp, p) whose p has bigrams (p, n).
   const std::size_t boundaries = columns_.size() - 1;
   hits_.clear();
   contexts_.clear();
-  // (The order of the contexts does not matter: the hits are sorted below, and no two alike.)
   for (std::size_t k = 0; k < boundaries; ++k) {
     for (int pp : ends_[k]) {
       const Node& ppn = node(pp);
       if (ppn.kind == Kind::kUnknown) continue;
-      // Both words of each pair meet at a boundary, so their bigram is in the pair table,
-      // along pp's row.
-      const PairScore* row = pair_table_.data() + ppn.row;
-      for (int p : starts_[k]) {
+      for (const BigramHit& h : hits_of(ppn)) {
+        const int p = starts_[k][static_cast<std::size_t>(h.pos)];
         const Node& pn = node(p);
-        if (pn.kind != Kind::kWord || pn.column >= static_cast<int>(boundaries)) continue;
-        const BigramId context = row[pn.start_pos].bigram;
-        if (context == kNoBigram) continue;
-        model_.prefetch_trigram_successors(context);
-        contexts_.push_back({p, pp, context, {}});
+        if (pn.kind != Kind::kWord || pn.column >= static_cast<int>(boundaries) ||
+            pn.hit_count == 0) {
+          continue;
+        }
+        model_.prefetch_trigram_successors(h.bigram);
+        contexts_.push_back({p, pp, h.bigram});
       }
     }
-  }
-  for (Context& c : contexts_) {
-    c.successors = model_.trigram_successors(c.context);
-    if (!c.successors.next.empty()) __builtin_prefetch(c.successors.next.data());
   }
   for (const Context& c : contexts_) {
     const Node& pn = node(c.p);
     const Node& ppn = node(c.pp);
-    const auto j = static_cast<std::size_t>(pn.column);
-    const PairScore* p_row = pair_table_.data() + pn.row;
-    const auto& next_starts = starts_[j];
-    match_starts(c.successors.next, sorted_starts_[j], [&](std::size_t, int pos) {
-      const int n = next_starts[static_cast<std::size_t>(pos)];
-      if (p_row[pos].bigram == kNoBigram || node(n).kind == Kind::kUnknown) return;
+    const auto& next_starts = starts_[static_cast<std::size_t>(pn.column)];
+    for (const BigramHit& h : hits_of(pn)) {
+      const int n = next_starts[static_cast<std::size_t>(h.pos)];
+      if (node(n).kind == Kind::kUnknown) continue;
+      double cost = 0;
+      if (!model_.find_trigram(c.context, node(n).word, cost)) continue;
       hits_.push_back({n, pn.column_pos, ppn.column_pos, c.p, c.pp});
-    });
+    }
   }
   // Then in libkkc's order; n's order is the order of creation within columns.
   std::sort(hits_.begin(), hits_.end(), [](const TrigramHit& a, const TrigramHit& b) {
@@ -365,19 +324,30 @@ void Decoder::add_pair_nodes() {
   for (const auto& [column, n] : added) columns_[static_cast<std::size_t>(column)].push_back(n);
 }
 
+Decoder::PairBigram Decoder::pair_bigram(int a, int b) const {
+  const Node& x = node(a);
+  const Node& y = node(b);
+  if (x.column == y.start && x.column_pos >= 0 && y.start_pos >= 0) {
+    const auto hits = hits_of(x);
+    const auto it = std::lower_bound(hits.begin(), hits.end(), y.start_pos,
+                                     [](const BigramHit& h, int pos) { return h.pos < pos; });
+    if (it == hits.end() || it->pos != y.start_pos) return {kNoBigram, 0.0, 0.0};
+    return {it->bigram, model_.decoded_cost(it->cost), model_.decoded_cost(it->backoff)};
+  }
+  const BigramId id = model_.find_bigram(x.word, y.word);
+  if (id == kNoBigram) return {kNoBigram, 0.0, 0.0};
+  return {id, model_.bigram_cost(id), model_.bigram_backoff(id)};
+}
+
 double Decoder::bigram_backoff_cost(int a, int b) const {
-  if (const PairScore* s = pair_score(a, b)) return s->bigram_cost;
-  const BigramId id = model_.find_bigram(node(a).word, node(b).word);
-  if (id != kNoBigram) return model_.bigram_cost(id);
+  const PairBigram bigram = pair_bigram(a, b);
+  if (bigram.id != kNoBigram) return bigram.cost;
   return node(a).unigram_backoff + node(b).unigram_cost;
 }
 
 std::pair<BigramId, double> Decoder::pair_context(int a, int b) const {
-  if (const PairScore* s = pair_score(a, b)) {
-    return {s->bigram, s->bigram != kNoBigram ? model_.decoded_cost(s->bigram_backoff) : 0.0};
-  }
-  const BigramId id = model_.find_bigram(node(a).word, node(b).word);
-  return {id, id != kNoBigram ? model_.bigram_backoff(id) : 0.0};
+  const PairBigram bigram = pair_bigram(a, b);
+  return {bigram.id, bigram.backoff};
 }
 
 double Decoder::trigram_backoff_cost(BigramId context, double context_backoff, int b, int c) const {
@@ -390,7 +360,6 @@ double Decoder::path_cost(int p, int n) const {
   const Node& pn = node(p);
   const Node& nn = node(n);
   if (!is_pair(p) && !is_pair(n)) {
-    if (const PairScore* s = pair_score(p, n)) return s->path_cost;
     if (pn.kind == Kind::kBos) return bigram_backoff_cost(p, n);
     if (pn.previous >= 0) return trigram_backoff_cost(pn.bigram, pn.bigram_backoff, p, n);
     return 0.0;
@@ -413,17 +382,49 @@ double Decoder::path_cost(int p, int n) const {
 }
 
 void Decoder::sweep_boundary(std::size_t j) {
-  // From a word to a word the whole cost is in the pair table: the best word before each word
-  // starting at j, taken row by row, the earlier word winning a tie.
-  const std::size_t width = starts_[j].size();
+  // From a word to a word: the best word before each word starting at j, the earlier word
+  // winning a tie. A row holds the path costs from one word ending at j to every word starting
+  // there: the back-offs, then its bigrams, then the trigrams after its best predecessor.
+  const auto& starts = starts_[j];
+  const std::size_t width = starts.size();
+  start_costs_.resize(width);
+  for (std::size_t k = 0; k < width; ++k) start_costs_[k] = node(starts[k]).unigram_cost;
+  sweep_row_.resize(width);
   sweep_best_.assign(width, -DBL_MAX);
   sweep_from_.assign(width, -1);
+  double* const row = sweep_row_.data();
   for (int p : ends_[j]) {
     const Node& pn = node(p);
-    const PairScore* row = pair_table_.data() + pn.row;
+    const auto hits = hits_of(pn);
+    if (pn.kind == Kind::kBos) {
+      for (std::size_t k = 0; k < width; ++k) row[k] = pn.unigram_backoff + start_costs_[k];
+      for (const BigramHit& h : hits) row[h.pos] = model_.decoded_cost(h.cost);
+    } else if (pn.previous < 0) {
+      for (std::size_t k = 0; k < width; ++k) row[k] = 0.0;
+    } else {
+      const double context_backoff = pn.bigram != kNoBigram ? pn.bigram_backoff : 0.0;
+      const double backoff = pn.unigram_backoff;
+      for (std::size_t k = 0; k < width; ++k)
+        row[k] = context_backoff + (backoff + start_costs_[k]);
+      for (const BigramHit& h : hits) row[h.pos] = context_backoff + model_.decoded_cost(h.cost);
+      if (pn.bigram != kNoBigram) {
+        // The trigrams (previous, p, n): those whose (p, n) is a bigram, then the lone ones.
+        for (const BigramHit& h : hits) {
+          double cost = 0;
+          const int n = starts[static_cast<std::size_t>(h.pos)];
+          if (model_.find_trigram(pn.bigram, node(n).word, cost)) row[h.pos] = cost;
+        }
+        const auto lone = model_.lone_trigrams(pn.bigram);
+        if (!lone.next.empty()) {
+          match_starts(lone.next, sorted_starts_[j], [&](std::size_t at, int pos) {
+            row[pos] = model_.decoded_cost(lone.costs[at]);
+          });
+        }
+      }
+    }
     const double base = pn.cost;
     for (std::size_t k = 0; k < width; ++k) {
-      const double cost = base + row[k].path_cost;
+      const double cost = base + row[k];
       if (cost > sweep_best_[k]) {
         sweep_best_[k] = cost;
         sweep_from_[k] = p;
@@ -431,7 +432,7 @@ void Decoder::sweep_boundary(std::size_t j) {
     }
   }
   for (std::size_t k = 0; k < width; ++k) {
-    const auto n = static_cast<std::size_t>(starts_[j][k]);
+    const auto n = static_cast<std::size_t>(starts[k]);
     best_words_[n] = {sweep_best_[k], sweep_from_[k]};
   }
 }
@@ -470,7 +471,6 @@ void Decoder::forward() {
       if (nn.kind != Kind::kPair) {
         const int before = is_pair(best_p) ? node(best_p).right : best_p;
         std::tie(nn.bigram, nn.bigram_backoff) = pair_context(before, n);
-        finish_row(n);
       }
     }
   }

@@ -59,18 +59,26 @@ class Decoder {
     double cost = 0.0;    // best score of a path from BOS to here
     int column_pos = -1;  // index among the words ending at `column`
     int start_pos = -1;   // index among the words starting at `start`
-    int row = -1;         // where its row of the pair table begins (column_pos >= 0)
+    // The words ending at a boundary: their bigrams with the words starting there,
+    // [hits_first, hits_first + hit_count) of bigram_hits_, by start_pos.
+    int hits_first = 0;
+    int hit_count = 0;
     bool overlapped = false;
   };
 
-  // Two adjacent words p, n at a boundary: the bigram, libkkc's bigram score
-  // with back-off, and the whole path cost from p to n (known once p's best
-  // predecessor is).
-  struct PairScore {
+  // A bigram (p, n) of two words that meet at a boundary: n's start_pos, the bigram and its
+  // encoded cost and back-off. Most adjacent words have none.
+  struct BigramHit {
+    int pos;
     BigramId bigram;
-    std::uint16_t bigram_backoff;  // encoded, when there is a bigram
-    double bigram_cost;
-    double path_cost;
+    std::uint16_t cost;
+    std::uint16_t backoff;
+  };
+  // The bigram (a, b), decoded; a bigram of kNoBigram has no cost or back-off.
+  struct PairBigram {
+    BigramId id;
+    double cost;
+    double backoff;
   };
 
   void build_lattice(std::string_view reading, std::span<const int> constraint);
@@ -78,24 +86,17 @@ class Decoder {
   void add_word_node(Kind kind, int start, int column, std::uint32_t word, double unigram_cost,
                      double unigram_backoff);
   void add_unknown_nodes(std::span<const int> constraint);
-  void fill_pair_tables();
-  void finish_row(int p);
+  void find_bigram_hits();
   void add_pair_nodes();
   void forward();
   void sweep_boundary(std::size_t j);
   std::vector<Path> best_path() const;
   std::vector<Path> nbest_paths(int nbest) const;
 
-  const PairScore* pair_score(int a, int b) const {
-    const Node& x = node(a);
-    const Node& y = node(b);
-    if (x.column != y.start || x.row < 0 || y.start_pos < 0) return nullptr;
-    return &pair_table_[static_cast<std::size_t>(x.row + y.start_pos)];
+  std::span<const BigramHit> hits_of(const Node& p) const {
+    return {bigram_hits_.data() + p.hits_first, static_cast<std::size_t>(p.hit_count)};
   }
-  BigramId pair_bigram(int a, int b) const {
-    const PairScore* s = pair_score(a, b);
-    return s != nullptr ? s->bigram : model_.find_bigram(node(a).word, node(b).word);
-  }
+  PairBigram pair_bigram(int a, int b) const;
   double bigram_backoff_cost(int a, int b) const;
   // The bigram (a, b) and its decoded back-off (0 without a bigram).
   std::pair<BigramId, double> pair_context(int a, int b) const;
@@ -117,8 +118,7 @@ class Decoder {
   std::vector<std::vector<int>> columns_;  // nodes by the character where they end
   std::vector<std::vector<int>> ends_;     // word nodes ending at a boundary
   std::vector<std::vector<int>> starts_;   // word nodes starting at a boundary
-  // All boundaries' tables back to back; a word's row: [row, row + starts at its column).
-  std::vector<PairScore> pair_table_;
+  std::vector<BigramHit> bigram_hits_;
   // The words starting at a boundary: (word, start_pos) sorted, and a hash table over them
   // giving each word's run in `sorted`.
   static constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
@@ -143,6 +143,7 @@ class Decoder {
   std::vector<double> start_costs_;
   // The forward pass's best word before each word node, found a boundary at a time.
   std::vector<std::pair<double, int>> best_words_;
+  std::vector<double> sweep_row_;  // the path costs from one word to those after it
   std::vector<double> sweep_best_;
   std::vector<int> sweep_from_;
   std::vector<LanguageModel::Successors> successors_;  // of ends_'s words, boundary by boundary
@@ -154,13 +155,11 @@ class Decoder {
     int pp;
   };
   std::vector<TrigramHit> hits_;
-  // The (pp, p) pairs of the combined-node pass with their trigram successors, gathered
-  // first so that the successor lists are fetched from memory ahead of the merges.
+  // The (pp, p) pairs of the combined-node pass whose p has bigrams after it.
   struct Context {
     int p;
     int pp;
     BigramId context;
-    LanguageModel::TrigramSuccessors successors;
   };
   std::vector<Context> contexts_;
   int bos_ = -1;

@@ -175,6 +175,16 @@ LanguageModel::TrigramSuccessors LanguageModel::trigram_successors(BigramId cont
   return {ix.trigram_next.subspan(first, n), ix.trigram_costs.subspan(first, n)};
 }
 
+LanguageModel::TrigramSuccessors LanguageModel::find_lone_trigrams(BigramId context) const {
+  const auto& ix = image_.index();
+  const auto it = std::lower_bound(ix.lone_contexts.begin(), ix.lone_contexts.end(), context);
+  if (it == ix.lone_contexts.end() || *it != context) return {};
+  const auto i = static_cast<std::size_t>(it - ix.lone_contexts.begin());
+  const std::size_t first = ix.lone_offsets[i];
+  const std::size_t n = ix.lone_offsets[i + 1] - first;
+  return {ix.lone_next.subspan(first, n), ix.lone_costs.subspan(first, n)};
+}
+
 std::string_view LanguageModel::surface(std::uint32_t word) const {
   const auto& ix = image_.index();
   if (word + std::size_t{1} >= ix.surface_offsets.size()) return {};

@@ -89,6 +89,12 @@ class LanguageModel {
     std::span<const std::uint16_t> costs;
   };
   TrigramSuccessors trigram_successors(BigramId context) const;
+  // Those trigrams after `context` whose last two words are not a bigram: few contexts have any.
+  TrigramSuccessors lone_trigrams(BigramId context) const {
+    const auto& flags = image_.index().lone_flags;
+    if (context / 64 >= flags.size() || (flags[context / 64] >> (context % 64) & 1) == 0) return {};
+    return find_lone_trigrams(context);
+  }
   // Hints that the trigram successors of `context` will be asked for soon.
   void prefetch_trigram_successors(BigramId context) const {
     const auto& values = image_.index().bigram_values;
@@ -102,6 +108,7 @@ class LanguageModel {
  private:
   LanguageModel() = default;
   double unigram_field(std::uint32_t word, std::size_t at) const;
+  TrigramSuccessors find_lone_trigrams(BigramId context) const;
 
   marisa::Trie unigram_trie_;
   marisa::Trie input_trie_;

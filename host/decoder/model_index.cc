@@ -17,7 +17,7 @@ namespace rozu::host::decoder {
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'L', 'M', 'I', 'X'};
-constexpr std::uint32_t kVersion = 6;
+constexpr std::uint32_t kVersion = 7;
 
 struct Header {
   char magic[8];
@@ -31,16 +31,21 @@ struct Header {
   std::uint32_t bigrams;
   std::uint32_t trigrams;
   std::uint32_t skips;
+  std::uint32_t lone_contexts;
+  std::uint32_t lone_trigrams;
   std::uint32_t reserved2;
 };
 
 // Byte offsets of the sections of an image with the header's counts.
 struct Layout {
   std::size_t reading_offsets, reading_words, surface_offsets, surfaces, bigram_offsets,
-      bigram_next, bigram_values, skip_offsets, skips, trigram_next, trigram_costs, total;
+      bigram_next, bigram_values, skip_offsets, skips, trigram_next, trigram_costs,
+      lone_flags, lone_contexts, lone_offsets, lone_next, lone_costs, total;
 };
 
 std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+std::size_t lone_flag_words(std::uint32_t bigrams) { return (std::size_t{bigrams} + 63) / 64; }
 
 Layout layout_of(const Header& h) {
   Layout l{};
@@ -61,6 +66,11 @@ Layout layout_of(const Header& h) {
   l.skips = place(4 * std::size_t{h.skips});
   l.trigram_next = place(4 * std::size_t{h.trigrams});
   l.trigram_costs = place(2 * std::size_t{h.trigrams});
+  l.lone_flags = place(8 * lone_flag_words(h.bigrams));
+  l.lone_contexts = place(4 * std::size_t{h.lone_contexts});
+  l.lone_offsets = place(4 * (std::size_t{h.lone_contexts} + 1));
+  l.lone_next = place(4 * std::size_t{h.lone_trigrams});
+  l.lone_costs = place(2 * std::size_t{h.lone_trigrams});
   l.total = at;
   return l;
 }
@@ -94,6 +104,52 @@ std::vector<std::uint32_t> offsets_from_counts(const std::vector<std::uint32_t>&
 template <typename T>
 void put(std::uint8_t* base, std::size_t at, const std::vector<T>& values) {
   if (!values.empty()) std::memcpy(base + at, values.data(), values.size() * sizeof(T));
+}
+
+// Finds the lone trigrams of a finished image and appends their sections to it (memory holds
+// the image; its capacity should allow for them), with their counts in the header.
+void add_lone_trigrams(std::vector<std::uint64_t>& memory, Header& h) {
+  Layout l = layout_of(h);
+  const auto* base = reinterpret_cast<const std::uint8_t*>(memory.data());
+  const auto* bigram_offsets = reinterpret_cast<const std::uint32_t*>(base + l.bigram_offsets);
+  const auto* bigram_next = reinterpret_cast<const std::uint32_t*>(base + l.bigram_next);
+  const auto* values = reinterpret_cast<const BigramValue*>(base + l.bigram_values);
+  const auto* trigram_next = reinterpret_cast<const std::uint32_t*>(base + l.trigram_next);
+  const auto* trigram_costs = reinterpret_cast<const std::uint16_t*>(base + l.trigram_costs);
+  std::vector<std::uint64_t> flags(lone_flag_words(h.bigrams), 0);
+  std::vector<std::uint32_t> contexts;
+  std::vector<std::uint32_t> offsets{0};
+  std::vector<std::uint32_t> next;
+  std::vector<std::uint16_t> costs;
+  for (std::uint32_t b = 0; b < h.bigrams; ++b) {
+    const std::uint32_t last = bigram_next[b];  // the context's second word
+    const std::uint32_t* first = bigram_next + (last < h.words ? bigram_offsets[last] : 0);
+    const std::uint32_t* end = bigram_next + (last < h.words ? bigram_offsets[last + 1] : 0);
+    const std::size_t before = next.size();
+    // Both lists ascend: each search starts where the last one ended.
+    for (std::uint32_t t = values[b].trigram_first; t < values[b + 1].trigram_first; ++t) {
+      first = std::lower_bound(first, end, trigram_next[t]);
+      if (first != end && *first == trigram_next[t]) continue;
+      next.push_back(trigram_next[t]);
+      costs.push_back(trigram_costs[t]);
+    }
+    if (next.size() == before) continue;
+    flags[b / 64] |= std::uint64_t{1} << (b % 64);
+    contexts.push_back(b);
+    offsets.push_back(static_cast<std::uint32_t>(next.size()));
+  }
+  h.lone_contexts = static_cast<std::uint32_t>(contexts.size());
+  h.lone_trigrams = static_cast<std::uint32_t>(next.size());
+  // The new sections go after the others, which keep their places.
+  l = layout_of(h);
+  memory.resize(l.total / 8, 0);
+  auto* out = reinterpret_cast<std::uint8_t*>(memory.data());
+  std::memcpy(out, &h, sizeof h);
+  put(out, l.lone_flags, flags);
+  put(out, l.lone_contexts, contexts);
+  put(out, l.lone_offsets, offsets);
+  put(out, l.lone_next, next);
+  put(out, l.lone_costs, costs);
 }
 
 }  // namespace
@@ -220,6 +276,10 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   const Layout l = layout_of(h);
 
   IndexImage image;
+  // Room for the lone trigrams too, which can be at most all of them and are found last; the
+  // pages not written are never touched.
+  image.memory_.reserve(
+      (l.total + 16 * (std::size_t{h.bigrams} + 1) + 6 * std::size_t{h.trigrams} + 64) / 8);
   image.memory_.assign(l.total / 8, 0);
   auto* base = reinterpret_cast<std::uint8_t*>(image.memory_.data());
   std::memcpy(base, &h, sizeof h);
@@ -270,7 +330,9 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
       trigram_costs[i] = static_cast<std::uint16_t>(scratch[i - from].second);
     }
   }
-  image.attach({base, l.total}, nullptr);
+  add_lone_trigrams(image.memory_, h);
+  image.attach({reinterpret_cast<const std::uint8_t*>(image.memory_.data()), layout_of(h).total},
+               nullptr);
   return image;
 }
 
@@ -315,6 +377,13 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
   ix.trigram_next = u32s(l.trigram_next, h.trigrams);
   ix.trigram_costs = std::span<const std::uint16_t>(
       reinterpret_cast<const std::uint16_t*>(base + l.trigram_costs), h.trigrams);
+  ix.lone_flags = std::span<const std::uint64_t>(
+      reinterpret_cast<const std::uint64_t*>(base + l.lone_flags), lone_flag_words(h.bigrams));
+  ix.lone_contexts = u32s(l.lone_contexts, h.lone_contexts);
+  ix.lone_offsets = u32s(l.lone_offsets, std::size_t{h.lone_contexts} + 1);
+  ix.lone_next = u32s(l.lone_next, h.lone_trigrams);
+  ix.lone_costs = std::span<const std::uint16_t>(
+      reinterpret_cast<const std::uint16_t*>(base + l.lone_costs), h.lone_trigrams);
   // The offsets must stay inside their lists, or a look-up would run off the image.
   auto closed = [](std::span<const std::uint32_t> offsets, std::size_t n) {
     return offsets.front() == 0 && offsets.back() == n &&
@@ -322,7 +391,10 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
   };
   if (!closed(ix.reading_offsets, h.reading_words) ||
       !closed(ix.surface_offsets, h.surface_bytes) || !closed(ix.bigram_offsets, h.bigrams) ||
-      !closed(ix.skip_offsets, h.skips) || ix.bigram_values.front().trigram_first != 0 ||
+      !closed(ix.skip_offsets, h.skips) || !closed(ix.lone_offsets, h.lone_trigrams) ||
+      !std::is_sorted(ix.lone_contexts.begin(), ix.lone_contexts.end()) ||
+      (!ix.lone_contexts.empty() && ix.lone_contexts.back() >= h.bigrams) ||
+      ix.bigram_values.front().trigram_first != 0 ||
       ix.bigram_values.back().trigram_first != h.trigrams ||
       !std::is_sorted(ix.bigram_values.begin(), ix.bigram_values.end(),
                       [](const BigramValue& a, const BigramValue& b) {

@@ -28,7 +28,8 @@ void write_file(const std::string& path, const std::string& bytes) {
 }
 
 // わたし/私 わたし/渡し は/は がくせい/学生, with bigrams that make
-// わたしはがくせい come out as 私|は|学生 and one trigram.
+// わたしはがくせい come out as 私|は|学生, one trigram, and one lone trigram (its last two
+// words are no bigram) that makes わたしがくせい come out as 渡し|学生.
 class SmallModel {
  public:
   explicit SmallModel(const std::string& dir) : dir_(dir) {
@@ -66,10 +67,14 @@ class SmallModel {
     add_bigram("<s>", "わたし/私", 1000, 500);       // bigram 0
     add_bigram("わたし/私", "は/は", 1000, 500);      // bigram 1
     add_bigram("は/は", "がくせい/学生", 2000, 500);  // bigram 2
+    add_bigram("<s>", "わたし/渡し", 5000, 500);      // bigram 3
     write_file(dir + "/data.2gram", bigram);
     std::string trigram;
     put32(trigram, ids_["がくせい/学生"]);
     put32(trigram, 1);  // context: bigram 1 (私, は)
+    put16(trigram, 100);
+    put32(trigram, ids_["がくせい/学生"]);
+    put32(trigram, 3);  // context: bigram 3 (<s>, 渡し); no bigram (渡し, 学生)
     put16(trigram, 100);
     write_file(dir + "/data.3gram", trigram);
   }
@@ -117,6 +122,13 @@ TEST(LanguageModel, ReadsCostsAndNgrams) {
   EXPECT_TRUE(m->find_trigram(watashi_wa, small.id("がくせい/学生"), cost));
   EXPECT_DOUBLE_EQ(cost, 100 * -8.0 / 65535);
   EXPECT_FALSE(m->find_trigram(wa_gakusei, small.id("がくせい/学生"), cost));
+  EXPECT_TRUE(m->lone_trigrams(watashi_wa).next.empty());
+  const BigramId start_watashi = m->find_bigram(small.id("<s>"), small.id("わたし/渡し"));
+  const auto lone = m->lone_trigrams(start_watashi);
+  ASSERT_EQ(lone.next.size(), 1u);
+  EXPECT_EQ(lone.next[0], small.id("がくせい/学生"));
+  EXPECT_EQ(lone.costs[0], 100);
+  EXPECT_TRUE(m->find_trigram(start_watashi, small.id("がくせい/学生"), cost));
   EXPECT_EQ(m->surface(small.id("わたし/渡し")), "渡し");
   EXPECT_EQ(m->surface(small.id("<s>")), "<s>");
 }
@@ -135,6 +147,7 @@ TEST(LanguageModel, DecodesWordsAndPassesUnknownKanaThrough) {
   } cases[] = {
       {"わたしはがくせい", {}, "わたし/私 は/は がくせい/学生 "},
       {"わたしぬがくせい", {}, "わたし/私 ぬ/ぬ がくせい/学生 "},
+      {"わたしがくせい", {}, "わたし/渡し がくせい/学生 "},
       {"ぬぬ", {}, "ぬぬ/ぬぬ "},
       {"", {}, ""},
       {"わたしはがくせい", {2}, "わた/わた し/し は/は がくせい/学生 "},
