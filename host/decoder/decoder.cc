@@ -133,6 +133,11 @@ void Decoder::StartIndex::build(const std::vector<int>& starts, const std::vecto
   bits = 2;
   while ((std::size_t{1} << bits) < 2 * sorted.size()) ++bits;
   slots.assign(std::size_t{1} << bits, Slot{kEmptySlot, 0, 0});
+  for (auto& f : filter) f = 0;
+  for (const auto& entry : sorted) {
+    const std::uint32_t h = hash(entry.first);
+    filter[h >> 28] |= std::uint64_t{1} << ((h >> 22) & 63);
+  }
   for (std::size_t i = 0; i < sorted.size();) {
     std::size_t end = i + 1;
     while (end < sorted.size() && sorted[end].first == sorted[i].first) ++end;
@@ -144,17 +149,18 @@ void Decoder::StartIndex::build(const std::vector<int>& starts, const std::vecto
 }
 
 // Calls hit(list_index, start_pos) for every start whose word is in `list` (ascending), in
-// the order of the list and then of the starts. A list not much longer than the starts is
-// looked up word by word in their hash table; through a long one the starts gallop, over its
-// skips (every kSkipStride-th word) when it has them.
+// the order of the list and then of the starts. A list up to 16 times as long as the starts is
+// looked up word by word in their filter and hash table; through a longer one the starts
+// gallop, over its skips (every kSkipStride-th word) when it has them.
 template <typename Hit>
 void Decoder::match_starts(std::span<const std::uint32_t> list, const StartIndex& index,
                            Hit&& hit, std::span<const std::uint32_t> skips) {
   const auto& starts = index.sorted;
-  if (list.size() <= 4 * starts.size()) {
+  if (list.size() <= 16 * starts.size()) {
     const std::size_t mask = index.slots.size() - 1;
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::uint32_t word = list[i];
+      if (!index.may_hold(word)) continue;
       for (std::size_t at = index.slot_of(word);; at = (at + 1) & mask) {
         const Slot& slot = index.slots[at];
         if (slot.word == word) {

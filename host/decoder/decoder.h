@@ -127,13 +127,21 @@ class Decoder {
     std::uint32_t first;
     std::uint32_t count;
   };
+  // A filter of 1,024 bits over the words, by the top bits of their hash, turns most words
+  // away before the table is probed.
   struct StartIndex {
     std::vector<std::pair<std::uint32_t, int>> sorted;
     std::vector<Slot> slots;
+    std::uint64_t filter[16] = {};
     int bits = 2;
     void build(const std::vector<int>& starts, const std::vector<Node>& nodes);
+    static std::uint32_t hash(std::uint32_t word) { return word * 0x9E3779B1u; }
     std::size_t slot_of(std::uint32_t word) const {
-      return static_cast<std::size_t>((word * 0x9E3779B1u) >> (32 - bits));
+      return static_cast<std::size_t>(hash(word) >> (32 - bits));
+    }
+    bool may_hold(std::uint32_t word) const {
+      const std::uint32_t h = hash(word);
+      return (filter[h >> 28] >> ((h >> 22) & 63) & 1) != 0;
     }
   };
   template <typename Hit>
