@@ -40,17 +40,9 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "host/ime/converter.h"
 #include "host/ime/kkc_converter.h"
-#include "host/ime/resident.h"
-#include "host/machine/dos_streams.h"
-#include "host/machine/machine.h"
-#include "host/script/encoding_check.h"
-#include "host/script/host_options.h"
-#include "host/script/script_front.h"
-#include "src/console/platform.h"
-#include "src/driver/main.h"
-#include "src/driver/options.h"
 
 namespace {
 
@@ -118,24 +110,7 @@ std::string repeated(std::string text, int copies) {
   return out;
 }
 
-// --- The child: the Linux entry's batch path with the engine of our choice ---------------------
-
-int run_program(Machine& machine, HostOptions& options) {
-  rozu::attach_machine(&machine);
-  std::vector<char*> args = options.program_args;
-  int argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  try {
-    int status = rozu::main(argc, args.data());
-    machine.streams().close_all();
-    return status & 0xFF;
-  } catch (const ProgramTerminated& end) {
-    return end.status & 0xFF;
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "rozu: host error: %s\n", failure.what());
-    return 70;
-  }
-}
+// --- The child: the Linux entry with the engine of our choice -------------------------------
 
 int child_main(Engine engine, const std::string& input, const std::string& output,
                const std::string& learn) {
@@ -144,46 +119,9 @@ int child_main(Engine engine, const std::string& input, const std::string& outpu
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  std::string error;
-  auto parsed = parse_host_options(static_cast<int>(words.size()), argv.data(), &error);
-  if (!parsed) {
-    std::fprintf(stderr, "rozu: %s\n", error.c_str());
-    return 1;
-  }
-  HostOptions& options = *parsed;
-  if (auto name = program_input_name(options.program_args, &rozu::is_option_argument)) {
-    EncodingCheck check = check_input_encoding(*name, options.utf8_files);
-    if (check.verdict == EncodingCheck::Verdict::kRefused) {
-      std::fprintf(stderr, "rozu: %s\n", check.message.c_str());
-      return 1;
-    }
-  }
-  BatchFront front;
-  MachineConfig config;
-  config.utf8_files = options.utf8_files;
-  Machine machine(config);
-  std::string why;
-  std::unique_ptr<ResidentIme> ime;
-  ImeOptions ime_options{options.dict_path, options.learn_path};
-  if (engine == Engine::kLibkkc) {
-    std::unique_ptr<Converter> kkc = KkcConverter::create(&why);
-    if (kkc != nullptr) ime = install_resident_ime(machine, ime_options, std::move(kkc));
-  } else {
-    ime = install_resident_ime(machine, ime_options, &why);
-  }
-  if (!ime) {
-    std::fprintf(stderr, "rozu: the input method is not resident: %s\n", why.c_str());
-    return 1;
-  }
-  machine.set_front(&front);
-  int status = run_program(machine, options);
-  machine.streams().flush_all();
-  machine.set_front(nullptr);
-  if (!machine.streams().fault_message().empty()) {
-    std::fprintf(stderr, "rozu: %s\n", machine.streams().fault_message().c_str());
-  }
-  ime->save_learning();
-  machine.streams().flush_all();
+  rozu::host::EngineFactory factory;
+  if (engine == Engine::kLibkkc) factory = [](std::string* why) { return KkcConverter::create(why); };
+  const int status = rozu::host::run_entry(static_cast<int>(words.size()), argv.data(), factory);
   std::fflush(stdout);
   std::fflush(stderr);
   return status;
