@@ -1,0 +1,156 @@
+#include "app/entry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "host/ime/converter.h"
+#include "host/ime/resident.h"
+#include "host/machine/dos_streams.h"
+#include "host/machine/machine.h"
+#include "host/script/encoding_check.h"
+#include "host/script/host_options.h"
+#include "host/script/key_script.h"
+#include "host/script/screen_dump.h"
+#include "host/script/script_front.h"
+#include "host/terminal/terminal_front.h"
+#include "src/console/platform.h"
+#include "src/driver/main.h"
+#include "src/driver/options.h"
+
+namespace rozu::host {
+namespace {
+
+void say(const std::string& line) { std::fprintf(stderr, "rozu: %s\n", line.c_str()); }
+
+// Reads and parses the key script of --keys; nullptr with the message said when it cannot.
+std::unique_ptr<ScriptFront> load_key_script(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    say("cannot read the key script " + path + ": " + std::strerror(errno));
+    return nullptr;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  KeyScriptError error;
+  auto items = parse_key_script(text.str(), &error);
+  if (!items) {
+    say(path + ": " + error.describe());
+    return nullptr;
+  }
+  return std::make_unique<ScriptFront>(std::move(*items));
+}
+
+// Runs the program's main; its status as the process gives it (DOS's -1 is 255). A host failure
+// that unwinds through the program ends the run with status 70 and its reason in *host_error, said
+// once the terminal is given back.
+int run_program(Machine& machine, HostOptions& options, std::string* host_error) {
+  rozu::attach_machine(&machine);
+  std::vector<char*> args = options.program_args;
+  int argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  try {
+    int status = rozu::main(argc, args.data());
+    machine.streams().close_all();
+    return status & 0xFF;
+  } catch (const ProgramTerminated& end) {
+    return end.status & 0xFF;
+  } catch (const std::exception& failure) {
+    *host_error = std::string("host error: ") + failure.what();
+    return 70;
+  }
+}
+
+}  // namespace
+
+int run_entry(int argc, char** argv, const EngineFactory& engine) {
+  std::string error;
+  auto parsed = parse_host_options(argc, argv, &error);
+  if (!parsed) {
+    say(error);
+    return 1;
+  }
+  HostOptions& options = *parsed;
+  if (options.help) {
+    std::fputs(host_help_text().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(host_version_text(ROZU_VERSION).c_str(), stdout);
+    return 0;
+  }
+  // The input file in the wrong encoding is refused, or named, before anything else happens.
+  if (auto input = program_input_name(options.program_args, &rozu::is_option_argument)) {
+    EncodingCheck check = check_input_encoding(*input, options.utf8_files);
+    if (check.verdict == EncodingCheck::Verdict::kRefused) {
+      say(check.message);
+      return 1;
+    }
+    if (check.verdict == EncodingCheck::Verdict::kLooksUtf8) say("warning: " + check.message);
+  }
+  std::unique_ptr<Front> script_front;
+  if (!options.keys_path.empty()) {
+    script_front = load_key_script(options.keys_path);
+    if (!script_front) return 1;
+  } else if (options.batch) {
+    script_front = std::make_unique<BatchFront>();
+  }
+
+  MachineConfig config;
+  config.utf8_files = options.utf8_files;
+  Machine machine(config);
+
+  std::unique_ptr<ResidentIme> ime;
+  if (!options.no_ime) {
+    std::string why;
+    const ImeOptions ime_options{options.dict_path, options.learn_path};
+    if (engine && options.dict_path.empty()) {
+      if (std::unique_ptr<Converter> converter = engine(&why)) {
+        ime = install_resident_ime(machine, ime_options, std::move(converter));
+      }
+    } else {
+      ime = install_resident_ime(machine, ime_options, &why);
+    }
+    if (!ime) say("the input method is not resident: " + why);
+  }
+
+  std::unique_ptr<TerminalFront> terminal;
+  std::string host_error;
+  int status = 1;
+  if (script_front) {
+    machine.set_front(script_front.get());
+    status = run_program(machine, options, &host_error);
+  } else if (std::string why; (terminal = open_terminal_front(machine, &why)) == nullptr) {
+    say(why);
+  } else {
+    status = run_program(machine, options, &host_error);
+  }
+
+  // Every way out: the program's buffered output first (a terminal front keeps it until it gives
+  // the terminal back), then the terminal, the screen dump and what the input method learnt.
+  machine.streams().flush_all();
+  if (terminal) {
+    terminal->close();
+    machine.set_console(nullptr);
+  }
+  machine.set_front(nullptr);
+  if (!host_error.empty()) say(host_error);
+  if (!machine.streams().fault_message().empty()) say(machine.streams().fault_message());
+  if (!options.screen_path.empty()) {
+    std::string why;
+    if (!write_screen_dump(machine, options.screen_path, &why)) {
+      say("cannot write the screen to " + options.screen_path + ": " + why);
+    }
+  }
+  if (ime) ime->save_learning();
+  machine.streams().flush_all();
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace rozu::host
