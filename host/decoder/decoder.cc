@@ -387,10 +387,34 @@ double Decoder::path_cost(int p, int n) const {
   return cost;
 }
 
+void Decoder::fill_row(std::size_t j, const Node& last, BigramId context,
+                       double context_backoff) {
+  const auto& starts = starts_[j];
+  const std::size_t width = starts.size();
+  double* const row = sweep_row_.data();
+  const auto hits = hits_of(last);
+  const double backoff = last.unigram_backoff;
+  for (std::size_t k = 0; k < width; ++k) row[k] = context_backoff + (backoff + start_costs_[k]);
+  for (const BigramHit& h : hits) row[h.pos] = context_backoff + model_.decoded_cost(h.cost);
+  if (context == kNoBigram) return;
+  // The trigrams (context, n): those whose (last, n) is a bigram, then the lone ones.
+  for (const BigramHit& h : hits) {
+    double cost = 0;
+    const int n = starts[static_cast<std::size_t>(h.pos)];
+    if (model_.find_trigram(context, node(n).word, cost)) row[h.pos] = cost;
+  }
+  const auto lone = model_.lone_trigrams(context);
+  if (!lone.next.empty()) {
+    match_starts(lone.next, sorted_starts_[j], [&](std::size_t at, int pos) {
+      row[pos] = model_.decoded_cost(lone.costs[at]);
+    });
+  }
+}
+
 void Decoder::sweep_boundary(std::size_t j) {
-  // From a word to a word: the best word before each word starting at j, the earlier word
-  // winning a tie. A row holds the path costs from one word ending at j to every word starting
-  // there: the back-offs, then its bigrams, then the trigrams after its best predecessor.
+  // The best node before each word starting at j: the words ending at j, then the combined
+  // nodes, the earlier winning a tie. A row holds the path costs from one of them to every
+  // word starting there (see path_cost).
   const auto& starts = starts_[j];
   const std::size_t width = starts.size();
   start_costs_.resize(width);
@@ -399,34 +423,22 @@ void Decoder::sweep_boundary(std::size_t j) {
   sweep_best_.assign(width, -DBL_MAX);
   sweep_from_.assign(width, -1);
   double* const row = sweep_row_.data();
-  for (int p : ends_[j]) {
+  for (int p : columns_[j]) {
     const Node& pn = node(p);
-    const auto hits = hits_of(pn);
     if (pn.kind == Kind::kBos) {
-      for (std::size_t k = 0; k < width; ++k) row[k] = pn.unigram_backoff + start_costs_[k];
-      for (const BigramHit& h : hits) row[h.pos] = model_.decoded_cost(h.cost);
+      fill_row(j, pn, kNoBigram, 0.0);
+    } else if (pn.kind == Kind::kPair) {
+      // The trigram after the pair's two words; a pair that begins at BOS brings that bigram.
+      const Node& right = node(pn.right);
+      fill_row(j, right, pn.bigram, pn.bigram_backoff);
+      if (node(pn.left).kind == Kind::kBos) {
+        const double first = bigram_backoff_cost(pn.left, pn.right);
+        for (std::size_t k = 0; k < width; ++k) row[k] = first + row[k];
+      }
     } else if (pn.previous < 0) {
       for (std::size_t k = 0; k < width; ++k) row[k] = 0.0;
     } else {
-      const double context_backoff = pn.bigram != kNoBigram ? pn.bigram_backoff : 0.0;
-      const double backoff = pn.unigram_backoff;
-      for (std::size_t k = 0; k < width; ++k)
-        row[k] = context_backoff + (backoff + start_costs_[k]);
-      for (const BigramHit& h : hits) row[h.pos] = context_backoff + model_.decoded_cost(h.cost);
-      if (pn.bigram != kNoBigram) {
-        // The trigrams (previous, p, n): those whose (p, n) is a bigram, then the lone ones.
-        for (const BigramHit& h : hits) {
-          double cost = 0;
-          const int n = starts[static_cast<std::size_t>(h.pos)];
-          if (model_.find_trigram(pn.bigram, node(n).word, cost)) row[h.pos] = cost;
-        }
-        const auto lone = model_.lone_trigrams(pn.bigram);
-        if (!lone.next.empty()) {
-          match_starts(lone.next, sorted_starts_[j], [&](std::size_t at, int pos) {
-            row[pos] = model_.decoded_cost(lone.costs[at]);
-          });
-        }
-      }
+      fill_row(j, pn, pn.bigram, pn.bigram != kNoBigram ? pn.bigram_backoff : 0.0);
     }
     const double base = pn.cost;
     for (std::size_t k = 0; k < width; ++k) {
@@ -455,19 +467,16 @@ void Decoder::forward() {
       if (j < 0) continue;
       double best = -DBL_MAX;
       int best_p = -1;
-      const auto& before = columns_[static_cast<std::size_t>(j)];
-      // The words ending at j come first in their column, in the order of ends_[j].
-      std::size_t k = 0;
+      // A word's best predecessor is the sweep's; a combined node's is found here.
       if (!is_pair(n)) {
         std::tie(best, best_p) = best_words_[static_cast<std::size_t>(n)];
-        k = ends_[static_cast<std::size_t>(j)].size();
-      }
-      for (; k < before.size(); ++k) {
-        const int p = before[k];
-        const double cost = node(p).cost + path_cost(p, n);
-        if (cost > best) {
-          best = cost;
-          best_p = p;
+      } else {
+        for (const int p : columns_[static_cast<std::size_t>(j)]) {
+          const double cost = node(p).cost + path_cost(p, n);
+          if (cost > best) {
+            best = cost;
+            best_p = p;
+          }
         }
       }
       if (best_p < 0) best_p = column.front();

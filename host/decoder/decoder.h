@@ -89,6 +89,9 @@ class Decoder {
   void find_bigram_hits();
   void add_pair_nodes();
   void forward();
+  // Fills sweep_row_ with the path costs from `last` (ending at j) to the words starting at j
+  // when the trigram context is `context`: back-offs, then last's bigrams, then the trigrams.
+  void fill_row(std::size_t j, const Node& last, BigramId context, double context_backoff);
   void sweep_boundary(std::size_t j);
   std::vector<Path> best_path() const;
   std::vector<Path> nbest_paths(int nbest) const;
