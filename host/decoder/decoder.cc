@@ -227,16 +227,16 @@ void Decoder::find_bigram_hits() {
       l.push_back(static_cast<int>(n));
     }
   }
-  // The successor lists are scattered through the index: ask for the heads of all of them
-  // first, so that the merges below do not wait for each one in turn.
+  // The successor lists are scattered through the index: ask for where all of them are, then
+  // for their heads, so that the merges below do not wait for each one in turn.
+  for (std::size_t b = 0; b < boundaries; ++b) {
+    for (int p : ends_[b]) model_.prefetch_bigram_successors(node(p).word);
+  }
   successors_.clear();
   for (std::size_t b = 0; b < boundaries; ++b) {
     for (int p : ends_[b]) {
       const auto s = model_.bigram_successors(node(p).word);
-      if (!s.next.empty()) {
-        __builtin_prefetch(s.next.data());
-        __builtin_prefetch(s.values.data());
-      }
+      if (!s.next.empty()) __builtin_prefetch(s.next.data());
       successors_.push_back(s);
     }
   }
@@ -248,10 +248,10 @@ void Decoder::find_bigram_hits() {
     for (int p : ends_[b]) {
       const std::size_t first = bigram_hits_.size();
       const auto& successors = successors_[next_list++];
+      // (The values are read below, once all are asked for.)
       match_starts(successors.next, sorted, [&](std::size_t at, int pos) {
-        const BigramValue& v = successors.values[at];
-        bigram_hits_.push_back(
-            {pos, successors.first + static_cast<BigramId>(at), v.cost, v.backoff});
+        __builtin_prefetch(successors.values.data() + at);
+        bigram_hits_.push_back({pos, successors.first + static_cast<BigramId>(at), 0, 0});
       }, successors.skips);
       const auto hits = bigram_hits_.begin() + static_cast<std::ptrdiff_t>(first);
       if (bigram_hits_.end() - hits > 1) {
@@ -262,6 +262,11 @@ void Decoder::find_bigram_hits() {
       pn.hits_first = static_cast<int>(first);
       pn.hit_count = static_cast<int>(bigram_hits_.size() - first);
     }
+  }
+  for (BigramHit& h : bigram_hits_) {
+    const BigramValue& v = model_.bigram_value(h.bigram);
+    h.cost = v.cost;
+    h.backoff = v.backoff;
   }
 }
 
@@ -289,6 +294,7 @@ void Decoder::add_pair_nodes() {
       }
     }
   }
+  for (const Context& c : contexts_) model_.prefetch_trigram_list(c.context);
   for (const Context& c : contexts_) {
     const Node& pn = node(c.p);
     const Node& ppn = node(c.pp);

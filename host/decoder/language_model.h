@@ -83,6 +83,16 @@ class LanguageModel {
     std::span<const std::uint32_t> skips;
   };
   Successors bigram_successors(std::uint32_t previous) const;
+  // Hints that the successors of `previous` will be asked for soon.
+  void prefetch_bigram_successors(std::uint32_t previous) const {
+    const auto& ix = image_.index();
+    if (previous < ix.bigram_offsets.size()) {
+      __builtin_prefetch(ix.bigram_offsets.data() + previous);
+      __builtin_prefetch(ix.skip_offsets.data() + previous);
+    }
+  }
+  // The encoded values of a bigram that exists.
+  const BigramValue& bigram_value(BigramId b) const { return image_.index().bigram_values[b]; }
   // All trigrams after the bigram `context`: next words ascending, and their encoded costs.
   struct TrigramSuccessors {
     std::span<const std::uint32_t> next;
@@ -99,6 +109,13 @@ class LanguageModel {
   void prefetch_trigram_successors(BigramId context) const {
     const auto& values = image_.index().bigram_values;
     if (context < values.size()) __builtin_prefetch(values.data() + context);
+  }
+  // The next step, once the context's values are at hand: the head of its list.
+  void prefetch_trigram_list(BigramId context) const {
+    const auto& ix = image_.index();
+    if (context < ix.bigram_values.size()) {
+      __builtin_prefetch(ix.trigram_next.data() + ix.bigram_values[context].trigram_first);
+    }
   }
   double decoded_cost(std::uint16_t q) const { return costs_[q]; }
 
