@@ -1,6 +1,6 @@
 #include "host/ime/composer.h"
 
-#include <map>
+#include <algorithm>
 #include <string_view>
 
 #include "host/ime/romaji_table.h"
@@ -9,24 +9,40 @@
 namespace rozu::host {
 namespace {
 
-// The romaji rules by their input, for exact and prefix look-ups.
+// The romaji rules sorted by their input, with their output as characters. The rules that
+// begin with some keys follow those keys (or the rule spelled by them) in this order.
 class RomajiIndex {
  public:
+  struct Entry {
+    std::string_view input;
+    const RomajiRule* rule;
+    std::u32string output;
+  };
+  // The rule spelled by `keys` (or null), and whether some longer rule begins with them.
+  struct Match {
+    const Entry* exact = nullptr;
+    bool continues = false;
+  };
+
   RomajiIndex() {
-    for (const RomajiRule& rule : romaji_rules()) rules_.emplace(rule.input, &rule);
+    for (const RomajiRule& rule : romaji_rules()) {
+      entries_.push_back({rule.input, &rule, utf8_to_u32(rule.output)});
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.input < b.input; });
   }
-  const RomajiRule* exact(std::string_view keys) const {
-    auto it = rules_.find(keys);
-    return it == rules_.end() ? nullptr : it->second;
-  }
-  // True when some longer rule begins with `keys`.
-  bool continues(std::string_view keys) const {
-    auto it = rules_.upper_bound(keys);
-    return it != rules_.end() && it->first.size() > keys.size() && it->first.starts_with(keys);
+  Match find(std::string_view keys) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), keys,
+                               [](const Entry& e, std::string_view k) { return e.input < k; });
+    Match match;
+    if (it != entries_.end() && it->input == keys) match.exact = &*it++;
+    match.continues = it != entries_.end() && it->input.size() > keys.size() &&
+                      it->input.starts_with(keys);
+    return match;
   }
 
  private:
-  std::map<std::string_view, const RomajiRule*, std::less<>> rules_;
+  std::vector<Entry> entries_;
 };
 
 const RomajiIndex& romaji_index() {
@@ -60,10 +76,10 @@ void Composer::insert(uint8_t byte, InputMode mode) {
     return;
   }
   // Kana input: ASCII keys give their sign or full-width form at once.
-  const RomajiRule* rule = romaji_index().exact(std::string_view(&key, 1));
+  const RomajiIndex::Entry* rule = romaji_index().find(std::string_view(&key, 1)).exact;
   char32_t c = static_cast<unsigned char>(byte);
   if (rule != nullptr && !(key >= 'a' && key <= 'z')) {
-    emit(utf8_to_u32(rule->output), std::u32string_view(&c, 1));
+    emit(rule->output, std::u32string_view(&c, 1));
   } else {
     emit(to_fullwidth_ascii(std::u32string_view(&c, 1)), std::u32string_view(&c, 1));
   }
@@ -71,15 +87,16 @@ void Composer::insert(uint8_t byte, InputMode mode) {
 
 void Composer::insert_romaji(char key) {
   std::string keys = pending_ + key;
-  const RomajiIndex& index = romaji_index();
-  if (index.continues(keys)) {
+  const RomajiIndex::Match match = romaji_index().find(keys);
+  if (match.continues) {
     pending_ = keys;
     return;
   }
-  if (const RomajiRule* rule = index.exact(keys)) {
-    std::string_view used = std::string_view(keys).substr(0, keys.size() - rule->pending.size());
-    emit(utf8_to_u32(rule->output), ascii_u32(used));
-    pending_ = rule->pending;
+  if (const RomajiIndex::Entry* entry = match.exact) {
+    const RomajiRule& rule = *entry->rule;
+    std::string_view used = std::string_view(keys).substr(0, keys.size() - rule.pending.size());
+    emit(entry->output, ascii_u32(used));
+    pending_ = rule.pending;
     return;
   }
   if (!pending_.empty()) {
@@ -95,8 +112,9 @@ void Composer::flush_pending() {
   if (pending_.empty()) return;
   std::string keys = pending_;
   pending_.clear();
-  if (const RomajiRule* rule = romaji_index().exact(keys); rule != nullptr && rule->pending.empty()) {
-    emit(utf8_to_u32(rule->output), ascii_u32(keys));
+  if (const RomajiIndex::Entry* entry = romaji_index().find(keys).exact;
+      entry != nullptr && entry->rule->pending.empty()) {
+    emit(entry->output, ascii_u32(keys));
     return;
   }
   std::u32string raw = ascii_u32(keys);
@@ -126,9 +144,14 @@ void Composer::clear() {
 
 std::u32string Composer::preedit() const {
   std::u32string out;
-  for (const Unit& unit : units_) out.push_back(unit.kana);
-  out += ascii_u32(pending_);
+  preedit(out);
   return out;
+}
+
+void Composer::preedit(std::u32string& out) const {
+  out.clear();
+  for (const Unit& unit : units_) out.push_back(unit.kana);
+  out.append(pending_.begin(), pending_.end());
 }
 
 std::u32string Composer::reading() const {

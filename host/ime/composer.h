@@ -21,6 +21,8 @@ class Composer {
 
   // What is shown: the kana so far, then the pending keys as typed.
   std::u32string preedit() const;
+  // The same into `out`, whose storage is reused.
+  void preedit(std::u32string& out) const;
   // The kana with the pending keys resolved (a trailing n gives ん), as conversion sees them.
   std::u32string reading() const;
   // The keys typed, for the alphanumeric forms.

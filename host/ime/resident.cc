@@ -91,6 +91,8 @@ class Resident : public ResidentIme {
   uint16_t pass_unused_ = 1;    // code 0x481
   bool guide_held_ = false;     // between codes 2 and 1
   std::string composition_, composition_attrs_;
+  std::string previous_text_, previous_attrs_;  // what they were before the last key
+  std::vector<Session::Span> spans_;             // the session's composition, reused
   // The characters composition_ was made from; the bytes up to each of the first
   // shown_fitted_ of them (those before the first that did not fit).
   struct ShownChar {
@@ -190,17 +192,21 @@ bool Resident::encode_composition() {
   // The characters as shown, with their attributes, and where each span begins.
   std::vector<ShownChar>& shown = shown_scratch_;
   shown.clear();
-  const std::vector<Session::Span> spans = session_.composition();
-  for (size_t i = 0; i < spans.size(); ++i) {
-    for (char32_t c : spans[i].text) shown.push_back({c, spans[i].attr, static_cast<uint32_t>(i)});
+  session_.composition(spans_);
+  for (size_t i = 0; i < spans_.size(); ++i) {
+    for (char32_t c : spans_[i].text) shown.push_back({c, spans_[i].attr, static_cast<uint32_t>(i)});
   }
   // What the last key left is kept as far as the characters agree and all of them fitted.
   const size_t limit = std::min({shown.size(), shown_.size(), shown_fitted_});
   size_t keep = 0;
   while (keep < limit && shown[keep] == shown_[keep]) ++keep;
   const size_t bytes_kept = keep == 0 ? 0 : shown_ends_[keep - 1];
-  std::string text = composition_.substr(0, bytes_kept);
-  std::string attrs = composition_attrs_.substr(0, bytes_kept);
+  std::swap(composition_, previous_text_);
+  std::swap(composition_attrs_, previous_attrs_);
+  std::string& text = composition_;
+  std::string& attrs = composition_attrs_;
+  text.assign(previous_text_, 0, bytes_kept);
+  attrs.assign(previous_attrs_, 0, bytes_kept);
   shown_ends_.resize(keep);
   shown_fitted_ = shown.size();
   for (size_t k = keep; k < shown.size(); ++k) {
@@ -216,10 +222,7 @@ bool Resident::encode_composition() {
     shown_ends_.push_back(text.size());
   }
   std::swap(shown_, shown);
-  const bool changed = text != composition_ || attrs != composition_attrs_;
-  composition_ = std::move(text);
-  composition_attrs_ = std::move(attrs);
-  return changed;
+  return text != previous_text_ || attrs != previous_attrs_;
 }
 
 void Resident::key(Regs& regs) {
