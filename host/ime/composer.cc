@@ -9,12 +9,14 @@
 namespace rozu::host {
 namespace {
 
-// The romaji rules sorted by their input, with their output as characters. The rules that
-// begin with some keys follow those keys (or the rule spelled by them) in this order.
+// The romaji rules sorted by their input, with their output as characters. An input of up to
+// four keys is packed into a number, first key highest, so that the numbers sort as the inputs
+// do and the rules that begin with some keys follow those keys (or the rule spelled by them).
 class RomajiIndex {
  public:
   struct Entry {
-    std::string_view input;
+    uint32_t packed;
+    size_t length;
     const RomajiRule* rule;
     std::u32string output;
   };
@@ -26,22 +28,37 @@ class RomajiIndex {
 
   RomajiIndex() {
     for (const RomajiRule& rule : romaji_rules()) {
-      entries_.push_back({rule.input, &rule, utf8_to_u32(rule.output)});
+      entries_.push_back({pack(rule.input), rule.input.size(), &rule, utf8_to_u32(rule.output)});
     }
     std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& a, const Entry& b) { return a.input < b.input; });
+              [](const Entry& a, const Entry& b) { return a.packed < b.packed; });
   }
   Match find(std::string_view keys) const {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), keys,
-                               [](const Entry& e, std::string_view k) { return e.input < k; });
     Match match;
-    if (it != entries_.end() && it->input == keys) match.exact = &*it++;
-    match.continues = it != entries_.end() && it->input.size() > keys.size() &&
-                      it->input.starts_with(keys);
+    if (keys.size() > kMaxKeys) return match;
+    const uint32_t packed = pack(keys);
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), packed,
+                               [](const Entry& e, uint32_t p) { return e.packed < p; });
+    if (it != entries_.end() && it->packed == packed && it->length == keys.size()) {
+      match.exact = &*it++;
+    }
+    // Within the rest, the keys of `keys.size()` keys and their prefix: the high bytes.
+    const uint32_t mask = keys.empty() ? 0 : ~0u << (8 * (kMaxKeys - keys.size()));
+    match.continues =
+        it != entries_.end() && it->length > keys.size() && (it->packed & mask) == packed;
     return match;
   }
 
  private:
+  static constexpr size_t kMaxKeys = 4;
+  static uint32_t pack(std::string_view keys) {
+    uint32_t packed = 0;
+    for (size_t i = 0; i < kMaxKeys; ++i) {
+      packed = (packed << 8) | (i < keys.size() ? static_cast<unsigned char>(keys[i]) : 0u);
+    }
+    return packed;
+  }
+
   std::vector<Entry> entries_;
 };
 
@@ -149,9 +166,10 @@ std::u32string Composer::preedit() const {
 }
 
 void Composer::preedit(std::u32string& out) const {
-  out.clear();
-  for (const Unit& unit : units_) out.push_back(unit.kana);
-  out.append(pending_.begin(), pending_.end());
+  out.resize(units_.size() + pending_.size());
+  char32_t* at = out.data();
+  for (const Unit& unit : units_) *at++ = unit.kana;
+  for (char key : pending_) *at++ = static_cast<char32_t>(key);
 }
 
 std::u32string Composer::reading() const {

@@ -92,16 +92,10 @@ class Resident : public ResidentIme {
   bool guide_held_ = false;     // between codes 2 and 1
   std::string composition_, composition_attrs_;
   std::string previous_text_, previous_attrs_;  // what they were before the last key
-  std::vector<Session::Span> spans_;             // the session's composition, reused
-  // The characters composition_ was made from; the bytes up to each of the first
-  // shown_fitted_ of them (those before the first that did not fit).
-  struct ShownChar {
-    char32_t c;
-    uint8_t attr;
-    uint32_t span;
-    bool operator==(const ShownChar&) const = default;
-  };
-  std::vector<ShownChar> shown_, shown_scratch_;
+  // The session's composition at this key and the last (their storage is reused), and the
+  // bytes up to each of the first shown_fitted_ characters (those before the first that did
+  // not fit).
+  std::vector<Session::Span> spans_, previous_spans_;
   std::vector<size_t> shown_ends_;
   size_t shown_fitted_ = 0;
   GuideLine guide_;
@@ -189,17 +183,21 @@ void Resident::write_guide(const Regs& regs, uint16_t& flags) {
 }
 
 bool Resident::encode_composition() {
-  // The characters as shown, with their attributes, and where each span begins.
-  std::vector<ShownChar>& shown = shown_scratch_;
-  shown.clear();
+  std::swap(spans_, previous_spans_);
   session_.composition(spans_);
-  for (size_t i = 0; i < spans_.size(); ++i) {
-    for (char32_t c : spans_[i].text) shown.push_back({c, spans_[i].attr, static_cast<uint32_t>(i)});
-  }
-  // What the last key left is kept as far as the characters agree and all of them fitted.
-  const size_t limit = std::min({shown.size(), shown_.size(), shown_fitted_});
+  // What the last key left is kept as far as the characters (and their spans and attributes)
+  // agree and all of them fitted.
   size_t keep = 0;
-  while (keep < limit && shown[keep] == shown_[keep]) ++keep;
+  for (size_t i = 0; i < spans_.size() && i < previous_spans_.size(); ++i) {
+    const std::u32string& now = spans_[i].text;
+    const std::u32string& before = previous_spans_[i].text;
+    if (spans_[i].attr != previous_spans_[i].attr) break;
+    const auto same = static_cast<size_t>(
+        std::mismatch(now.begin(), now.end(), before.begin(), before.end()).first - now.begin());
+    keep += same;
+    if (same < now.size() || same < before.size()) break;
+  }
+  keep = std::min(keep, shown_fitted_);
   const size_t bytes_kept = keep == 0 ? 0 : shown_ends_[keep - 1];
   std::swap(composition_, previous_text_);
   std::swap(composition_attrs_, previous_attrs_);
@@ -208,20 +206,26 @@ bool Resident::encode_composition() {
   text.assign(previous_text_, 0, bytes_kept);
   attrs.assign(previous_attrs_, 0, bytes_kept);
   shown_ends_.resize(keep);
-  shown_fitted_ = shown.size();
-  for (size_t k = keep; k < shown.size(); ++k) {
-    const std::string& bytes = encoder_.encode(shown[k].c);
-    if (text.size() + bytes.size() > kAreaSize) {
-      // The rest of this span is left out; the next span may still fit.
-      if (shown_fitted_ == shown.size()) shown_fitted_ = k;
-      while (k + 1 < shown.size() && shown[k + 1].span == shown[k].span) ++k;
-      continue;
+  size_t total = 0;
+  for (const Session::Span& span : spans_) total += span.text.size();
+  shown_fitted_ = total;
+  size_t begin = 0;  // where the span begins among all the characters
+  for (const Session::Span& span : spans_) {
+    const std::u32string& chars = span.text;
+    const size_t first = keep > begin ? keep - begin : 0;
+    for (size_t j = first; j < chars.size(); ++j) {
+      const std::string& bytes = encoder_.encode(chars[j]);
+      if (text.size() + bytes.size() > kAreaSize) {
+        // The rest of this span is left out; the next span may still fit.
+        if (shown_fitted_ == total) shown_fitted_ = begin + j;
+        break;
+      }
+      text += bytes;
+      attrs.append(bytes.size(), static_cast<char>(span.attr));
+      shown_ends_.push_back(text.size());
     }
-    text += bytes;
-    attrs.append(bytes.size(), static_cast<char>(shown[k].attr));
-    shown_ends_.push_back(text.size());
+    begin += chars.size();
   }
-  std::swap(shown_, shown);
   return text != previous_text_ || attrs != previous_attrs_;
 }
 
