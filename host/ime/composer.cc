@@ -75,11 +75,11 @@ void Composer::insert(uint8_t byte, InputMode mode) {
   if (byte >= 0xA1 && byte <= 0xDF) {
     flush_pending();
     char32_t kana = halfwidth_kana_to_hiragana(byte);
-    if ((kana == U'゛' || kana == U'゜') && !units_.empty()) {
-      char32_t joined = join_voicing_mark(units_.back().kana, kana);
+    if ((kana == U'゛' || kana == U'゜') && !kana_.empty()) {
+      char32_t joined = join_voicing_mark(kana_.back(), kana);
       if (joined != 0) {
-        units_.back().kana = joined;
-        units_.back().keys.push_back(kana);
+        kana_.back() = joined;
+        unit_keys_.back().push_back(kana);
         return;
       }
     }
@@ -140,7 +140,8 @@ void Composer::flush_pending() {
 
 void Composer::emit(std::u32string_view kana, std::u32string_view keys) {
   for (size_t i = 0; i < kana.size(); ++i) {
-    units_.push_back({kana[i], i == 0 ? std::u32string(keys) : std::u32string()});
+    kana_.push_back(kana[i]);
+    unit_keys_.emplace_back(i == 0 ? keys : std::u32string_view());
   }
 }
 
@@ -149,13 +150,15 @@ bool Composer::backspace() {
     pending_.pop_back();
     return true;
   }
-  if (units_.empty()) return false;
-  units_.pop_back();
+  if (kana_.empty()) return false;
+  kana_.pop_back();
+  unit_keys_.pop_back();
   return true;
 }
 
 void Composer::clear() {
-  units_.clear();
+  kana_.clear();
+  unit_keys_.clear();
   pending_.clear();
 }
 
@@ -166,10 +169,8 @@ std::u32string Composer::preedit() const {
 }
 
 void Composer::preedit(std::u32string& out) const {
-  out.resize(units_.size() + pending_.size());
-  char32_t* at = out.data();
-  for (const Unit& unit : units_) *at++ = unit.kana;
-  for (char key : pending_) *at++ = static_cast<char32_t>(key);
+  out.assign(kana_);
+  for (char key : pending_) out.push_back(static_cast<char32_t>(key));
 }
 
 std::u32string Composer::reading() const {
@@ -180,7 +181,7 @@ std::u32string Composer::reading() const {
 
 std::u32string Composer::keys() const {
   std::u32string out;
-  for (const Unit& unit : units_) out += unit.keys;
+  for (const std::u32string& keys : unit_keys_) out += keys;
   out += ascii_u32(pending_);
   return out;
 }
