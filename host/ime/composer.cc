@@ -103,25 +103,23 @@ void Composer::insert(uint8_t byte, InputMode mode) {
 }
 
 void Composer::insert_romaji(char key) {
-  std::string keys = pending_ + key;
-  const RomajiIndex::Match match = romaji_index().find(keys);
-  if (match.continues) {
-    pending_ = keys;
-    return;
-  }
+  pending_.push_back(key);
+  const RomajiIndex::Match match = romaji_index().find(pending_);
+  if (match.continues) return;
   if (const RomajiIndex::Entry* entry = match.exact) {
-    const RomajiRule& rule = *entry->rule;
-    std::string_view used = std::string_view(keys).substr(0, keys.size() - rule.pending.size());
-    emit(entry->output, ascii_u32(used));
-    pending_ = rule.pending;
+    const std::string_view pending_after = entry->rule->pending;
+    emit(entry->output, ascii_u32(std::string_view(pending_).substr(
+                            0, pending_.size() - pending_after.size())));
+    pending_.assign(pending_after);
     return;
   }
+  pending_.pop_back();
   if (!pending_.empty()) {
     flush_pending();
     insert_romaji(key);
     return;
   }
-  std::u32string raw = ascii_u32(keys);
+  std::u32string raw = ascii_u32(std::string_view(&key, 1));
   emit(to_fullwidth_ascii(raw), raw);
 }
 

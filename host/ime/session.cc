@@ -1,6 +1,7 @@
 #include "host/ime/session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/ime/guide.h"
 #include "host/ime/text.h"
@@ -139,7 +140,7 @@ void Session::commit_kana(KeyResult& result) {
   context_.composer.finish();
   result.status = kStatusCommitted;
   result.commit = context_.composer.preedit();
-  take_back_ = context_;
+  take_back_ = std::move(context_);
   context_ = {};
 }
 
@@ -250,7 +251,7 @@ void Session::commit_all(KeyResult& result) {
                        context_.clauses[i].candidates[context_.chosen[i]]);
     }
   }
-  take_back_ = context_;
+  take_back_ = std::move(context_);
   context_ = {};
 }
 
