@@ -108,8 +108,8 @@ void Composer::insert_romaji(char key) {
   if (match.continues) return;
   if (const RomajiIndex::Entry* entry = match.exact) {
     const std::string_view pending_after = entry->rule->pending;
-    emit(entry->output, ascii_u32(std::string_view(pending_).substr(
-                            0, pending_.size() - pending_after.size())));
+    emit(entry->output,
+         ascii_u32(std::string_view(pending_).substr(0, pending_.size() - pending_after.size())));
     pending_.assign(pending_after);
     return;
   }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,10 +14,10 @@
 #include "host/ime/decoder_converter.h"
 #include "host/ime/guide.h"
 #include "host/ime/learning.h"
+#include "host/ime/param_block.h"
 #include "host/ime/session.h"
 #include "host/ime/table_converter.h"
 #include "host/machine/layout.h"
-#include "host/ime/param_block.h"
 #include "host/machine/machine.h"
 
 namespace rozu::host {
@@ -40,6 +42,20 @@ constexpr uint16_t kGuideAttrArea = 0x4100;
 constexpr size_t kAreaSize = 0x1000;
 
 constexpr uint16_t kContextWord = 0x0001;
+
+// How many characters `a` and `b` begin with in common; compared a block at a time first, as
+// the texts of one key and the next mostly agree.
+size_t common_prefix(std::u32string_view a, std::u32string_view b) {
+  constexpr size_t kBlock = 8;
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i + kBlock <= n &&
+         std::memcmp(a.data() + i, b.data() + i, kBlock * sizeof(char32_t)) == 0) {
+    i += kBlock;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
 
 class Resident : public ResidentIme {
  public:
@@ -192,8 +208,7 @@ bool Resident::encode_composition() {
     const std::u32string& now = spans_[i].text;
     const std::u32string& before = previous_spans_[i].text;
     if (spans_[i].attr != previous_spans_[i].attr) break;
-    const auto same = static_cast<size_t>(
-        std::mismatch(now.begin(), now.end(), before.begin(), before.end()).first - now.begin());
+    const size_t same = common_prefix(now, before);
     keep += same;
     if (same < now.size() || same < before.size()) break;
   }
