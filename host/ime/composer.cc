@@ -1,6 +1,6 @@
 #include "host/ime/composer.h"
 
-#include <map>
+#include <algorithm>
 #include <string_view>
 
 #include "host/ime/romaji_table.h"
@@ -9,24 +9,57 @@
 namespace rozu::host {
 namespace {
 
-// The romaji rules by their input, for exact and prefix look-ups.
+// The romaji rules sorted by their input, with their output as characters. An input of up to
+// four keys is packed into a number, first key highest, so that the numbers sort as the inputs
+// do and the rules that begin with some keys follow those keys (or the rule spelled by them).
 class RomajiIndex {
  public:
+  struct Entry {
+    uint32_t packed;
+    size_t length;
+    const RomajiRule* rule;
+    std::u32string output;
+  };
+  // The rule spelled by `keys` (or null), and whether some longer rule begins with them.
+  struct Match {
+    const Entry* exact = nullptr;
+    bool continues = false;
+  };
+
   RomajiIndex() {
-    for (const RomajiRule& rule : romaji_rules()) rules_.emplace(rule.input, &rule);
+    for (const RomajiRule& rule : romaji_rules()) {
+      entries_.push_back({pack(rule.input), rule.input.size(), &rule, utf8_to_u32(rule.output)});
+    }
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.packed < b.packed; });
   }
-  const RomajiRule* exact(std::string_view keys) const {
-    auto it = rules_.find(keys);
-    return it == rules_.end() ? nullptr : it->second;
-  }
-  // True when some longer rule begins with `keys`.
-  bool continues(std::string_view keys) const {
-    auto it = rules_.upper_bound(keys);
-    return it != rules_.end() && it->first.size() > keys.size() && it->first.starts_with(keys);
+  Match find(std::string_view keys) const {
+    Match match;
+    if (keys.size() > kMaxKeys) return match;
+    const uint32_t packed = pack(keys);
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), packed,
+                               [](const Entry& e, uint32_t p) { return e.packed < p; });
+    if (it != entries_.end() && it->packed == packed && it->length == keys.size()) {
+      match.exact = &*it++;
+    }
+    // Within the rest, the keys of `keys.size()` keys and their prefix: the high bytes.
+    const uint32_t mask = keys.empty() ? 0 : ~0u << (8 * (kMaxKeys - keys.size()));
+    match.continues =
+        it != entries_.end() && it->length > keys.size() && (it->packed & mask) == packed;
+    return match;
   }
 
  private:
-  std::map<std::string_view, const RomajiRule*, std::less<>> rules_;
+  static constexpr size_t kMaxKeys = 4;
+  static uint32_t pack(std::string_view keys) {
+    uint32_t packed = 0;
+    for (size_t i = 0; i < kMaxKeys; ++i) {
+      packed = (packed << 8) | (i < keys.size() ? static_cast<unsigned char>(keys[i]) : 0u);
+    }
+    return packed;
+  }
+
+  std::vector<Entry> entries_;
 };
 
 const RomajiIndex& romaji_index() {
@@ -42,11 +75,11 @@ void Composer::insert(uint8_t byte, InputMode mode) {
   if (byte >= 0xA1 && byte <= 0xDF) {
     flush_pending();
     char32_t kana = halfwidth_kana_to_hiragana(byte);
-    if ((kana == U'゛' || kana == U'゜') && !units_.empty()) {
-      char32_t joined = join_voicing_mark(units_.back().kana, kana);
+    if ((kana == U'゛' || kana == U'゜') && !kana_.empty()) {
+      char32_t joined = join_voicing_mark(kana_.back(), kana);
       if (joined != 0) {
-        units_.back().kana = joined;
-        units_.back().keys.push_back(kana);
+        kana_.back() = joined;
+        unit_keys_.back().push_back(kana);
         return;
       }
     }
@@ -60,34 +93,33 @@ void Composer::insert(uint8_t byte, InputMode mode) {
     return;
   }
   // Kana input: ASCII keys give their sign or full-width form at once.
-  const RomajiRule* rule = romaji_index().exact(std::string_view(&key, 1));
+  const RomajiIndex::Entry* rule = romaji_index().find(std::string_view(&key, 1)).exact;
   char32_t c = static_cast<unsigned char>(byte);
   if (rule != nullptr && !(key >= 'a' && key <= 'z')) {
-    emit(utf8_to_u32(rule->output), std::u32string_view(&c, 1));
+    emit(rule->output, std::u32string_view(&c, 1));
   } else {
     emit(to_fullwidth_ascii(std::u32string_view(&c, 1)), std::u32string_view(&c, 1));
   }
 }
 
 void Composer::insert_romaji(char key) {
-  std::string keys = pending_ + key;
-  const RomajiIndex& index = romaji_index();
-  if (index.continues(keys)) {
-    pending_ = keys;
+  pending_.push_back(key);
+  const RomajiIndex::Match match = romaji_index().find(pending_);
+  if (match.continues) return;
+  if (const RomajiIndex::Entry* entry = match.exact) {
+    const std::string_view pending_after = entry->rule->pending;
+    emit(entry->output,
+         ascii_u32(std::string_view(pending_).substr(0, pending_.size() - pending_after.size())));
+    pending_.assign(pending_after);
     return;
   }
-  if (const RomajiRule* rule = index.exact(keys)) {
-    std::string_view used = std::string_view(keys).substr(0, keys.size() - rule->pending.size());
-    emit(utf8_to_u32(rule->output), ascii_u32(used));
-    pending_ = rule->pending;
-    return;
-  }
+  pending_.pop_back();
   if (!pending_.empty()) {
     flush_pending();
     insert_romaji(key);
     return;
   }
-  std::u32string raw = ascii_u32(keys);
+  std::u32string raw = ascii_u32(std::string_view(&key, 1));
   emit(to_fullwidth_ascii(raw), raw);
 }
 
@@ -95,8 +127,9 @@ void Composer::flush_pending() {
   if (pending_.empty()) return;
   std::string keys = pending_;
   pending_.clear();
-  if (const RomajiRule* rule = romaji_index().exact(keys); rule != nullptr && rule->pending.empty()) {
-    emit(utf8_to_u32(rule->output), ascii_u32(keys));
+  if (const RomajiIndex::Entry* entry = romaji_index().find(keys).exact;
+      entry != nullptr && entry->rule->pending.empty()) {
+    emit(entry->output, ascii_u32(keys));
     return;
   }
   std::u32string raw = ascii_u32(keys);
@@ -105,7 +138,8 @@ void Composer::flush_pending() {
 
 void Composer::emit(std::u32string_view kana, std::u32string_view keys) {
   for (size_t i = 0; i < kana.size(); ++i) {
-    units_.push_back({kana[i], i == 0 ? std::u32string(keys) : std::u32string()});
+    kana_.push_back(kana[i]);
+    unit_keys_.emplace_back(i == 0 ? keys : std::u32string_view());
   }
 }
 
@@ -114,21 +148,27 @@ bool Composer::backspace() {
     pending_.pop_back();
     return true;
   }
-  if (units_.empty()) return false;
-  units_.pop_back();
+  if (kana_.empty()) return false;
+  kana_.pop_back();
+  unit_keys_.pop_back();
   return true;
 }
 
 void Composer::clear() {
-  units_.clear();
+  kana_.clear();
+  unit_keys_.clear();
   pending_.clear();
 }
 
 std::u32string Composer::preedit() const {
   std::u32string out;
-  for (const Unit& unit : units_) out.push_back(unit.kana);
-  out += ascii_u32(pending_);
+  preedit(out);
   return out;
+}
+
+void Composer::preedit(std::u32string& out) const {
+  out.assign(kana_);
+  for (char key : pending_) out.push_back(static_cast<char32_t>(key));
 }
 
 std::u32string Composer::reading() const {
@@ -139,7 +179,7 @@ std::u32string Composer::reading() const {
 
 std::u32string Composer::keys() const {
   std::u32string out;
-  for (const Unit& unit : units_) out += unit.keys;
+  for (const std::u32string& keys : unit_keys_) out += keys;
   out += ascii_u32(pending_);
   return out;
 }

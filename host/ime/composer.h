@@ -17,10 +17,12 @@ class Composer {
   // Deletes the last character (a pending key first). False when there was nothing to delete.
   bool backspace();
   void clear();
-  bool empty() const { return units_.empty() && pending_.empty(); }
+  bool empty() const { return kana_.empty() && pending_.empty(); }
 
   // What is shown: the kana so far, then the pending keys as typed.
   std::u32string preedit() const;
+  // The same into `out`, whose storage is reused.
+  void preedit(std::u32string& out) const;
   // The kana with the pending keys resolved (a trailing n gives ん), as conversion sees them.
   std::u32string reading() const;
   // The keys typed, for the alphanumeric forms.
@@ -31,17 +33,14 @@ class Composer {
   friend bool operator==(const Composer&, const Composer&) = default;
 
  private:
-  struct Unit {
-    char32_t kana;
-    std::u32string keys;
-    friend bool operator==(const Unit&, const Unit&) = default;
-  };
-
   void insert_romaji(char key);
   void emit(std::u32string_view kana, std::u32string_view keys);
   void flush_pending();
 
-  std::vector<Unit> units_;
+  // The kana so far, one character a unit, and the keys of each unit (a rule's keys go with
+  // its first character; a joined voicing mark goes with its kana).
+  std::u32string kana_;
+  std::vector<std::u32string> unit_keys_;
   std::string pending_;
 };
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,10 +14,10 @@
 #include "host/ime/decoder_converter.h"
 #include "host/ime/guide.h"
 #include "host/ime/learning.h"
+#include "host/ime/param_block.h"
 #include "host/ime/session.h"
 #include "host/ime/table_converter.h"
 #include "host/machine/layout.h"
-#include "host/ime/param_block.h"
 #include "host/machine/machine.h"
 
 namespace rozu::host {
@@ -40,6 +42,20 @@ constexpr uint16_t kGuideAttrArea = 0x4100;
 constexpr size_t kAreaSize = 0x1000;
 
 constexpr uint16_t kContextWord = 0x0001;
+
+// How many characters `a` and `b` begin with in common; compared a block at a time first, as
+// the texts of one key and the next mostly agree.
+size_t common_prefix(std::u32string_view a, std::u32string_view b) {
+  constexpr size_t kBlock = 8;
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i + kBlock <= n &&
+         std::memcmp(a.data() + i, b.data() + i, kBlock * sizeof(char32_t)) == 0) {
+    i += kBlock;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
 
 class Resident : public ResidentIme {
  public:
@@ -91,15 +107,11 @@ class Resident : public ResidentIme {
   uint16_t pass_unused_ = 1;    // code 0x481
   bool guide_held_ = false;     // between codes 2 and 1
   std::string composition_, composition_attrs_;
-  // The characters composition_ was made from; the bytes up to each of the first
-  // shown_fitted_ of them (those before the first that did not fit).
-  struct ShownChar {
-    char32_t c;
-    uint8_t attr;
-    uint32_t span;
-    bool operator==(const ShownChar&) const = default;
-  };
-  std::vector<ShownChar> shown_, shown_scratch_;
+  std::string previous_text_, previous_attrs_;  // what they were before the last key
+  // The session's composition at this key and the last (their storage is reused), and the
+  // bytes up to each of the first shown_fitted_ characters (those before the first that did
+  // not fit).
+  std::vector<Session::Span> spans_, previous_spans_;
   std::vector<size_t> shown_ends_;
   size_t shown_fitted_ = 0;
   GuideLine guide_;
@@ -187,39 +199,49 @@ void Resident::write_guide(const Regs& regs, uint16_t& flags) {
 }
 
 bool Resident::encode_composition() {
-  // The characters as shown, with their attributes, and where each span begins.
-  std::vector<ShownChar>& shown = shown_scratch_;
-  shown.clear();
-  const std::vector<Session::Span> spans = session_.composition();
-  for (size_t i = 0; i < spans.size(); ++i) {
-    for (char32_t c : spans[i].text) shown.push_back({c, spans[i].attr, static_cast<uint32_t>(i)});
-  }
-  // What the last key left is kept as far as the characters agree and all of them fitted.
-  const size_t limit = std::min({shown.size(), shown_.size(), shown_fitted_});
+  std::swap(spans_, previous_spans_);
+  session_.composition(spans_);
+  // What the last key left is kept as far as the characters (and their spans and attributes)
+  // agree and all of them fitted.
   size_t keep = 0;
-  while (keep < limit && shown[keep] == shown_[keep]) ++keep;
-  const size_t bytes_kept = keep == 0 ? 0 : shown_ends_[keep - 1];
-  std::string text = composition_.substr(0, bytes_kept);
-  std::string attrs = composition_attrs_.substr(0, bytes_kept);
-  shown_ends_.resize(keep);
-  shown_fitted_ = shown.size();
-  for (size_t k = keep; k < shown.size(); ++k) {
-    const std::string& bytes = encoder_.encode(shown[k].c);
-    if (text.size() + bytes.size() > kAreaSize) {
-      // The rest of this span is left out; the next span may still fit.
-      if (shown_fitted_ == shown.size()) shown_fitted_ = k;
-      while (k + 1 < shown.size() && shown[k + 1].span == shown[k].span) ++k;
-      continue;
-    }
-    text += bytes;
-    attrs.append(bytes.size(), static_cast<char>(shown[k].attr));
-    shown_ends_.push_back(text.size());
+  for (size_t i = 0; i < spans_.size() && i < previous_spans_.size(); ++i) {
+    const std::u32string& now = spans_[i].text;
+    const std::u32string& before = previous_spans_[i].text;
+    if (spans_[i].attr != previous_spans_[i].attr) break;
+    const size_t same = common_prefix(now, before);
+    keep += same;
+    if (same < now.size() || same < before.size()) break;
   }
-  std::swap(shown_, shown);
-  const bool changed = text != composition_ || attrs != composition_attrs_;
-  composition_ = std::move(text);
-  composition_attrs_ = std::move(attrs);
-  return changed;
+  keep = std::min(keep, shown_fitted_);
+  const size_t bytes_kept = keep == 0 ? 0 : shown_ends_[keep - 1];
+  std::swap(composition_, previous_text_);
+  std::swap(composition_attrs_, previous_attrs_);
+  std::string& text = composition_;
+  std::string& attrs = composition_attrs_;
+  text.assign(previous_text_, 0, bytes_kept);
+  attrs.assign(previous_attrs_, 0, bytes_kept);
+  shown_ends_.resize(keep);
+  size_t total = 0;
+  for (const Session::Span& span : spans_) total += span.text.size();
+  shown_fitted_ = total;
+  size_t begin = 0;  // where the span begins among all the characters
+  for (const Session::Span& span : spans_) {
+    const std::u32string& chars = span.text;
+    const size_t first = keep > begin ? keep - begin : 0;
+    for (size_t j = first; j < chars.size(); ++j) {
+      const std::string& bytes = encoder_.encode(chars[j]);
+      if (text.size() + bytes.size() > kAreaSize) {
+        // The rest of this span is left out; the next span may still fit.
+        if (shown_fitted_ == total) shown_fitted_ = begin + j;
+        break;
+      }
+      text += bytes;
+      attrs.append(bytes.size(), static_cast<char>(span.attr));
+      shown_ends_.push_back(text.size());
+    }
+    begin += chars.size();
+  }
+  return text != previous_text_ || attrs != previous_attrs_;
 }
 
 void Resident::key(Regs& regs) {

@@ -1,6 +1,7 @@
 #include "host/ime/session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/ime/guide.h"
 #include "host/ime/text.h"
@@ -62,21 +63,25 @@ std::u32string Session::chosen_text() const {
   return text;
 }
 
-std::vector<Session::Span> Session::composition() const {
-  std::vector<Span> spans;
+void Session::composition(std::vector<Span>& spans) const {
   switch (context_.state) {
-    case SessionState::kEmpty: break;
+    case SessionState::kEmpty:
+      spans.clear();
+      break;
     case SessionState::kComposing:
-      spans.push_back({context_.composer.preedit(), kAttrComposing});
+      spans.resize(1);
+      context_.composer.preedit(spans[0].text);
+      spans[0].attr = kAttrComposing;
       break;
     case SessionState::kConverting:
+      spans.resize(context_.clauses.size());
       for (size_t i = 0; i < context_.clauses.size(); ++i) {
-        spans.push_back({utf8_to_u32(context_.clauses[i].candidates[context_.chosen[i]]),
-                         i == context_.focus ? kAttrFocus : kAttrClause});
+        spans[i].text.clear();
+        append_utf8_to_u32(context_.clauses[i].candidates[context_.chosen[i]], spans[i].text);
+        spans[i].attr = i == context_.focus ? kAttrFocus : kAttrClause;
       }
       break;
   }
-  return spans;
 }
 
 void Session::limit(Clause& clause) const {
@@ -135,7 +140,7 @@ void Session::commit_kana(KeyResult& result) {
   context_.composer.finish();
   result.status = kStatusCommitted;
   result.commit = context_.composer.preedit();
-  take_back_ = context_;
+  take_back_ = std::move(context_);
   context_ = {};
 }
 
@@ -246,7 +251,7 @@ void Session::commit_all(KeyResult& result) {
                        context_.clauses[i].candidates[context_.chosen[i]]);
     }
   }
-  take_back_ = context_;
+  take_back_ = std::move(context_);
   context_ = {};
 }
 

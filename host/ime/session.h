@@ -59,12 +59,13 @@ class Session {
   // Drops the composition and conversion (the take-back stays).
   void reset() { context_ = {}; }
 
-  // The composition as shown: runs of text with their attribute bytes.
+  // The composition as shown: runs of text with their attribute bytes, into `spans` (whose
+  // storage is reused from call to call).
   struct Span {
     std::u32string text;
     uint8_t attr;
   };
-  std::vector<Span> composition() const;
+  void composition(std::vector<Span>& spans) const;
 
  private:
   InputMode input_mode() const;

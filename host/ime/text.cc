@@ -24,6 +24,11 @@ bool is_katakana(char32_t c) { return c >= U'ァ' && c <= U'ヶ'; }
 
 std::u32string utf8_to_u32(std::string_view text) {
   std::u32string out;
+  append_utf8_to_u32(text, out);
+  return out;
+}
+
+void append_utf8_to_u32(std::string_view text, std::u32string& out) {
   for (size_t i = 0; i < text.size();) {
     auto b = static_cast<unsigned char>(text[i]);
     int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
@@ -34,7 +39,6 @@ std::u32string utf8_to_u32(std::string_view text) {
     }
     out.push_back(c);
   }
-  return out;
 }
 
 std::string u32_to_utf8(std::u32string_view text) {

@@ -12,6 +12,8 @@
 namespace rozu::host {
 
 std::u32string utf8_to_u32(std::string_view text);
+// The same appended to `out`.
+void append_utf8_to_u32(std::string_view text, std::u32string& out);
 std::string u32_to_utf8(std::u32string_view text);
 // True when `text` is well-formed UTF-8.
 bool valid_utf8(std::string_view text);

@@ -130,6 +130,16 @@ void Machine::poke(uint16_t segment, uint16_t offset, uint8_t value) {
   memory_.set_byte(segment, offset, value);
 }
 
+uint16_t Machine::peek_word(uint16_t segment, uint16_t offset) const {
+  return static_cast<uint16_t>(memory_.byte(segment, offset) |
+                               (memory_.byte(segment, static_cast<uint16_t>(offset + 1)) << 8));
+}
+
+void Machine::poke_word(uint16_t segment, uint16_t offset, uint16_t value) {
+  memory_.set_byte(segment, offset, static_cast<uint8_t>(value));
+  memory_.set_byte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
+
 void Machine::read_block(uint16_t segment, uint16_t offset, void* dest, size_t n) const {
   memory_.read(segment, offset, dest, n);
 }

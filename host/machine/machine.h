@@ -85,6 +85,8 @@ class Machine : public MachinePort {
   // --- MachinePort
   uint8_t peek(uint16_t segment, uint16_t offset) const override;
   void poke(uint16_t segment, uint16_t offset, uint8_t value) override;
+  uint16_t peek_word(uint16_t segment, uint16_t offset) const override;
+  void poke_word(uint16_t segment, uint16_t offset, uint16_t value) override;
   void read_block(uint16_t segment, uint16_t offset, void* dest, size_t n) const override;
   void write_block(uint16_t segment, uint16_t offset, const void* src, size_t n) override;
   uint16_t data_segment() const override;

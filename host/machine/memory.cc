@@ -9,17 +9,6 @@ namespace rozu::host {
 
 Memory::Memory() : bytes_(layout::kMemorySize, 0) {}
 
-uint16_t Memory::word(uint16_t segment, uint16_t offset) const {
-  uint32_t at = linear(segment, offset);
-  return static_cast<uint16_t>(bytes_[at] | (bytes_[at + 1] << 8));
-}
-
-void Memory::set_word(uint16_t segment, uint16_t offset, uint16_t value) {
-  uint32_t at = linear(segment, offset);
-  bytes_[at] = static_cast<uint8_t>(value);
-  bytes_[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 void Memory::read(uint16_t segment, uint16_t offset, void* dest, size_t n) const {
   uint32_t at = linear(segment, offset);
   assert(at + n <= bytes_.size());

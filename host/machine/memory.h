@@ -19,8 +19,15 @@ class Memory {
   void set_byte(uint16_t segment, uint16_t offset, uint8_t value) {
     bytes_[linear(segment, offset)] = value;
   }
-  uint16_t word(uint16_t segment, uint16_t offset) const;
-  void set_word(uint16_t segment, uint16_t offset, uint16_t value);
+  uint16_t word(uint16_t segment, uint16_t offset) const {
+    const uint32_t at = linear(segment, offset);
+    return static_cast<uint16_t>(bytes_[at] | (bytes_[at + 1] << 8));
+  }
+  void set_word(uint16_t segment, uint16_t offset, uint16_t value) {
+    const uint32_t at = linear(segment, offset);
+    bytes_[at] = static_cast<uint8_t>(value);
+    bytes_[at + 1] = static_cast<uint8_t>(value >> 8);
+  }
 
   // Block moves; a block that would run past the end of memory is a host error (assert).
   void read(uint16_t segment, uint16_t offset, void* dest, size_t n) const;

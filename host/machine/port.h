@@ -64,14 +64,9 @@ class MachinePort {
   virtual void poke(uint16_t segment, uint16_t offset, uint8_t value) = 0;
   virtual void read_block(uint16_t segment, uint16_t offset, void* dest, size_t n) const = 0;
   virtual void write_block(uint16_t segment, uint16_t offset, const void* src, size_t n) = 0;
-  uint16_t peek_word(uint16_t segment, uint16_t offset) const {
-    return static_cast<uint16_t>(peek(segment, offset) |
-                                 (peek(segment, static_cast<uint16_t>(offset + 1)) << 8));
-  }
-  void poke_word(uint16_t segment, uint16_t offset, uint16_t value) {
-    poke(segment, offset, static_cast<uint8_t>(value));
-    poke(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
-  }
+  // A word, low byte first: the two bytes at offset and offset + 1.
+  virtual uint16_t peek_word(uint16_t segment, uint16_t offset) const = 0;
+  virtual void poke_word(uint16_t segment, uint16_t offset, uint16_t value) = 0;
 
   // The program's data segment (DS = ES at start). Data that services must see by address
   // (parameter blocks, buffers passed in DS:DX, ES:DI ...) lives there.

@@ -138,4 +138,72 @@ TEST(Resident, TheProgramsSetUpRunAndRestore) {
 }
 
 }  // namespace
+// Runs of equal units as "unit*count ...", for long texts: UTF-8 characters, or hex pairs.
+std::string runs(const std::string& text, size_t unit) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t width = unit;
+    if (unit == 0) {
+      auto b = static_cast<unsigned char>(text[i]);
+      width = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    }
+    const std::string piece = text.substr(i, width);
+    size_t n = 0;
+    while (i < text.size() && text.compare(i, width, piece) == 0) {
+      i += width;
+      ++n;
+    }
+    out += (out.empty() ? "" : " ") + piece + "*" + std::to_string(n);
+  }
+  return out;
+}
+
+TEST(Resident, ALongCompositionKeepsWhatFitsItsArea) {
+  // The composition area holds 4096 bytes: あ takes 2, so 2048 of them.
+  const std::string a2047(2047, 'a');
+  const uint16_t changed = 0x100;
+  ImeDriver ime(table_options());
+  ime.type(a2047);
+  EXPECT_EQ(runs(ime.composition(), 0), "あ*2047");
+  struct Step {
+    const char* keys;
+    const char* composition;
+    uint16_t flag;
+  };
+  const Step composing[] = {
+      {"ka", "あ*2047 か*1", changed},
+      {"i", "あ*2047 か*1", 0},  // い does not fit
+      {"{BS}", "あ*2047 か*1", 0},
+      {"{BS}", "あ*2047", changed},
+  };
+  for (const Step& step : composing) {
+    SCOPED_TRACE(step.keys);
+    ime.type(step.keys);
+    EXPECT_EQ(runs(ime.composition(), 0), step.composition);
+    EXPECT_EQ(ime.status_flags() & changed, step.flag);
+  }
+
+  // Converted: what does not fit of a clause is left out, and a later clause may still fit
+  // (ｳ takes one byte).
+  ImeOptions options = table_options();
+  options.dict_path = temporary_file("long.txt", "かんじ\t漢字\nう\tｳ\n");
+  ImeDriver converted(options);
+  converted.type(std::string(2046, 'a') + "ukanjiu");
+  struct Shown {
+    const char* keys;
+    const char* attrs;
+  };
+  const Shown moves[] = {{"{SPACE}", "A4*4092 08*4"},
+                         {"{RIGHT}", "08*4092 A4*1 08*3"},
+                         {"{RIGHT}", "08*4093 A4*2 08*1"},
+                         {"{RIGHT}", "08*4095 A4*1"}};
+  for (const Shown& move : moves) {
+    SCOPED_TRACE(move.keys);
+    converted.type(move.keys);
+    EXPECT_EQ(runs(converted.composition(), 0), "あ*2046 ｳ*1 漢*1 ｳ*1");
+    EXPECT_EQ(runs(converted.composition_attrs(), 2), move.attrs);
+    EXPECT_EQ(converted.status_flags() & changed, changed);
+  }
+}
+
 }  // namespace rozu::host::testing
