@@ -152,9 +152,9 @@ class Decoder {
                            Hit&& hit, std::span<const std::uint32_t> skips = {});
   std::vector<StartIndex> sorted_starts_;
   std::vector<double> start_costs_;
-  // The forward pass's best word before each word node, found a boundary at a time.
+  // The forward pass's best node before each word node, found a boundary at a time.
   std::vector<std::pair<double, int>> best_words_;
-  std::vector<double> sweep_row_;  // the path costs from one word to those after it
+  std::vector<double> sweep_row_;  // the path costs from one node to the words after it
   std::vector<double> sweep_best_;
   std::vector<int> sweep_from_;
   std::vector<LanguageModel::Successors> successors_;  // of ends_'s words, boundary by boundary
