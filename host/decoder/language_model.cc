@@ -167,14 +167,6 @@ LanguageModel::Successors LanguageModel::bigram_successors(std::uint32_t previou
           ix.skips.subspan(skip, ix.skip_offsets[previous + 1] - skip)};
 }
 
-LanguageModel::TrigramSuccessors LanguageModel::trigram_successors(BigramId context) const {
-  const auto& ix = image_.index();
-  if (context + std::size_t{1} >= ix.bigram_values.size()) return {};
-  const std::size_t first = ix.bigram_values[context].trigram_first;
-  const std::size_t n = ix.bigram_values[context + 1].trigram_first - first;
-  return {ix.trigram_next.subspan(first, n), ix.trigram_costs.subspan(first, n)};
-}
-
 LanguageModel::TrigramSuccessors LanguageModel::find_lone_trigrams(BigramId context) const {
   const auto& ix = image_.index();
   const auto it = std::lower_bound(ix.lone_contexts.begin(), ix.lone_contexts.end(), context);

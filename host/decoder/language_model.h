@@ -93,19 +93,18 @@ class LanguageModel {
   }
   // The encoded values of a bigram that exists.
   const BigramValue& bigram_value(BigramId b) const { return image_.index().bigram_values[b]; }
-  // All trigrams after the bigram `context`: next words ascending, and their encoded costs.
+  // Trigrams after the bigram `context`: next words ascending, and their encoded costs.
   struct TrigramSuccessors {
     std::span<const std::uint32_t> next;
     std::span<const std::uint16_t> costs;
   };
-  TrigramSuccessors trigram_successors(BigramId context) const;
   // Those trigrams after `context` whose last two words are not a bigram: few contexts have any.
   TrigramSuccessors lone_trigrams(BigramId context) const {
     const auto& flags = image_.index().lone_flags;
     if (context / 64 >= flags.size() || (flags[context / 64] >> (context % 64) & 1) == 0) return {};
     return find_lone_trigrams(context);
   }
-  // Hints that the trigram successors of `context` will be asked for soon.
+  // Hints that the trigrams after `context` will be looked up soon (its values first).
   void prefetch_trigram_successors(BigramId context) const {
     const auto& values = image_.index().bigram_values;
     if (context < values.size()) __builtin_prefetch(values.data() + context);
