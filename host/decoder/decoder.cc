@@ -13,9 +13,6 @@ namespace {
 // combined node doubles them), and the search stops with what it has found.
 constexpr std::size_t kMaxHypotheses = 1 << 18;
 
-// Word id that scores kana passed through unconverted.
-constexpr std::uint32_t kUnknownWord = 2;
-
 // Bytes of a UTF-8 sequence by its first byte, as GLib counts characters.
 std::size_t utf8_skip(unsigned char lead) {
   if (lead < 0xC0) return 1;
@@ -53,8 +50,8 @@ bool check_overlaps(std::span<const int> constraint, int i, int j) {
 Decoder::Decoder(const LanguageModel& model) : model_(model) {}
 
 std::vector<Path> Decoder::decode(std::string_view reading, int nbest,
-                                  std::span<const int> constraint) {
-  build_lattice(reading, constraint);
+                                  std::span<const int> constraint, const DecodeContext& context) {
+  build_lattice(reading, constraint, context);
   add_pair_nodes();
   forward();
   return nbest <= 1 ? best_path() : nbest_paths(nbest);
@@ -77,7 +74,8 @@ void Decoder::add_word_node(Kind kind, int start, int column, std::uint32_t word
   nodes_.push_back(n);
 }
 
-void Decoder::build_lattice(std::string_view reading, std::span<const int> constraint) {
+void Decoder::build_lattice(std::string_view reading, std::span<const int> constraint,
+                            const DecodeContext& context) {
   reading_ = reading;
   char_offsets_.clear();
   for (std::size_t at = 0; at < reading.size();) {
@@ -93,8 +91,20 @@ void Decoder::build_lattice(std::string_view reading, std::span<const int> const
   for (auto& c : columns_) c.clear();
   columns_.resize(columns);
 
+  // The BOS node stands for the word before the reading: the sentence start, or the last word
+  // of the context, whose bigram with the word before it is the first word's trigram context.
+  const bool at_start = context.last == DecodeContext::kStart;
+  start_context_ = kNoBigram;
+  start_context_backoff_ = 0.0;
+  if (!at_start) {
+    const std::uint32_t before =
+        context.before_last == DecodeContext::kStart ? model_.bos() : context.before_last;
+    start_context_ = model_.find_bigram(before, context.last);
+    if (start_context_ != kNoBigram) start_context_backoff_ = model_.bigram_backoff(start_context_);
+  }
+  ends_sentence_ = context.ends_sentence;
   bos_ = static_cast<int>(nodes_.size());
-  add_word_node(Kind::kBos, -1, 0, model_.bos());
+  add_word_node(Kind::kBos, -1, 0, at_start ? model_.bos() : context.last);
   eos_ = static_cast<int>(nodes_.size());
   add_word_node(Kind::kEos, length, length + 1, model_.eos());
 
@@ -352,6 +362,7 @@ Decoder::PairBigram Decoder::pair_bigram(int a, int b) const {
 }
 
 double Decoder::bigram_backoff_cost(int a, int b) const {
+  if (b == eos_ && !ends_sentence_) return 0.0;
   const PairBigram bigram = pair_bigram(a, b);
   if (bigram.id != kNoBigram) return bigram.cost;
   return node(a).unigram_backoff + node(b).unigram_cost;
@@ -363,6 +374,7 @@ std::pair<BigramId, double> Decoder::pair_context(int a, int b) const {
 }
 
 double Decoder::trigram_backoff_cost(BigramId context, double context_backoff, int b, int c) const {
+  if (c == eos_ && !ends_sentence_) return 0.0;
   double cost = 0;
   if (context != kNoBigram && model_.find_trigram(context, node(c).word, cost)) return cost;
   return context_backoff + bigram_backoff_cost(b, c);
@@ -372,18 +384,18 @@ double Decoder::path_cost(int p, int n) const {
   const Node& pn = node(p);
   const Node& nn = node(n);
   if (!is_pair(p) && !is_pair(n)) {
-    if (pn.kind == Kind::kBos) return bigram_backoff_cost(p, n);
+    if (pn.kind == Kind::kBos) return start_cost(n);
     if (pn.previous >= 0) return trigram_backoff_cost(pn.bigram, pn.bigram_backoff, p, n);
     return 0.0;
   }
   double cost = 0.0;
   if (!is_pair(p)) {
-    if (pn.kind == Kind::kBos) cost += bigram_backoff_cost(p, nn.left);
+    if (pn.kind == Kind::kBos) cost += start_cost(nn.left);
     cost += trigram_backoff_cost(pair_context(p, nn.left), nn.left, nn.right);
     if (pn.previous >= 0) cost += trigram_backoff_cost(pn.bigram, pn.bigram_backoff, p, nn.left);
     return cost;
   }
-  if (node(pn.left).kind == Kind::kBos) cost += bigram_backoff_cost(pn.left, pn.right);
+  if (node(pn.left).kind == Kind::kBos) cost += start_cost(pn.right);
   if (!is_pair(n)) {
     cost += trigram_backoff_cost(pn.bigram, pn.bigram_backoff, pn.right, n);
     return cost;
@@ -402,18 +414,23 @@ void Decoder::fill_row(std::size_t j, const Node& last, BigramId context,
   const double backoff = last.unigram_backoff;
   for (std::size_t k = 0; k < width; ++k) row[k] = context_backoff + (backoff + start_costs_[k]);
   for (const BigramHit& h : hits) row[h.pos] = context_backoff + model_.decoded_cost(h.cost);
-  if (context == kNoBigram) return;
-  // The trigrams (context, n): those whose (last, n) is a bigram, then the lone ones.
-  for (const BigramHit& h : hits) {
-    double cost = 0;
-    const int n = starts[static_cast<std::size_t>(h.pos)];
-    if (model_.find_trigram(context, node(n).word, cost)) row[h.pos] = cost;
+  if (context != kNoBigram) {
+    // The trigrams (context, n): those whose (last, n) is a bigram, then the lone ones.
+    for (const BigramHit& h : hits) {
+      double cost = 0;
+      const int n = starts[static_cast<std::size_t>(h.pos)];
+      if (model_.find_trigram(context, node(n).word, cost)) row[h.pos] = cost;
+    }
+    const auto lone = model_.lone_trigrams(context);
+    if (!lone.next.empty()) {
+      match_starts(lone.next, sorted_starts_[j], [&](std::size_t at, int pos) {
+        row[pos] = model_.decoded_cost(lone.costs[at]);
+      });
+    }
   }
-  const auto lone = model_.lone_trigrams(context);
-  if (!lone.next.empty()) {
-    match_starts(lone.next, sorted_starts_[j], [&](std::size_t at, int pos) {
-      row[pos] = model_.decoded_cost(lone.costs[at]);
-    });
+  // A reading that does not end a sentence reaches EOS at no cost.
+  if (!ends_sentence_ && static_cast<int>(j) == node(eos_).start) {
+    row[static_cast<std::size_t>(node(eos_).start_pos)] = 0.0;
   }
 }
 
@@ -432,13 +449,13 @@ void Decoder::sweep_boundary(std::size_t j) {
   for (int p : columns_[j]) {
     const Node& pn = node(p);
     if (pn.kind == Kind::kBos) {
-      fill_row(j, pn, kNoBigram, 0.0);
+      fill_row(j, pn, start_context_, start_context_backoff_);
     } else if (pn.kind == Kind::kPair) {
       // The trigram after the pair's two words; a pair that begins at BOS brings that bigram.
       const Node& right = node(pn.right);
       fill_row(j, right, pn.bigram, pn.bigram_backoff);
       if (node(pn.left).kind == Kind::kBos) {
-        const double first = bigram_backoff_cost(pn.left, pn.right);
+        const double first = start_cost(pn.right);
         for (std::size_t k = 0; k < width; ++k) row[k] = first + row[k];
       }
     } else if (pn.previous < 0) {

@@ -26,6 +26,20 @@ struct Segment {
 
 using Path = std::vector<Segment>;
 
+// The word that scores kana passed through unconverted (the model's unknown word).
+inline constexpr std::uint32_t kUnknownWord = 2;
+
+// What stands before a reading, and whether the reading ends a sentence. By default the reading
+// is a sentence of its own: it follows the sentence start and ends with the sentence end.
+struct DecodeContext {
+  static constexpr std::uint32_t kStart = 0xFFFFFFFFu;
+  // The two words before the reading, the last one last (kStart: the sentence start).
+  std::uint32_t before_last = kStart;
+  std::uint32_t last = kStart;
+  // False: the path ends where the reading ends, without the transition to the sentence end.
+  bool ends_sentence = true;
+};
+
 // Decodes readings; keeps its scratch space between calls, so one decoder
 // serves one thread. The model must outlive it.
 class Decoder {
@@ -36,8 +50,11 @@ class Decoder {
   // best first, no two with the same output (among paths of exactly equal
   // score the order is this decoder's own). `constraint` lists the end
   // offsets, in characters, of leading clauses that must be kept as they are.
+  // `context` gives the words before the reading: the first of them scores as the trigram
+  // (before_last, last, first). With the default context the paths are libkkc's.
   std::vector<Path> decode(std::string_view reading, int nbest,
-                           std::span<const int> constraint = {});
+                           std::span<const int> constraint = {},
+                           const DecodeContext& context = {});
 
  private:
   enum class Kind : std::uint8_t { kBos, kEos, kWord, kUnknown, kPair };
@@ -81,7 +98,8 @@ class Decoder {
     double backoff;
   };
 
-  void build_lattice(std::string_view reading, std::span<const int> constraint);
+  void build_lattice(std::string_view reading, std::span<const int> constraint,
+                     const DecodeContext& context);
   void add_word_node(Kind kind, int start, int column, std::uint32_t word);
   void add_word_node(Kind kind, int start, int column, std::uint32_t word, double unigram_cost,
                      double unigram_backoff);
@@ -101,6 +119,10 @@ class Decoder {
   }
   PairBigram pair_bigram(int a, int b) const;
   double bigram_backoff_cost(int a, int b) const;
+  // The cost of the first word `n` after the words before the reading (the BOS node's).
+  double start_cost(int n) const {
+    return trigram_backoff_cost(start_context_, start_context_backoff_, bos_, n);
+  }
   // The bigram (a, b) and its decoded back-off (0 without a bigram).
   std::pair<BigramId, double> pair_context(int a, int b) const;
   double trigram_backoff_cost(BigramId context, double context_backoff, int b, int c) const;
@@ -175,6 +197,10 @@ class Decoder {
   std::vector<Context> contexts_;
   int bos_ = -1;
   int eos_ = -1;
+  // The bigram of the two words before the reading (none at a sentence start) and its back-off.
+  BigramId start_context_ = kNoBigram;
+  double start_context_backoff_ = 0.0;
+  bool ends_sentence_ = true;
 };
 
 }  // namespace rozu::host::decoder

@@ -177,6 +177,14 @@ LanguageModel::TrigramSuccessors LanguageModel::find_lone_trigrams(BigramId cont
   return {ix.lone_next.subspan(first, n), ix.lone_costs.subspan(first, n)};
 }
 
+std::optional<std::uint32_t> LanguageModel::find_word(std::string_view reading,
+                                                      std::string_view surface) const {
+  std::string key;
+  key.reserve(reading.size() + 1 + surface.size());
+  key.append(reading).append(1, '/').append(surface);
+  return lookup_key(unigram_trie_, key);
+}
+
 std::string_view LanguageModel::surface(std::uint32_t word) const {
   const auto& ix = image_.index();
   if (word + std::size_t{1} >= ix.surface_offsets.size()) return {};

@@ -118,6 +118,8 @@ class LanguageModel {
   }
   double decoded_cost(std::uint16_t q) const { return costs_[q]; }
 
+  // The word whose key is "reading/surface", if the model has it.
+  std::optional<std::uint32_t> find_word(std::string_view reading, std::string_view surface) const;
   // The surface of a word ("reading/surface" keys give the part after the slash).
   std::string_view surface(std::uint32_t word) const;
 

@@ -1,6 +1,10 @@
 // What the system converters share: clauses from a decoder's first path, and a clause's
 // candidate list from the decoder's n-best paths within the clause, then the SKK dictionary,
 // then the kana forms. An engine supplies the decoder and the dictionary.
+//
+// It also keeps the document: the words committed so far in this run. Each conversion is
+// decoded after the last two of them, and ends a sentence only where its reading ends with a
+// sentence-final mark.
 #pragma once
 
 #include <string>
@@ -11,19 +15,57 @@
 
 namespace rozu::host {
 
+// What stands before a reading as the decoder is asked for it.
+struct DocumentContext {
+  // The words since the sentence start, at most the last two, the last one last (empty: the
+  // reading begins a sentence).
+  std::vector<decoder::Segment> words;
+  // Whether the reading ends a sentence (it does when the document is not read).
+  bool ends_sentence = true;
+};
+
 class ClauseConverter : public Converter {
  public:
   std::vector<Clause> convert(const std::string& reading, const std::vector<size_t>& fixed_ends,
                               Segmentation segmentation) final;
-  void complete(std::vector<Clause>& clauses, size_t index) final;
+  void complete(std::vector<Clause>& clauses, size_t index, Segmentation segmentation) final;
+  void commit(const std::vector<Clause>& clauses, const std::vector<size_t>& chosen) final;
+  void take_back() final;
+
+  // On by default. Off: every conversion is decoded as a sentence of its own, from the sentence
+  // start to the sentence end, as libkkc's decoder does; nothing of the document is kept.
+  void set_reads_document(bool on);
+  bool reads_document() const { return reads_document_; }
 
  protected:
-  // The `nbest` best paths for `reading`, best first; `constraint` lists the end offsets, in
-  // characters, of the leading clauses kept as they are.
+  // The `nbest` best paths for `reading` after `context`, best first; `constraint` lists the end
+  // offsets, in characters, of the leading clauses kept as they are.
   virtual std::vector<decoder::Path> decode(const std::string& reading, int nbest,
-                                            const std::vector<int>& constraint) = 0;
+                                            const std::vector<int>& constraint,
+                                            const DocumentContext& context) = 0;
   // The dictionary's words for `reading`, in its order (may repeat or be empty).
   virtual std::vector<std::string> dictionary_words(const std::string& reading) = 0;
+
+ private:
+  // One commit: its words as the decoder knows them, and whether it ended a sentence.
+  struct Commit {
+    std::vector<decoder::Segment> words;
+    bool ends_sentence = false;
+  };
+  // A candidate joined from several words of a path, so that its commit gives the words back.
+  struct Joined {
+    std::string reading;
+    std::string output;
+    decoder::Path words;
+  };
+
+  // The context of `reading` when the words `before` of the same conversion precede it.
+  DocumentContext context_for(const std::string& reading, const decoder::Path& before) const;
+  void remember_joined(const std::string& reading, decoder::Path words);
+
+  bool reads_document_ = true;
+  std::vector<Commit> commits_;
+  std::vector<Joined> joined_;  // of the current conversion
 };
 
 }  // namespace rozu::host

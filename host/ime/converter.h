@@ -30,13 +30,23 @@ class Converter {
   virtual std::vector<Clause> convert(const std::string& reading,
                                       const std::vector<size_t>& fixed_ends,
                                       Segmentation segmentation) = 0;
-  // Completes the candidates of clauses[index] (its first candidate stays first).
-  virtual void complete(std::vector<Clause>& clauses, size_t index) = 0;
+  // Completes the candidates of clauses[index] (its first candidate stays first), for clauses
+  // that `convert` gave with `segmentation`.
+  virtual void complete(std::vector<Clause>& clauses, size_t index,
+                        Segmentation segmentation) = 0;
   // A committed choice, to learn from. Engines without learning ignore it.
   virtual void learn(const std::string& reading, const std::string& candidate) {
     (void)reading;
     (void)candidate;
   }
+  // The text committed to the document: clauses[i] as its candidate chosen[i]. Engines that
+  // read the document convert what follows in its light.
+  virtual void commit(const std::vector<Clause>& clauses, const std::vector<size_t>& chosen) {
+    (void)clauses;
+    (void)chosen;
+  }
+  // Takes the last commit back out of the document.
+  virtual void take_back() {}
 };
 
 // Appends the hiragana and katakana forms of `reading` to `candidates` where missing.

@@ -27,8 +27,17 @@ DecoderConverter::DecoderConverter(std::unique_ptr<decoder::LanguageModel> model
     : model_(std::move(model)), dictionary_(std::move(dictionary)), decoder_(*model_) {}
 
 std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, int nbest,
-                                                    const std::vector<int>& constraint) {
-  return decoder_.decode(reading, nbest, constraint);
+                                                    const std::vector<int>& constraint,
+                                                    const DocumentContext& context) {
+  decoder::DecodeContext before;
+  before.ends_sentence = context.ends_sentence;
+  auto word = [this](const decoder::Segment& s) {
+    return model_->find_word(s.input, s.output).value_or(decoder::kUnknownWord);
+  };
+  const auto& words = context.words;
+  if (!words.empty()) before.last = word(words.back());
+  if (words.size() >= 2) before.before_last = word(words[words.size() - 2]);
+  return decoder_.decode(reading, nbest, constraint, before);
 }
 
 std::vector<std::string> DecoderConverter::dictionary_words(const std::string& reading) {

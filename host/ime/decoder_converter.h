@@ -25,7 +25,8 @@ class DecoderConverter : public ClauseConverter {
 
  protected:
   std::vector<decoder::Path> decode(const std::string& reading, int nbest,
-                                    const std::vector<int>& constraint) override;
+                                    const std::vector<int>& constraint,
+                                    const DocumentContext& context) override;
   std::vector<std::string> dictionary_words(const std::string& reading) override;
 
  private:

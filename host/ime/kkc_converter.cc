@@ -87,11 +87,15 @@ std::unique_ptr<KkcConverter> KkcConverter::create(std::string* why) {
   return std::unique_ptr<KkcConverter>(new KkcConverter(std::move(engine)));
 }
 
-KkcConverter::KkcConverter(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {}
+// libkkc decodes every reading as a sentence of its own.
+KkcConverter::KkcConverter(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {
+  set_reads_document(false);
+}
 KkcConverter::~KkcConverter() = default;
 
 std::vector<decoder::Path> KkcConverter::decode(const std::string& reading, int nbest,
-                                                const std::vector<int>& constraint) {
+                                                const std::vector<int>& constraint,
+                                                const DocumentContext&) {
   return engine_->decode(reading, nbest, constraint);
 }
 

@@ -1,5 +1,6 @@
 // libkkc's converter: libkkc's decoder over libkkc-data's word trigram model and libkkc's reader
 // of SKK-JISYO.L, behind the candidate logic the system converters share. The tests' oracle.
+// It does not read the document: every reading is decoded as a sentence of its own.
 #pragma once
 
 #include <memory>
@@ -19,7 +20,8 @@ class KkcConverter : public ClauseConverter {
 
  protected:
   std::vector<decoder::Path> decode(const std::string& reading, int nbest,
-                                    const std::vector<int>& constraint) override;
+                                    const std::vector<int>& constraint,
+                                    const DocumentContext& context) override;
   std::vector<std::string> dictionary_words(const std::string& reading) override;
 
  private:

@@ -143,8 +143,9 @@ std::vector<Clause> LearningConverter::convert(const std::string& reading,
   return clauses;
 }
 
-void LearningConverter::complete(std::vector<Clause>& clauses, size_t index) {
-  engine_.complete(clauses, index);
+void LearningConverter::complete(std::vector<Clause>& clauses, size_t index,
+                                 Segmentation segmentation) {
+  engine_.complete(clauses, index, segmentation);
   store_.rank(clauses[index].reading, clauses[index].candidates);
 }
 

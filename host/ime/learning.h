@@ -46,8 +46,12 @@ class LearningConverter : public Converter {
 
   std::vector<Clause> convert(const std::string& reading, const std::vector<size_t>& fixed_ends,
                               Segmentation segmentation) override;
-  void complete(std::vector<Clause>& clauses, size_t index) override;
+  void complete(std::vector<Clause>& clauses, size_t index, Segmentation segmentation) override;
   void learn(const std::string& reading, const std::string& candidate) override;
+  void commit(const std::vector<Clause>& clauses, const std::vector<size_t>& chosen) override {
+    engine_.commit(clauses, chosen);
+  }
+  void take_back() override { engine_.take_back(); }
 
  private:
   Converter& engine_;

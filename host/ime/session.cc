@@ -17,6 +17,10 @@ KeyResult Session::handle_key(uint16_t key, uint8_t shift) {
   KeyResult result;
   KeyClass key_class = classify_key(key, shift);
   auto byte = static_cast<uint8_t>(key);
+  // In automatic mode a blank typed after a stop character belongs to the clause that character
+  // has just converted: it keeps the candidate, as the stop character left it.
+  const bool after_stop = std::exchange(context_.stop_converted, false);
+  if (after_stop && key_class == KeyClass::kSpace) return result;
   switch (command_for(context_.state, key_class)) {
     case Command::kNothing: break;
     case Command::kPassBack:
@@ -93,7 +97,7 @@ void Session::limit(Clause& clause) const {
 void Session::fix_candidates(size_t index) {
   Clause& clause = context_.clauses[index];
   if (!clause.complete) {
-    converter_.complete(context_.clauses, index);
+    converter_.complete(context_.clauses, index, segmentation());
     clause.complete = true;
   }
   limit(clause);
@@ -118,7 +122,10 @@ void Session::start_conversion() {
 void Session::insert(uint8_t byte, KeyResult&) {
   context_.composer.insert(byte, input_mode());
   context_.state = SessionState::kComposing;
-  if (settings_.conversion_mode == 2 && is_stop_key(byte)) start_conversion();
+  if (settings_.conversion_mode == 2 && is_stop_key(byte)) {
+    start_conversion();
+    context_.stop_converted = context_.state == SessionState::kConverting;
+  }
 }
 
 void Session::take_back(uint16_t key, KeyResult& result) {
@@ -129,6 +136,7 @@ void Session::take_back(uint16_t key, KeyResult& result) {
   }
   context_ = *take_back_;
   take_back_.reset();
+  converter_.take_back();
   if (context_.state == SessionState::kComposing) start_conversion();
   context_.list_shown = false;
   result.status = kStatusTakenBack;
@@ -140,6 +148,10 @@ void Session::commit_kana(KeyResult& result) {
   context_.composer.finish();
   result.status = kStatusCommitted;
   result.commit = context_.composer.preedit();
+  Clause kana;
+  kana.reading = u32_to_utf8(context_.composer.reading());
+  kana.candidates = {u32_to_utf8(result.commit)};
+  converter_.commit({kana}, {0});
   take_back_ = std::move(context_);
   context_ = {};
 }
@@ -251,6 +263,7 @@ void Session::commit_all(KeyResult& result) {
                        context_.clauses[i].candidates[context_.chosen[i]]);
     }
   }
+  converter_.commit(context_.clauses, context_.chosen);
   take_back_ = std::move(context_);
   context_ = {};
 }

@@ -37,6 +37,7 @@ struct SessionContext {
   int presses = 0;                // conversion-key presses on the focused clause
   bool list_shown = false;        // the numbered candidate list is on the guide line
   bool list_seen = false;         // it has been shown in this conversion
+  bool stop_converted = false;    // the last key was a stop character that converted the clause
 
   friend bool operator==(const SessionContext&, const SessionContext&) = default;
 };

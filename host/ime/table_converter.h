@@ -13,7 +13,7 @@ class TableConverter : public Converter {
 
   std::vector<Clause> convert(const std::string& reading, const std::vector<size_t>& fixed_ends,
                               Segmentation segmentation) override;
-  void complete(std::vector<Clause>&, size_t) override {}
+  void complete(std::vector<Clause>&, size_t, Segmentation) override {}
 
  private:
   Clause clause_of(std::u32string_view reading) const;

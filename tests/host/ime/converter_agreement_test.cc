@@ -48,6 +48,7 @@ class ConverterAgreement : public ::testing::Test {
     std::string why;
     ours_ = DecoderConverter::create(&why).release();
     ASSERT_NE(ours_, nullptr) << why;
+    ours_->set_reads_document(false);
     oracle_ = KkcConverter::create(&why).release();
     ASSERT_NE(oracle_, nullptr) << why;
     auto dev = decoder::load_bench_readings(kDevReadings);
@@ -116,8 +117,8 @@ TEST_F(ConverterAgreement, CandidateListsBeginAlike) {
     std::vector<Clause> ours = ours_->convert(reading, {}, Segmentation::kMultiClause);
     std::vector<Clause> theirs = oracle_->convert(reading, {}, Segmentation::kMultiClause);
     ASSERT_EQ(describe(ours), describe(theirs));
-    ours_->complete(ours, 0);
-    oracle_->complete(theirs, 0);
+    ours_->complete(ours, 0, Segmentation::kMultiClause);
+    oracle_->complete(theirs, 0, Segmentation::kMultiClause);
     EXPECT_EQ(ours[0].candidates.front(), theirs[0].candidates.front());
     EXPECT_LE(only_in(theirs[0].candidates, ours[0].candidates).size(), kTiesAllowed)
         << describe(theirs);

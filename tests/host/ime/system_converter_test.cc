@@ -1,7 +1,6 @@
 // Key scenarios over both system engines (our decoder and libkkc's), with SKK-JISYO.L.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +23,7 @@ struct Case {
 const Case kCases[] = {
     {"a sentence", "watashihagakusei{SPACE}{RET}", "", "私は学生", {}},
     {"a short reading alone gives the dictionary word", "watashi{SPACE}", "私", "", {}},
-    {"the candidate list of a clause", "kanji{SPACE}{SPACE}", "感じ", "", {"漢字", "感じ", "(1/"}},
+    {"the candidate list of a clause", "kanji.{SPACE}{SPACE}", "感じ。", "", {"漢字", "感じ", "(1/"}},
     {"lengthening converts the rest again",
      "watashihagakusei{SPACE}{S-RIGHT}",
      "わたしは学生",
@@ -35,47 +34,38 @@ const Case kCases[] = {
      "",
      "わたしはがくせい",
      {}},
-    {"single clause mode", "{MODE1}kanji{SPACE}{RET}", "", "幹事", {}},
+    {"single clause mode joins the best path", "{MODE1}watashihagakusei{SPACE}{RET}", "", "私は学生", {}},
 };
 
 // Our decoder (the input method's own engine) and libkkc's, the reference.
 enum class Engine { kDecoder, kLibkkc };
 
+// Each scenario runs on an input method of its own, so that no scenario reads the document of
+// the one before.
 class SystemEngine : public ::testing::TestWithParam<Engine> {
  protected:
-  static void TearDownTestSuite() { drivers_.clear(); }
-  ImeDriver& ime() {
-    std::unique_ptr<ImeDriver>& driver = drivers_[GetParam()];
-    if (driver == nullptr) {
-      ImeOptions options;
-      options.learn_path = temporary_file("system-learning", "");
-      if (GetParam() == Engine::kDecoder) {
-        driver = std::make_unique<ImeDriver>(options);
-      } else {
-        std::string why;
-        driver = std::make_unique<ImeDriver>(options, KkcConverter::create(&why));
-      }
-    }
-    return *driver;
+  std::unique_ptr<ImeDriver> new_ime() {
+    ImeOptions options;
+    options.learn_path = temporary_file("system-learning", "");
+    if (GetParam() == Engine::kDecoder) return std::make_unique<ImeDriver>(options);
+    std::string why;
+    return std::make_unique<ImeDriver>(options, KkcConverter::create(&why));
   }
-  static std::map<Engine, std::unique_ptr<ImeDriver>> drivers_;
 };
 
-std::map<Engine, std::unique_ptr<ImeDriver>> SystemEngine::drivers_;
-
 TEST_P(SystemEngine, Scenarios) {
-  ImeDriver& driver = ime();
-  ASSERT_TRUE(driver.installed()) << driver.why();
-  driver.call(6, 0);  // nothing learnt between scenarios
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    std::unique_ptr<ImeDriver> ime = new_ime();
+    ImeDriver& driver = *ime;
+    ASSERT_TRUE(driver.installed()) << driver.why();
+    driver.call(6, 0);  // nothing learnt
     std::string keys = c.keys;
     driver.call(4, 0);
     if (keys.starts_with("{MODE1}")) {
       driver.call(4, 1);
       keys = keys.substr(7);
     }
-    driver.commits().clear();
     driver.type(keys);
     EXPECT_EQ(driver.composition(), c.composition);
     EXPECT_EQ(driver.commits(), c.commits);
