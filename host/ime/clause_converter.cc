@@ -94,12 +94,15 @@ std::vector<Clause> ClauseConverter::convert(const std::string& reading,
                                              Segmentation segmentation) {
   joined_.clear();
   std::vector<Clause> clauses;
+  bool ends_sentence = true;  // of the last reading decoded
   if (segmentation == Segmentation::kSingleClause) {
     // Each fixed clause and the rest after them is one clause: the best path over its reading,
     // joined, after the words of the clauses before it.
     decoder::Path before;
     for (const std::string& piece : split_reading(reading, fixed_ends)) {
-      std::vector<decoder::Path> paths = decode(piece, 1, {}, context_for(piece, before));
+      const DocumentContext context = context_for(piece, before);
+      ends_sentence = context.ends_sentence;
+      std::vector<decoder::Path> paths = decode(piece, 1, {}, context);
       Clause clause;
       clause.reading = piece;
       if (!paths.empty() && !paths.front().empty()) {
@@ -112,7 +115,9 @@ std::vector<Clause> ClauseConverter::convert(const std::string& reading,
     }
   } else {
     std::vector<int> constraint(fixed_ends.begin(), fixed_ends.end());
-    std::vector<decoder::Path> paths = decode(reading, 1, constraint, context_for(reading, {}));
+    const DocumentContext context = context_for(reading, {});
+    ends_sentence = context.ends_sentence;
+    std::vector<decoder::Path> paths = decode(reading, 1, constraint, context);
     if (!paths.empty()) {
       for (const decoder::Segment& segment : paths.front()) {
         Clause clause;
@@ -129,8 +134,9 @@ std::vector<Clause> ClauseConverter::convert(const std::string& reading,
     add_kana_forms(reading, clause.candidates);
     clauses.push_back(std::move(clause));
   }
-  // A short reading alone may come out in katakana; a dictionary word ranks before it.
-  if (clauses.size() == 1) {
+  // A short reading alone that ends a sentence may come out in katakana (the sentence end
+  // favours it); a dictionary word ranks before it.
+  if (clauses.size() == 1 && ends_sentence) {
     Clause& only = clauses.front();
     if (only.candidates.front() == u32_to_utf8(to_katakana(utf8_to_u32(only.reading)))) {
       std::vector<std::string> words = dictionary_words(only.reading);
