@@ -51,16 +51,17 @@ std::vector<std::string> split_reading(const std::string& reading, const std::ve
 
 }  // namespace
 
-void ClauseConverter::set_reads_document(bool on) {
-  reads_document_ = on;
+void ClauseConverter::set_document_reading(DocumentReading reading) {
+  document_reading_ = reading;
   commits_.clear();
 }
 
 DocumentContext ClauseConverter::context_for(const std::string& reading,
                                              const decoder::Path& before) const {
   DocumentContext context;
-  if (!reads_document_) return context;
+  if (document_reading_ == DocumentReading::kSentences) return context;
   context.ends_sentence = ends_with_sentence_mark(reading);
+  if (document_reading_ == DocumentReading::kSentenceEnds) return context;
   // The last two words since the sentence start: those of `before`, then the commits', latest
   // first, up to a commit that ended a sentence.
   std::vector<decoder::Segment> latest;
@@ -208,7 +209,7 @@ void ClauseConverter::complete(std::vector<Clause>& clauses, size_t index,
 
 void ClauseConverter::commit(const std::vector<Clause>& clauses,
                              const std::vector<size_t>& chosen) {
-  if (!reads_document_ || clauses.empty()) return;
+  if (document_reading_ != DocumentReading::kDocument || clauses.empty()) return;
   // A clause's words: those of the path its candidate was joined from, else the candidate as
   // one word (the engine scores a word the model lacks as its unknown word).
   Commit commit;

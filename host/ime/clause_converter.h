@@ -24,6 +24,13 @@ struct DocumentContext {
   bool ends_sentence = true;
 };
 
+// How much of the document a conversion reads.
+enum class DocumentReading {
+  kDocument,      // the words committed before, and a sentence end only at a final mark
+  kSentenceEnds,  // a sentence end only at a final mark, no words before
+  kSentences,     // every conversion a sentence of its own, as libkkc's decoder decodes it
+};
+
 class ClauseConverter : public Converter {
  public:
   std::vector<Clause> convert(const std::string& reading, const std::vector<size_t>& fixed_ends,
@@ -32,10 +39,9 @@ class ClauseConverter : public Converter {
   void commit(const std::vector<Clause>& clauses, const std::vector<size_t>& chosen) final;
   void take_back() final;
 
-  // On by default. Off: every conversion is decoded as a sentence of its own, from the sentence
-  // start to the sentence end, as libkkc's decoder does; nothing of the document is kept.
-  void set_reads_document(bool on);
-  bool reads_document() const { return reads_document_; }
+  // kDocument by default. A change drops what was kept of the document.
+  void set_document_reading(DocumentReading reading);
+  DocumentReading document_reading() const { return document_reading_; }
 
  protected:
   // The `nbest` best paths for `reading` after `context`, best first; `constraint` lists the end
@@ -63,7 +69,7 @@ class ClauseConverter : public Converter {
   DocumentContext context_for(const std::string& reading, const decoder::Path& before) const;
   void remember_joined(const std::string& reading, decoder::Path words);
 
-  bool reads_document_ = true;
+  DocumentReading document_reading_ = DocumentReading::kDocument;
   std::vector<Commit> commits_;
   std::vector<Joined> joined_;  // of the current conversion
 };

@@ -89,7 +89,7 @@ std::unique_ptr<KkcConverter> KkcConverter::create(std::string* why) {
 
 // libkkc decodes every reading as a sentence of its own.
 KkcConverter::KkcConverter(std::unique_ptr<Engine> engine) : engine_(std::move(engine)) {
-  set_reads_document(false);
+  set_document_reading(DocumentReading::kSentences);
 }
 KkcConverter::~KkcConverter() = default;
 

@@ -48,7 +48,7 @@ class ConverterAgreement : public ::testing::Test {
     std::string why;
     ours_ = DecoderConverter::create(&why).release();
     ASSERT_NE(ours_, nullptr) << why;
-    ours_->set_reads_document(false);
+    ours_->set_document_reading(DocumentReading::kSentences);
     oracle_ = KkcConverter::create(&why).release();
     ASSERT_NE(oracle_, nullptr) << why;
     auto dev = decoder::load_bench_readings(kDevReadings);

@@ -1,0 +1,191 @@
+// quality_bench: how well the input method converts benchmark files, and how fast, in each
+// conversion mode and with each way of reading the document.
+//
+//   quality_bench [--repeat=N] [--runs=K] OUTDIR KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]
+//
+// For every INPUT (romaji source lines, an empty line between items) and every mode (0
+// multi-clause, 1 single-clause -t, 2 automatic -j) and document reading (document: the words
+// committed before and sentence ends only at final marks; sentence-ends: no words before;
+// sentences: every conversion a sentence of its own, as libkkc decodes), it runs
+// `rozu --batch --encoding=shift_jis -g -r -f [-t|-j] -o=OUT INPUT` once in a child process and prints
+// exact and character accuracy against KEY (as the benchmark's scorer computes them) and
+// sentences per second, start-up included. Then the first INPUT, N times over (default 20), runs
+// K times (default 3) in mode 0 with each reading, the readings alternating: the median rate.
+// Outputs and logs are kept in OUTDIR.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/entry.h"
+#include "host/ime/decoder_converter.h"
+#include "host/machine/text_cells.h"
+#include "tools/bench_score.h"
+
+namespace {
+
+using namespace rozu::host;
+using rozu::tools::KeyItem;
+
+struct Reading {
+  const char* name;
+  DocumentReading reading;
+};
+constexpr Reading kReadings[] = {{"document", DocumentReading::kDocument},
+                                 {"sentence-ends", DocumentReading::kSentenceEnds},
+                                 {"sentences", DocumentReading::kSentences}};
+
+struct Mode {
+  const char* name;
+  const char* flag;  // the program's option, or none
+};
+constexpr Mode kModes[] = {{"0", nullptr}, {"1 (-t)", "-t"}, {"2 (-j)", "-j"}};
+
+[[noreturn]] void usage() {
+  std::fputs("usage: quality_bench [--repeat=N] [--runs=K] OUTDIR KEY.jsonl INPUT.txt "
+             "[KEY.jsonl INPUT.txt ...]\n",
+             stderr);
+  std::exit(2);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// One run of the program in a child process: its seconds, or a negative number when it failed.
+double run_child(const std::string& input, const std::string& output, const char* mode_flag,
+                 DocumentReading reading, const std::string& outdir) {
+  const std::string learn = outdir + "/learning";
+  std::remove(learn.c_str());
+  std::remove(output.c_str());
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const std::string log = outdir + "/run.log";
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::close(fd);
+    }
+    std::vector<std::string> words = {"rozu", "--batch", "--encoding=shift_jis",
+                                      "--learn=" + learn, "-g", "-r", "-f"};
+    if (mode_flag != nullptr) words.emplace_back(mode_flag);
+    words.push_back("-o=" + output);
+    words.push_back(input);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const EngineFactory engine = [reading](std::string* why) -> std::unique_ptr<Converter> {
+      std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(why);
+      if (converter != nullptr) converter->set_document_reading(reading);
+      return converter;
+    };
+    int status = run_entry(static_cast<int>(words.size()), argv.data(), engine);
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+std::string stem(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  return name.substr(0, name.find_last_of('.'));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeat = 20;
+  int runs = 3;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.starts_with("--repeat=")) {
+      repeat = std::max(1, std::atoi(arg.c_str() + 9));
+    } else if (arg.starts_with("--runs=")) {
+      runs = std::max(1, std::atoi(arg.c_str() + 7));
+    } else if (arg.starts_with("--")) {
+      usage();
+    } else {
+      args.push_back(arg);
+    }
+  }
+  if (args.size() < 3 || args.size() % 2 != 1) usage();
+  const std::string outdir = args[0];
+  ::mkdir(outdir.c_str(), 0755);
+
+  std::printf("%-22s %-7s %-14s %7s %9s %11s\n", "file", "mode", "document", "exact", "chars",
+              "sentences/s");
+  for (size_t f = 1; f + 1 < args.size(); f += 2) {
+    auto key = rozu::tools::load_key(args[f]);
+    if (!key || key->empty()) {
+      std::fprintf(stderr, "quality_bench: cannot read the key %s\n", args[f].c_str());
+      return 1;
+    }
+    const std::string& input = args[f + 1];
+    for (const Mode& mode : kModes) {
+      for (const Reading& reading : kReadings) {
+        const std::string output = outdir + "/" + stem(input) + "-mode" + mode.name[0] + "-" +
+                                   reading.name + ".txt";
+        const double seconds = run_child(input, output, mode.flag, reading.reading, outdir);
+        if (seconds < 0) {
+          std::fprintf(stderr, "quality_bench: the run on %s failed (see %s/run.log)\n",
+                       input.c_str(), outdir.c_str());
+          return 1;
+        }
+        const rozu::tools::Score score =
+            rozu::tools::score_output(*key, sjis_to_utf8(read_file(output)));
+        std::printf("%-22s %-7s %-14s %7.3f %9.3f %11.0f\n", stem(input).c_str(), mode.name,
+                    reading.name, score.exact_rate(), score.character_rate(),
+                    score.items / seconds);
+      }
+    }
+  }
+
+  // Speed: the first input N times over, mode 0, the readings alternating.
+  const std::string input = args[2];
+  std::string text = read_file(input);
+  if (!text.empty() && text.back() != '\n') text += "\r\n";
+  std::string many;
+  for (int i = 0; i < repeat; ++i) many += text;
+  const std::string big = outdir + "/" + stem(input) + "-x" + std::to_string(repeat) + ".txt";
+  std::ofstream(big, std::ios::binary) << many;
+  const auto items = rozu::tools::load_key(args[1])->size() * static_cast<size_t>(repeat);
+  std::vector<std::vector<double>> times(std::size(kReadings));
+  for (int r = 0; r < runs; ++r) {
+    for (size_t k = 0; k < std::size(kReadings); ++k) {
+      const double seconds =
+          run_child(big, outdir + "/speed.txt", nullptr, kReadings[k].reading, outdir);
+      if (seconds < 0) return 1;
+      times[k].push_back(seconds);
+    }
+  }
+  for (size_t k = 0; k < std::size(kReadings); ++k) {
+    std::sort(times[k].begin(), times[k].end());
+    const double median = times[k][times[k].size() / 2];
+    std::printf("speed: %s x%d, mode 0, %s: %zu sentences in %.3f s (median of %d), %.0f sentences/s\n",
+                stem(input).c_str(), repeat, kReadings[k].name, items, median, runs, static_cast<double>(items) / median);
+  }
+  return 0;
+}
