@@ -62,8 +62,11 @@ DocumentContext ClauseConverter::context_for(const std::string& reading,
   if (document_reading_ == DocumentReading::kSentences) return context;
   context.ends_sentence = ends_with_sentence_mark(reading);
   if (document_reading_ == DocumentReading::kSentenceEnds) return context;
-  // The last two words since the sentence start: those of `before`, then the commits', latest
-  // first, up to a commit that ended a sentence.
+  // Where the history ends. It begins empty with the run (one converter serves one run) and
+  // runs on across lines and paragraphs: the input method cannot see an empty line, for which
+  // the program types nothing. A sentence-final mark ends a sentence, so the words before the
+  // next one are the sentence start's. Taken here: the last two words since the sentence start,
+  // those of `before`, then the commits', latest first.
   std::vector<decoder::Segment> latest;
   // Takes words from the end of `words`; false once the sentence start is reached.
   auto take = [&latest](const decoder::Path& words) {
