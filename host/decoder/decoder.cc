@@ -538,7 +538,7 @@ void Decoder::append_output(int n, std::string& out) const {
   }
 }
 
-std::vector<Path> Decoder::best_path() const {
+std::vector<Path> Decoder::best_path() {
   // Follow the best predecessors back from EOS, words in reverse.
   std::vector<int> words;
   for (int n = node(eos_).previous; n >= 0 && node(n).kind != Kind::kBos; n = node(n).previous) {
@@ -553,10 +553,11 @@ std::vector<Path> Decoder::best_path() const {
   }
   Path path;
   for (auto it = words.rbegin(); it != words.rend(); ++it) append_segments(*it, path);
+  scores_.assign(1, node(eos_).cost);
   return {path};
 }
 
-std::vector<Path> Decoder::nbest_paths(int nbest) const {
+std::vector<Path> Decoder::nbest_paths(int nbest) {
   // A* from EOS back to BOS; the forward scores are the estimates.
   struct Hypothesis {
     int node;
@@ -591,6 +592,7 @@ std::vector<Path> Decoder::nbest_paths(int nbest) const {
   std::priority_queue<int, std::vector<int>, decltype(worse)> open(worse);
   std::unordered_set<std::string> seen;
   std::vector<Path> paths;
+  scores_.clear();
 
   pool.push_back({eos_, 0.0, DBL_MAX, -1, 0});
   open.push(0);
@@ -616,6 +618,7 @@ std::vector<Path> Decoder::nbest_paths(int nbest) const {
           }
         }
         paths.push_back(std::move(path));
+        scores_.push_back(current.gn);
         if (static_cast<int>(paths.size()) == nbest) break;
       }
       continue;

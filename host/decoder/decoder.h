@@ -55,6 +55,8 @@ class Decoder {
   std::vector<Path> decode(std::string_view reading, int nbest,
                            std::span<const int> constraint = {},
                            const DecodeContext& context = {});
+  // The scores (log10 probabilities) of the paths the last decode returned, in their order.
+  std::span<const double> scores() const { return scores_; }
 
  private:
   enum class Kind : std::uint8_t { kBos, kEos, kWord, kUnknown, kPair };
@@ -111,8 +113,8 @@ class Decoder {
   // when the trigram context is `context`: back-offs, then last's bigrams, then the trigrams.
   void fill_row(std::size_t j, const Node& last, BigramId context, double context_backoff);
   void sweep_boundary(std::size_t j);
-  std::vector<Path> best_path() const;
-  std::vector<Path> nbest_paths(int nbest) const;
+  std::vector<Path> best_path();
+  std::vector<Path> nbest_paths(int nbest);
 
   std::span<const BigramHit> hits_of(const Node& p) const {
     return {bigram_hits_.data() + p.hits_first, static_cast<std::size_t>(p.hit_count)};
@@ -201,6 +203,7 @@ class Decoder {
   BigramId start_context_ = kNoBigram;
   double start_context_backoff_ = 0.0;
   bool ends_sentence_ = true;
+  std::vector<double> scores_;
 };
 
 }  // namespace rozu::host::decoder

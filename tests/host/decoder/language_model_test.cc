@@ -29,7 +29,8 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 // わたし/私 わたし/渡し は/は がくせい/学生, with bigrams that make
 // わたしはがくせい come out as 私|は|学生, one trigram, and one lone trigram (its last two
-// words are no bigram) that makes わたしがくせい come out as 渡し|学生.
+// words are no bigram) that makes わたしがくせい come out as 渡し|学生. わたしは is 私|は, but
+// 渡し|は where the sentence ends after it; わたし after は is 渡し.
 class SmallModel {
  public:
   explicit SmallModel(const std::string& dir) : dir_(dir) {
@@ -68,6 +69,9 @@ class SmallModel {
     add_bigram("わたし/私", "は/は", 1000, 500);      // bigram 1
     add_bigram("は/は", "がくせい/学生", 2000, 500);  // bigram 2
     add_bigram("<s>", "わたし/渡し", 5000, 500);      // bigram 3
+    add_bigram("は/は", "わたし/渡し", 500, 500);     // bigram 4
+    add_bigram("わたし/渡し", "は/は", 3000, 500);    // bigram 5
+    add_bigram("は/は", "</s>", 20000, 500);          // bigram 6
     write_file(dir + "/data.2gram", bigram);
     std::string trigram;
     put32(trigram, ids_["がくせい/学生"]);
@@ -75,6 +79,9 @@ class SmallModel {
     put16(trigram, 100);
     put32(trigram, ids_["がくせい/学生"]);
     put32(trigram, 3);  // context: bigram 3 (<s>, 渡し); no bigram (渡し, 学生)
+    put16(trigram, 100);
+    put32(trigram, ids_["</s>"]);
+    put32(trigram, 5);  // context: bigram 5 (渡し, は)
     put16(trigram, 100);
     write_file(dir + "/data.3gram", trigram);
   }
@@ -162,6 +169,42 @@ TEST(LanguageModel, DecodesWordsAndPassesUnknownKanaThrough) {
   const auto two = decoder.decode("わたし", 3);
   ASSERT_EQ(two.size(), 2u);  // 私 and 渡し; the kana alone are not in the lattice
   EXPECT_NE(joined(two[0]), joined(two[1]));
+}
+
+TEST(LanguageModel, TheContextAndTheSentenceEndDecide) {
+  TempDir dir;
+  SmallModel small(dir.path());
+  std::string error;
+  auto m = open_model(dir.path(), "", error);
+  ASSERT_NE(m, nullptr) << error;
+  Decoder decoder(*m);
+  DecodeContext open_end;
+  open_end.ends_sentence = false;
+  DecodeContext after_wa = open_end;
+  after_wa.before_last = small.id("わたし/私");
+  after_wa.last = small.id("は/は");
+  const struct {
+    const char* name;
+    const char* reading;
+    DecodeContext context;
+    const char* expected;
+  } cases[] = {
+      {"a sentence of its own", "わたしは", {}, "わたし/渡し は/は "},
+      {"no sentence end after it", "わたしは", open_end, "わたし/私 は/は "},
+      {"after the sentence start", "わたし", open_end, "わたし/私 "},
+      {"after 私は", "わたし", after_wa, "わたし/渡し "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(joined(decoder.decode(c.reading, 1, {}, c.context).front()), c.expected);
+    const double best = decoder.scores().front();
+    // The n-best paths come with their scores, best first, the first the best path's.
+    const auto two = decoder.decode(c.reading, 2, {}, c.context);
+    ASSERT_EQ(decoder.scores().size(), two.size());
+    EXPECT_EQ(joined(two.front()), c.expected);
+    EXPECT_DOUBLE_EQ(decoder.scores()[0], best);
+    EXPECT_GT(decoder.scores()[0], decoder.scores()[1]);
+  }
 }
 
 TEST(LanguageModel, CacheIsBuiltReusedAndRebuilt) {
