@@ -41,6 +41,12 @@ class ScriptFrontTest : public ::testing::Test {
     machine_.interrupt(0x18, r);
     return r.al();
   }
+  // A service call that is neither a key read nor a shift-state read (cursor shown).
+  void other_call() {
+    Regs r;
+    r.ax = 0x1100;
+    machine_.interrupt(0x18, r);
+  }
   uint8_t shift_byte() const {
     return machine_.peek(layout::kBiosSegment, layout::kBiosShiftState);
   }
@@ -55,10 +61,56 @@ TEST_F(ScriptFrontTest, ShiftTokensTakeEffectWhenTheReaderReachesThem) {
   EXPECT_EQ(read_shift() & 1, 1);  // the script begins with SHIFT held
   EXPECT_EQ(read_key(), 0x1D61);
   EXPECT_EQ(shift_byte() & 1, 1);  // {SHIFT-UP} not reached yet
+  other_call();
   EXPECT_EQ(read_shift() & 1, 0);
   EXPECT_EQ(read_key(), 0x2D62);
   EXPECT_EQ(read_shift() & 1, 1);
   EXPECT_EQ(front_->remaining(), 0u);
+}
+
+// As the dialogue does: a key read, then at once the shift-state read whose byte goes with the key
+// to the input method.
+TEST_F(ScriptFrontTest, TheShiftStateReadRightAfterAKeyGivesThatKeysShiftByte) {
+  play("{S-LEFT}{LEFT}A{DOWN}{SHIFT-DOWN}{LEFT}{SHIFT-UP}{RIGHT}");
+  machine_.poke(layout::kBiosSegment, layout::kBiosShiftState, 0x04);  // kana lock stays
+  EXPECT_EQ(read_key(), 0x3B00);
+  EXPECT_EQ(shift_byte(), 0x04);
+  EXPECT_EQ(read_shift(), 0x05);
+  EXPECT_EQ(shift_byte(), 0x05);  // kept while the key is handled
+  EXPECT_EQ(read_key(), 0x3B00);  // the next key read ends it
+  EXPECT_EQ(shift_byte(), 0x04);
+  EXPECT_EQ(read_shift(), 0x04);
+  EXPECT_EQ(read_key(), 0x1D41);  // a capital: SHIFT with the stroke
+  EXPECT_EQ(read_shift(), 0x05);
+  EXPECT_EQ(read_shift(), 0x04);  // a second read no longer belongs to the key
+  EXPECT_EQ(read_key(), 0x3D00);
+  EXPECT_EQ(read_key(), 0x3B00);  // SHIFT held: the {SHIFT-UP} right behind comes too late
+  EXPECT_EQ(read_shift(), 0x05);
+  EXPECT_EQ(shift_byte(), 0x05);
+  other_call();
+  EXPECT_EQ(read_shift(), 0x04);
+  EXPECT_EQ(read_key(), 0x3C00);
+  EXPECT_EQ(read_shift(), 0x04);
+}
+
+// As an automatic-commit run does: its shift-state reads do not follow a key read at once, so a
+// shifted key typed before it (O for the existing-file prompt) is no SHIFT held.
+TEST_F(ScriptFrontTest, ALaterShiftStateReadGivesTheHeldStateAlone) {
+  play("O");
+  EXPECT_EQ(read_key(), 0x184F);
+  other_call();
+  EXPECT_EQ(read_shift(), 0x00);
+  EXPECT_EQ(shift_byte(), 0x00);
+}
+
+TEST_F(ScriptFrontTest, HeldShiftGivesTheKeysTheirShiftedCodes) {
+  play("{SHIFT-DOWN}{HOME}{XFER}{NFER}{F1}{VF2}{LEFT}{C-XFER}{S-XFER}{SHIFT-UP}{HOME}");
+  for (const char* name :
+       {"S-HOME", "S-XFER", "S-NFER", "S-F1", "S-VF2", "S-LEFT", "S-C-XFER", "S-XFER", "HOME"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(front_->wait_for_key(machine_, KeyWait::kBiosRead));
+    EXPECT_EQ(machine_.keyboard().pop(), named_key(name));
+  }
 }
 
 TEST_F(ScriptFrontTest, AKeyReadAppliesTheShiftTokensBeforeIt) {
