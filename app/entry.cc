@@ -1,11 +1,16 @@
 #include "app/entry.h"
 
+#include <langinfo.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -13,7 +18,9 @@
 #include "host/ime/resident.h"
 #include "host/machine/dos_streams.h"
 #include "host/machine/machine.h"
+#include "host/machine/text_cells.h"
 #include "host/script/encoding_check.h"
+#include "host/script/front_layers.h"
 #include "host/script/host_options.h"
 #include "host/script/key_script.h"
 #include "host/script/screen_dump.h"
@@ -22,11 +29,22 @@
 #include "src/console/platform.h"
 #include "src/driver/main.h"
 #include "src/driver/options.h"
+#include "src/driver/run_texts.h"
 
 namespace rozu::host {
 namespace {
 
 void say(const std::string& line) { std::fprintf(stderr, "rozu: %s\n", line.c_str()); }
+
+// The user's character set: nl_langinfo(CODESET) of the locale the environment names. LC_CTYPE
+// goes back to "C" afterwards, so that the run does not depend on it (the terminal front sets it
+// again for itself).
+std::string locale_charset() {
+  setlocale(LC_CTYPE, "");
+  std::string charset = nl_langinfo(CODESET);
+  setlocale(LC_CTYPE, "C");
+  return charset;
+}
 
 // Reads and parses the key script of --keys; nullptr with the message said when it cannot.
 std::unique_ptr<ScriptFront> load_key_script(const std::string& path) {
@@ -84,15 +102,24 @@ int run_entry(int argc, char** argv, const EngineFactory& engine) {
     std::fputs(host_version_text(ROZU_VERSION).c_str(), stdout);
     return 0;
   }
-  // The input file in the wrong encoding is refused, or named, before anything else happens.
-  if (auto input = program_input_name(options.program_args, &rozu::is_option_argument)) {
-    EncodingCheck check = check_input_encoding(*input, options.utf8_files);
+  // The encoding of the files: --encoding, or the input and the locale. An input that this
+  // encoding cannot read is refused, or named, before anything else happens.
+  const std::string charset = locale_charset();
+  std::optional<std::string> input =
+      program_input_name(options.program_args, &rozu::is_option_argument);
+  std::optional<std::string> input_text = input ? read_input_text(*input) : std::nullopt;
+  const FileEncoding encoding = choose_file_encoding(
+      options.encoding, input_text ? std::optional<std::string_view>(*input_text) : std::nullopt,
+      charset);
+  if (input_text) {
+    EncodingCheck check = check_input_text(*input, *input_text, encoding);
     if (check.verdict == EncodingCheck::Verdict::kRefused) {
       say(check.message);
       return 1;
     }
     if (check.verdict == EncodingCheck::Verdict::kLooksUtf8) say("warning: " + check.message);
   }
+  input_text.reset();
   std::unique_ptr<Front> script_front;
   if (!options.keys_path.empty()) {
     script_front = load_key_script(options.keys_path);
@@ -102,7 +129,12 @@ int run_entry(int argc, char** argv, const EngineFactory& engine) {
   }
 
   MachineConfig config;
-  config.utf8_files = options.utf8_files;
+  config.utf8_files = encoding == FileEncoding::kUtf8;
+  config.appends_keep_file_encoding = !options.encoding.has_value();
+  // --keys hands the program's bytes on unchanged; --batch and the terminal front are for people.
+  config.console_style =
+      options.keys_path.empty() ? ConsoleStyle::kUser : ConsoleStyle::kProgramBytes;
+  config.console_charset = charset;
   Machine machine(config);
 
   std::unique_ptr<ResidentIme> ime;
@@ -122,13 +154,26 @@ int run_entry(int argc, char** argv, const EngineFactory& engine) {
   std::unique_ptr<TerminalFront> terminal;
   std::string host_error;
   int status = 1;
-  if (script_front) {
-    machine.set_front(script_front.get());
+  Front* front = script_front.get();
+  if (front == nullptr) {
+    std::string why;
+    terminal = open_terminal_front(machine, &why);
+    if (terminal == nullptr) say(why);
+    front = terminal.get();
+  }
+  // The layers over the front: the answer to the existing-output prompt, the progress line.
+  std::optional<ExistingOutputFront> existing;
+  std::optional<BatchProgress> progress;
+  if (front != nullptr) {
+    if (options.existing != ExistingAnswer::kAsk || options.batch) {
+      front = &existing.emplace(*front, options.existing, sjis_to_utf8(MSG_OUTPUT_EXISTS));
+    }
+    if (options.batch && ::isatty(STDERR_FILENO) != 0) {
+      front = &progress.emplace(*front, machine, STDERR_FILENO);
+    }
+    machine.set_front(front);
     status = run_program(machine, options, &host_error);
-  } else if (std::string why; (terminal = open_terminal_front(machine, &why)) == nullptr) {
-    say(why);
-  } else {
-    status = run_program(machine, options, &host_error);
+    progress.reset();
   }
 
   // Every way out: the program's buffered output first (a terminal front keeps it until it gives
@@ -140,6 +185,7 @@ int run_entry(int argc, char** argv, const EngineFactory& engine) {
   }
   machine.set_front(nullptr);
   if (!host_error.empty()) say(host_error);
+  if (existing && !existing->refusal().empty()) say(existing->refusal());
   if (!machine.streams().fault_message().empty()) say(machine.streams().fault_message());
   if (!options.screen_path.empty()) {
     std::string why;

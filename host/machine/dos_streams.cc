@@ -16,11 +16,13 @@
 // two-byte character in two; a line that Shift_JIS cannot hold ends the program with status 1
 // and the reason in fault_message(), since nothing may be dropped or replaced. Writing keeps the
 // program's Shift_JIS bytes (and the CR LF line ends) in the buffer and turns them into UTF-8 as
-// they go to the file.
+// they go to the file. A file opened for appending without --encoding is looked at first: its
+// bytes decide whether it is UTF-8 (classify_text), and a plain ASCII file takes the run's.
 #include "host/machine/dos_streams.h"
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -61,6 +63,7 @@ struct Stream {
   std::string line;     // utf8 reading: the current line in Shift_JIS, handed out from line_pos on
   size_t line_pos = 0;
   long lines_read = 0;  // utf8 reading: lines taken from the file so far
+  bool input = false;   // the program's input: the first file opened for reading
 };
 
 enum class Access { kRead, kWrite, kAppend };
@@ -95,6 +98,40 @@ bool write_file(int fd, const char* bytes, size_t n) {
   return true;
 }
 
+// Whether the regular file at `path` is UTF-8 as its bytes tell (classify_text); nullopt when
+// they are plain ASCII or it is no regular file. A long file is judged by its first megabyte, a
+// character the cut split in two left out.
+std::optional<bool> file_is_utf8(const char* path) {
+  constexpr size_t kLook = 1 << 20;
+  struct stat st {};
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text(kLook, '\0');
+  size_t got = 0;
+  for (ssize_t r = 0; got < kLook; got += static_cast<size_t>(r)) {
+    r = read_file(fd, text.data() + got, kLook - got);
+    if (r <= 0) break;
+  }
+  ::close(fd);
+  text.resize(got);
+  if (got == kLook) {
+    size_t start = text.size();
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    while (start > 0 && text.size() - start < 4 && (byte(start - 1) & 0xC0) == 0x80) --start;
+    if (start > 0 && byte(start - 1) >= 0xC0) text.resize(start - 1);
+  }
+  switch (classify_text(text)) {
+    case TextKind::kUtf8:
+      return true;
+    case TextKind::kShiftJis:
+      return false;
+    case TextKind::kAscii:
+      break;
+  }
+  return std::nullopt;
+}
+
 // True when the first line of the file at fd (read from its start, without moving the file
 // position) ends with CR LF.
 bool first_line_ends_crlf(int fd) {
@@ -121,6 +158,9 @@ struct DosStreams::Impl {
   std::vector<std::optional<Stream>> streams;
   std::optional<bool> crlf_out;  // decided when the first file is opened for reading
   std::string fault;             // why a UTF-8 file could not be read, once that ended the program
+  std::string last_opened;       // the name of the last successful open
+  bool input_opened = false;     // the input (the first file opened for reading) is known
+  InputProgress progress;        // of the input
 
   explicit Impl(Machine& m) : machine(m) {
     for (int fd = 0; fd < 3; ++fd) handles[static_cast<size_t>(fd)] = HandleEntry{true, fd};
@@ -234,7 +274,21 @@ struct DosStreams::Impl {
     s.handle = h;
     s.reading = *access == Access::kRead;
     s.utf8 = machine.config().utf8_files;
+    if (*access == Access::kAppend && machine.config().appends_keep_file_encoding) {
+      s.utf8 = file_is_utf8(path).value_or(s.utf8);
+    }
+    if (s.reading && !input_opened) {
+      input_opened = true;
+      s.input = true;
+      progress.opened = true;
+      struct stat st {};
+      if (::fstat(entry(h)->fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        progress.size = static_cast<uint64_t>(st.st_size);
+        progress.size_known = true;
+      }
+    }
     s.name = path;
+    last_opened = path;
     if (static_cast<size_t>(id) >= streams.size()) streams.resize(static_cast<size_t>(id) + 1);
     streams[static_cast<size_t>(id)] = std::move(s);
     return true;
@@ -264,6 +318,12 @@ struct DosStreams::Impl {
     return static_cast<unsigned char>(s.in[s.in_pos]);
   }
 
+  // Moves past the byte peek_raw gave.
+  void take(Stream& s) {
+    ++s.in_pos;
+    if (s.input) ++progress.bytes;
+  }
+
   // The next byte in text mode: CR LF as LF, the end at 0x1A; -1 at the end, -2 on an error.
   int next_text_byte(Stream& s) {
     if (s.at_end) return -1;
@@ -272,15 +332,17 @@ struct DosStreams::Impl {
       if (c != -2) s.at_end = true;
       return c < 0 ? c : -1;
     }
-    ++s.in_pos;
+    take(s);
     if (c == '\r') {
       int d = peek_raw(s);
       if (d == '\n') {
-        ++s.in_pos;
-        return '\n';
+        take(s);
+        c = '\n';
+      } else if (d == -2) {
+        return -2;
       }
-      if (d == -2) return -2;
     }
+    if (c == '\n' && s.input) ++progress.lines;
     return c;
   }
 
@@ -448,5 +510,9 @@ bool DosStreams::flush_all() {
 }
 
 const std::string& DosStreams::fault_message() const { return impl_->fault; }
+
+const std::string& DosStreams::last_opened() const { return impl_->last_opened; }
+
+InputProgress DosStreams::input_progress() const { return impl_->progress; }
 
 }  // namespace rozu::host

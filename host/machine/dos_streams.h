@@ -6,7 +6,9 @@
 // ConsoleSink); "NUL" opens the null device; dup and dup2 copy handle-table entries.
 //
 // With MachineConfig::utf8_files the files are UTF-8 and the program still sees Shift_JIS: the
-// streams transcode at the file boundary (details in the source).
+// streams transcode at the file boundary (details in the source). With
+// MachineConfig::appends_keep_file_encoding a file opened for appending is in the encoding its
+// own bytes tell (classify_text), and in the run's when they are plain ASCII.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,15 @@
 namespace rozu::host {
 
 class Machine;
+
+// How far the program has read its input: the first file it opened for reading.
+struct InputProgress {
+  bool opened = false;      // the input has been opened
+  bool size_known = false;  // it is a regular file, of `size` bytes
+  uint64_t size = 0;
+  uint64_t bytes = 0;  // bytes of the file taken in (as stored: CR LF counts two)
+  long lines = 0;      // line ends taken in
+};
 
 class DosStreams {
  public:
@@ -42,6 +53,10 @@ class DosStreams {
   // Empty, or (without "rozu: ") why a line of a UTF-8 file has no Shift_JIS form, when that
   // ended the program with status 1 ("FILE: line L, column C: ..."); said by whoever started it.
   const std::string& fault_message() const;
+  // The name the program gave at its last successful open. (The program asks about an existing
+  // output file right after it has opened that file for reading to see whether it exists.)
+  const std::string& last_opened() const;
+  InputProgress input_progress() const;
 
  private:
   struct Impl;

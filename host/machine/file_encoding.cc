@@ -109,6 +109,42 @@ std::string sjis_file_text_to_utf8(std::string_view sjis) {
 
 bool is_utf8(std::string_view text) { return !utf8_fault(text).has_value(); }
 
+TextKind classify_text(std::string_view text) {
+  bool long_sequence = false;
+  bool non_ascii = false;
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    non_ascii = non_ascii || b >= 0x80;
+    long_sequence = long_sequence || b >= 0xE0;
+  }
+  if (!non_ascii) return TextKind::kAscii;
+  // Real Shift_JIS text is valid UTF-8 only by accident: its kana and punctuation (lead bytes
+  // 0x81 to 0x83) stand where UTF-8 has continuation bytes, while the UTF-8 of kana and kanji
+  // (lead bytes 0xE3 to 0xE9 and two continuation bytes) often happens to pair up as Shift_JIS.
+  return is_utf8(text) && (long_sequence || !is_sjis(text)) ? TextKind::kUtf8 : TextKind::kShiftJis;
+}
+
+FileEncoding encoding_for(TextKind kind, std::string_view locale_charset) {
+  switch (kind) {
+    case TextKind::kUtf8:
+      return FileEncoding::kUtf8;
+    case TextKind::kShiftJis:
+      return FileEncoding::kShiftJis;
+    case TextKind::kAscii:
+      break;
+  }
+  return is_utf8_charset(locale_charset) ? FileEncoding::kUtf8 : FileEncoding::kShiftJis;
+}
+
+bool is_utf8_charset(std::string_view charset) {
+  std::string folded;
+  for (char c : charset) {
+    if (c == '-' || c == '_') continue;
+    folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return folded == "utf8";
+}
+
 bool is_sjis(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     auto b = static_cast<unsigned char>(text[i]);

@@ -1,5 +1,6 @@
 // The encodings of the files the program reads and writes: Shift_JIS as on the original machine,
-// or UTF-8 outside with Shift_JIS (CP932, NEC rows included) inside (--encoding=utf-8).
+// or UTF-8 outside with Shift_JIS (CP932, NEC rows included) inside; and what a text's bytes and
+// the locale's character set say about which one a file is in.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,27 @@
 #include <string_view>
 
 namespace rozu::host {
+
+enum class FileEncoding { kShiftJis, kUtf8 };
+
+// What the bytes of a text say about its encoding.
+enum class TextKind {
+  kAscii,     // no byte above 0x7F (also an empty text): the bytes tell nothing
+  kUtf8,      // valid UTF-8 with bytes above 0x7F that Shift_JIS cannot have written: either it
+              // is no valid Shift_JIS, or it holds characters of three or four UTF-8 bytes (all
+              // of Japanese in UTF-8), which valid Shift_JIS holds only by accident
+  kShiftJis,  // anything else: not valid UTF-8, or valid UTF-8 only as half-width kana in
+              // Shift_JIS can happen to be (pairs like 0xC3 0xBD, "ﾃｽ")
+};
+TextKind classify_text(std::string_view text);
+
+// The encoding a text's bytes tell (kUtf8: UTF-8, kShiftJis: Shift_JIS), and for a plain ASCII
+// text the locale's: UTF-8 when `locale_charset` (nl_langinfo(CODESET)) is UTF-8, Shift_JIS for
+// anything else.
+FileEncoding encoding_for(TextKind kind, std::string_view locale_charset);
+
+// Whether a character set name (as nl_langinfo(CODESET) or iconv spell it) is UTF-8.
+bool is_utf8_charset(std::string_view charset);
 
 // Why a UTF-8 text cannot become Shift_JIS, and where.
 struct EncodingFault {

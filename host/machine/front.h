@@ -44,6 +44,13 @@ class Front {
   virtual std::string keys_exhausted_message(KeyWait why) const = 0;
 };
 
+// How the program's standard output and error reach the process's own streams (ProcessConsole).
+enum class ConsoleStyle {
+  kProgramBytes,  // byte for byte as the program wrote them (--keys, and machines built in tests)
+  kUser,          // as a Linux tool's: in the locale's character set, without the PC-9801's own
+                  // escape sequences, other escape sequences only where the stream is a terminal
+};
+
 // Where the bytes the program writes to its standard output and standard error (when they still
 // lead to the process's own streams) end up.
 class ConsoleSink {

@@ -34,7 +34,8 @@ constexpr uint32_t kHeapEnd = 0x10000;
 
 Machine::Machine(const MachineConfig& config)
     : config_(config),
-      process_console_(std::make_unique<ProcessConsole>()),
+      process_console_(
+          std::make_unique<ProcessConsole>(config.console_style, config.console_charset)),
       streams_(std::make_unique<DosStreams>(*this)) {
   console_ = process_console_.get();
   boot();

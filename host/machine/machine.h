@@ -25,7 +25,12 @@ struct MachineConfig {
   bool high_resolution = false;  // 0000:053C bit 7 clear, VRAM at E000/E200
   bool fkey_line_shown = true;   // 0060:0111 at boot
   bool twenty_lines = false;     // normal resolution with the 20-line mode (0060:0113 = 0)
-  bool utf8_files = false;       // --encoding=utf-8: files are UTF-8 outside, Shift_JIS inside
+  bool utf8_files = false;       // files are UTF-8 outside, Shift_JIS inside
+  // A file opened for appending keeps the encoding its own bytes tell (classify_text), where they
+  // tell one (without --encoding).
+  bool appends_keep_file_encoding = false;
+  ConsoleStyle console_style = ConsoleStyle::kProgramBytes;
+  std::string console_charset = "UTF-8";  // kUser: the locale's character set
 };
 
 // What the BIOS display calls leave for a front to show: set by INT 18h, read by the fronts.

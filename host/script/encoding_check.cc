@@ -3,47 +3,36 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
-#include <string_view>
-
-#include "host/machine/file_encoding.h"
 
 namespace rozu::host {
 
-namespace {
-
-// Valid UTF-8 with non-ASCII bytes that Shift_JIS cannot have written: either it is no valid
-// Shift_JIS, or it holds characters of three or four UTF-8 bytes (all of Japanese in UTF-8). Real
-// Shift_JIS text is valid UTF-8 only by accident: its kana and punctuation (lead bytes 0x81 to
-// 0x83) stand where UTF-8 has continuation bytes, while the UTF-8 of kana and kanji (lead bytes
-// 0xE3 to 0xE9 and two continuation bytes) often happens to pair up as Shift_JIS.
-bool looks_like_utf8(std::string_view text) {
-  bool long_sequence = false;
-  bool non_ascii = false;
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    non_ascii = non_ascii || b >= 0x80;
-    long_sequence = long_sequence || b >= 0xE0;
-  }
-  return non_ascii && is_utf8(text) && (long_sequence || !is_sjis(text));
-}
-
-}  // namespace
-
-EncodingCheck check_input_encoding(const std::string& path, bool utf8_files) {
-  EncodingCheck check;
+std::optional<std::string> read_input_text(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) return check;
+  if (!file) return std::nullopt;
   std::ostringstream bytes;
   bytes << file.rdbuf();
   std::string text = bytes.str();
   text.resize(std::min(text.size(), text.find('\x1A')));  // the text stream ends there
+  return text;
+}
 
-  if (!utf8_files) {
-    if (looks_like_utf8(text)) {
+FileEncoding choose_file_encoding(std::optional<FileEncoding> option,
+                                  std::optional<std::string_view> input_text,
+                                  std::string_view locale_charset) {
+  if (option) return *option;
+  TextKind kind = input_text ? classify_text(*input_text) : TextKind::kAscii;
+  return encoding_for(kind, locale_charset);
+}
+
+EncodingCheck check_input_text(const std::string& name, std::string_view text,
+                               FileEncoding encoding) {
+  EncodingCheck check;
+  if (encoding == FileEncoding::kShiftJis) {
+    if (classify_text(text) == TextKind::kUtf8) {
       check.verdict = EncodingCheck::Verdict::kLooksUtf8;
-      check.message = path +
-                      " looks like UTF-8 text, but it is read as Shift_JIS; give "
-                      "--encoding=utf-8 to read and write UTF-8 files";
+      check.message = name +
+                      " looks like UTF-8 text, but --encoding=shift_jis reads it as Shift_JIS; "
+                      "without that option it is read and written as UTF-8";
     }
     return check;
   }
@@ -57,12 +46,18 @@ EncodingCheck check_input_encoding(const std::string& path, bool utf8_files) {
     EncodingFault fault;
     if (!utf8_to_sjis(line, &fault)) {
       check.verdict = EncodingCheck::Verdict::kRefused;
-      check.message = describe_fault(path, line_number, line, fault);
+      check.message = describe_fault(name, line_number, line, fault);
       return check;
     }
     rest.remove_prefix(end);
   }
   return check;
+}
+
+EncodingCheck check_input_encoding(const std::string& path, bool utf8_files) {
+  std::optional<std::string> text = read_input_text(path);
+  if (!text) return {};
+  return check_input_text(path, *text, utf8_files ? FileEncoding::kUtf8 : FileEncoding::kShiftJis);
 }
 
 std::optional<std::string> program_input_name(const std::vector<char*>& program_args,

@@ -1,29 +1,46 @@
-// The look at the program's input file that the Linux entry takes before the run, so that a file
-// in the wrong encoding is refused or named before the screen is taken over.
+// The look at the program's input file that the Linux entry takes before the run: which encoding
+// the run's files are in, and whether a file in the wrong encoding must be refused or named
+// before the screen is taken over.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "host/machine/file_encoding.h"
 
 namespace rozu::host {
 
 struct EncodingCheck {
   enum class Verdict {
     kFine,       // nothing to say (also when the file cannot be read: the program says so)
-    kRefused,    // --encoding=utf-8 and a line has no Shift_JIS form: the run must not start
-    kLooksUtf8,  // Shift_JIS expected, but the file is plainly UTF-8: a warning
+    kRefused,    // UTF-8 files and a line has no Shift_JIS form: the run must not start
+    kLooksUtf8,  // Shift_JIS asked for, but the file is plainly UTF-8: a warning
   };
   Verdict verdict = Verdict::kFine;
   std::string message;  // one line, without "rozu: " and without a line feed
 };
 
-// Checks the file at `path` as the program's text stream will read it (up to a 0x1A byte).
-// With `utf8_files` every line must turn into Shift_JIS: the first line that does not gives
-// kRefused with "NAME: line L, column C: ..." (NAME as given). Without it, a file that is plainly
-// UTF-8 (valid UTF-8 with non-ASCII bytes that is not valid Shift_JIS, or that holds characters
-// of three or four UTF-8 bytes, which valid Shift_JIS holds only by accident) gives kLooksUtf8
-// with a message that names --encoding=utf-8.
+// The input as the program's text stream will read it: the file's bytes up to a 0x1A byte;
+// nullopt when it cannot be read (the program then says so itself).
+std::optional<std::string> read_input_text(const std::string& path);
+
+// The encoding of the run's files: `option` (--encoding) when it was given; without it what the
+// input's bytes tell (classify_text: UTF-8 or Shift_JIS), and for a plain ASCII input, or none that
+// can be read, the locale's character set `locale_charset` (encoding_for).
+FileEncoding choose_file_encoding(std::optional<FileEncoding> option,
+                                  std::optional<std::string_view> input_text,
+                                  std::string_view locale_charset);
+
+// Checks the input `text` (read_input_text) of the file called `name` for a run in `encoding`.
+// UTF-8: every line must turn into Shift_JIS; the first line that does not gives kRefused with
+// "NAME: line L, column C: ...". Shift_JIS: a text that classify_text finds UTF-8 gives kLooksUtf8
+// with a message that names --encoding=shift_jis (only that option makes a UTF-8 input Shift_JIS).
+EncodingCheck check_input_text(const std::string& name, std::string_view text,
+                               FileEncoding encoding);
+
+// check_input_text for the file at `path` (kFine when it cannot be read).
 EncodingCheck check_input_encoding(const std::string& path, bool utf8_files);
 
 // The input file the program will open, found among its arguments (program_args[0] is the

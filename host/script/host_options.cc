@@ -67,11 +67,21 @@ std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string
     if (auto value = option_value(arg, "--encoding", &bare); value || bare) {
       std::string encoding = lower(value.value_or(""));
       if (encoding == "shift_jis" || encoding == "sjis") {
-        options.utf8_files = false;
+        options.encoding = FileEncoding::kShiftJis;
       } else if (encoding == "utf-8" || encoding == "utf8") {
-        options.utf8_files = true;
+        options.encoding = FileEncoding::kUtf8;
       } else {
         *error = "--encoding takes shift_jis or utf-8, not \"" + value.value_or("") + "\"";
+        return std::nullopt;
+      }
+    } else if (auto given = option_value(arg, "--existing", &bare); given || bare) {
+      std::string answer = lower(given.value_or(""));
+      if (answer == "overwrite") {
+        options.existing = ExistingAnswer::kOverwrite;
+      } else if (answer == "append") {
+        options.existing = ExistingAnswer::kAppend;
+      } else {
+        *error = "--existing takes overwrite or append, not \"" + given.value_or("") + "\"";
         return std::nullopt;
       }
     } else if (arg == "--batch") {
@@ -104,18 +114,30 @@ std::string host_help_text() {
          "program's own usage: its options and the input file.\n"
          "\n"
          "Host options:\n"
-         "  --keys=FILE         take the key strokes from the key script FILE; no terminal\n"
+         "  --keys=FILE         take the key strokes from the key script FILE; no terminal;\n"
+         "                      standard output and error get the program's bytes unchanged\n"
+         "                      (Shift_JIS, PC-9801 escape sequences), for tests and scripts\n"
          "  --screen=FILE       at exit, write the final text screen to FILE (UTF-8)\n"
          "  --dict=FILE         convert with the dictionary FILE (reading<TAB>candidate...)\n"
          "  --learn=FILE        keep what the input method learns in FILE\n"
          "                      (default $XDG_DATA_HOME/rozu/learning)\n"
-         "  --batch             no terminal and no keys, for automatic-commit runs (-g)\n"
+         "  --batch             no terminal and no keys, for automatic-commit runs (-g); shows\n"
+         "                      a progress line when standard error is a terminal\n"
          "  --encoding=shift_jis|utf-8\n"
-         "                      the encoding of the files read and written (default shift_jis);\n"
-         "                      with utf-8 they are transcoded, the program still sees Shift_JIS\n"
+         "                      the encoding of the files read and written; without it a\n"
+         "                      UTF-8 input gives UTF-8 files and a Shift_JIS one Shift_JIS;\n"
+         "                      a plain ASCII one follows the locale (UTF-8 in a UTF-8\n"
+         "                      locale, else Shift_JIS); an appended output keeps its own\n"
+         "  --existing=overwrite|append\n"
+         "                      answer the program's question when the output file exists\n"
+         "                      (--batch without it ends with status 3 before writing)\n"
          "  --no-ime            start without the resident input method\n"
          "  --help              show this help\n"
          "  --version           show the version\n"
+         "\n"
+         "Without --keys, what the program writes to standard output and error comes in the\n"
+         "locale's character set, without the PC-9801's own escape sequences, and with colours\n"
+         "only where the stream is a terminal.\n"
          "\n"
          "Examples:\n"
          "  rozu memo.txt                              convert memo.txt into memo.$$$\n"

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "host/machine/file_encoding.h"
+
 namespace rozu::host {
+
+// --existing: the answer to the program's prompt for an existing output file.
+enum class ExistingAnswer { kAsk, kOverwrite, kAppend };
 
 struct HostOptions {
   std::string keys_path;    // --keys=FILE
@@ -16,10 +21,12 @@ struct HostOptions {
   std::string dict_path;    // --dict=FILE
   std::string learn_path;   // --learn=FILE
   bool batch = false;       // --batch
-  bool utf8_files = false;  // --encoding=utf-8
   bool no_ime = false;      // --no-ime
   bool help = false;        // --help
   bool version = false;     // --version
+  // --encoding; unset: the input and the locale decide (choose_file_encoding).
+  std::optional<FileEncoding> encoding;
+  ExistingAnswer existing = ExistingAnswer::kAsk;  // --existing
   // The program's argument vector: argv[0], then every argument after the host options.
   std::vector<char*> program_args;
 };

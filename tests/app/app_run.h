@@ -34,8 +34,11 @@ inline std::string read_file(const fs::path& path) {
 
 // Runs `args` (args[0] an absolute path, or a name looked up in PATH) in `dir`: stdin from
 // /dev/null, stdout and stderr caught (through the files .stdout and .stderr there), in a
-// session of its own (no terminal to find), with XDG_DATA_HOME in `dir`.
-inline RunResult run_in(const fs::path& dir, std::vector<std::string> args) {
+// session of its own (no terminal to find), with XDG_DATA_HOME in `dir` and the locale C (so that
+// the encoding of the files and the streams does not depend on the user's); `env_first`
+// (NAME=VALUE) comes before these and wins.
+inline RunResult run_in(const fs::path& dir, std::vector<std::string> args,
+                        std::vector<std::string> env_first = {}) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -54,6 +57,8 @@ inline RunResult run_in(const fs::path& dir, std::vector<std::string> args) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   // What a run learns stays in the folder, never in the user's own data.
   std::vector<std::string> env_strings = {"XDG_DATA_HOME=" + (dir / ".data").string()};
+  env_strings.insert(env_strings.begin(), env_first.begin(), env_first.end());
+  env_strings.emplace_back("LC_ALL=C");
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0) env_strings.emplace_back(*e);
   }

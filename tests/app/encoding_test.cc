@@ -1,4 +1,5 @@
-// End-to-end runs with UTF-8 files (--encoding=utf-8) and the check of the input before a run.
+// End-to-end runs with UTF-8 files, the choice of the encoding without --encoding, and the check
+// of the input before a run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,13 +17,14 @@ class Encoding : public AppRun {
     write("dict.txt", "わたし\t私\nがくせい\t学生\n");
   }
   // An automatic-commit run over the table dictionary, with `extra` before the program's own
-  // arguments `args`.
-  RunResult convert(std::vector<std::string> extra, std::vector<std::string> args) {
-    std::vector<std::string> all = {"--dict=dict.txt", "--learn=learning"};
+  // arguments `args`, in the locale `locale` (LC_ALL).
+  RunResult convert(std::vector<std::string> extra, std::vector<std::string> args,
+                    const std::string& locale = "C") {
+    std::vector<std::string> all = {ROZU_BINARY, "--dict=dict.txt", "--learn=learning"};
     all.insert(all.end(), extra.begin(), extra.end());
     all.push_back("-g");
     all.insert(all.end(), args.begin(), args.end());
-    return rozu(all);
+    return run_in(dir_, all, {"LC_ALL=" + locale, "XDG_CACHE_HOME=" + (dir_ / ".cache").string()});
   }
 };
 
@@ -78,7 +80,46 @@ TEST_F(Encoding, ALineShiftJisCannotHoldIsRefusedBeforeTheRun) {
   }
 }
 
-TEST_F(Encoding, AUtf8FileReadAsShiftJisIsNamedBeforeTheRun) {
+TEST_F(Encoding, WithoutTheOptionTheInputAndTheLocaleDecide) {
+  const std::string utf8 = "私は学生です。\n";
+  const std::string sjis = "\x8E\x84\x82\xCD\x8Aw\x90\xB6\x82\xC5\x82\xB7\x81\x42\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    const char* locale;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"romaji in a UTF-8 locale", "watashi ha gakusei desu.\n", "C.UTF-8", utf8},
+      {"romaji in the C locale", "watashi ha gakusei desu.\n", "C", sjis},
+      {"UTF-8 in the C locale", "%%私は%%gakusei desu.\n", "C", utf8},
+      {"Shift_JIS in a UTF-8 locale", "%%\x8E\x84\x82\xCD%%gakusei desu.\n", "C.UTF-8", sjis},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("memo.txt", c.input);
+    fs::remove(dir_ / "memo.$$$");
+    RunResult run = convert({"--batch"}, {"memo.txt"}, c.locale);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read("memo.$$$"), c.output);
+  }
+}
+
+TEST_F(Encoding, AppendingKeepsTheOutputsOwnEncoding) {
+  write("memo.txt", "gakusei\n");  // plain ASCII: the locale would decide
+  write("utf8.out", "前の行\n");
+  write("sjis.out", "\x91O\x82\xCC\x8Ds\n");  // 前の行
+  RunResult into_utf8 = convert({"--batch", "--existing=append"}, {"-o=utf8.out", "memo.txt"}, "C");
+  EXPECT_EQ(into_utf8.status, 0) << into_utf8.err;
+  EXPECT_EQ(read("utf8.out"), "前の行\n学生\n");
+  RunResult into_sjis =
+      convert({"--batch", "--existing=append"}, {"-o=sjis.out", "memo.txt"}, "C.UTF-8");
+  EXPECT_EQ(into_sjis.status, 0) << into_sjis.err;
+  EXPECT_EQ(read("sjis.out"), "\x91O\x82\xCC\x8Ds\n\x8Aw\x90\xB6\n");
+}
+
+TEST_F(Encoding, AUtf8FileReadAsShiftJisByTheOptionIsNamedBeforeTheRun) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -94,11 +135,11 @@ TEST_F(Encoding, AUtf8FileReadAsShiftJisIsNamedBeforeTheRun) {
     SCOPED_TRACE(c.name);
     write("memo.txt", c.bytes);
     fs::remove(dir_ / "memo.$$$");
-    RunResult run = convert({"--batch"}, {"memo.txt"});
+    RunResult run = convert({"--batch", "--encoding=shift_jis"}, {"memo.txt"});
     EXPECT_EQ(run.status, 0) << run.err;  // a warning only: the run goes on
     const std::string warning =
-        "rozu: warning: memo.txt looks like UTF-8 text, but it is read as Shift_JIS; give "
-        "--encoding=utf-8 to read and write UTF-8 files\n";
+        "rozu: warning: memo.txt looks like UTF-8 text, but --encoding=shift_jis reads it as "
+        "Shift_JIS; without that option it is read and written as UTF-8\n";
     EXPECT_EQ(run.err.rfind(warning, 0) == 0, c.warned) << run.err;
   }
 }

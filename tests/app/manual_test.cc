@@ -17,13 +17,27 @@ TEST_F(Manual, RendersWithoutWarnings) {
   RunResult run = run_command({"groff", "-ww", "-k", "-man", "-Tutf8", "-P-cbou", page});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  for (const char* text :
-       {"SYNOPSIS", "PROGRAM OPTIONS", "HOST OPTIONS", "INPUT LINES", "%% PASSAGES", "KEYS",
-        "FILES", "ENCODINGS", "EXIT STATUS", "EXAMPLES", "--encoding=shift_jis|utf-8",
-        "Usage: ROZU [-options] <入力ファイル名> [-o=出力ファイル名]",
-        "-k   かな漢字変換モード（ﾃﾞﾌｫﾙﾄ: ローマ字漢字変換モード）", "-l+N", "-o+",
-        "F12           XFER", "rozu memo.txt", "rozu --batch -g -r memo.txt",
-        "rozu --encoding=utf-8 -o=memo.out memo.txt"}) {
+  for (const char* text : {"SYNOPSIS",
+                           "PROGRAM OPTIONS",
+                           "HOST OPTIONS",
+                           "INPUT LINES",
+                           "%% PASSAGES",
+                           "KEYS",
+                           "FILES",
+                           "ENCODINGS",
+                           "STANDARD OUTPUT AND ERROR",
+                           "EXIT STATUS",
+                           "EXAMPLES",
+                           "--encoding=shift_jis|utf-8",
+                           "--existing=overwrite|append",
+                           "Usage: ROZU [-options] <入力ファイル名> [-o=出力ファイル名]",
+                           "-k   かな漢字変換モード（ﾃﾞﾌｫﾙﾄ: ローマ字漢字変換モード）",
+                           "-l+N",
+                           "-o+",
+                           "F12           XFER",
+                           "rozu memo.txt",
+                           "rozu --batch -g -r memo.txt",
+                           "rozu --encoding=utf-8 -o=memo.out memo.txt"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
 }
@@ -31,9 +45,10 @@ TEST_F(Manual, RendersWithoutWarnings) {
 TEST_F(Manual, HelpListsTheHostOptionsAndPointsToTheProgramsUsage) {
   RunResult run = rozu({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* text : {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE", "--batch",
-                           "--encoding=shift_jis|utf-8", "--no-ime", "--version",
-                           "`rozu` without arguments shows the\nprogram's own usage", "rozu(1)"}) {
+  for (const char* text :
+       {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE", "--batch",
+        "--encoding=shift_jis|utf-8", "--existing=overwrite|append", "--no-ime", "--version",
+        "`rozu` without arguments shows the\nprogram's own usage", "rozu(1)"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
 }

@@ -328,8 +328,8 @@ TEST_F(Pipeline, WhileWaitingForKeys) {
   AppRun batch = run({"--batch", "--dict=dict.txt", "--learn=.learn", "--screen=.screen", "-g",
                       "memo.txt"});
   EXPECT_EQ(batch.status, 3);
-  EXPECT_EQ(batch.err, "\033[>1hrozu: --batch gives no keys, but the program waited for a key "
-                       "stroke (BIOS key read)\n");
+  EXPECT_EQ(batch.err, "rozu: --batch gives no keys, but the program waited for a key stroke "
+                       "(BIOS key read)\n");
   EXPECT_EQ(area(batch, 23, 23)[0], "自動確定変換処理中   [SHIFT]:処理中断");
   // What was finished is in the file.
   EXPECT_EQ(read("memo.$$$"), sjis("私"));

@@ -54,6 +54,30 @@ class DosStreamsTest : public ::testing::Test {
   Machine machine_;
 };
 
+TEST_F(DosStreamsTest, TheInputsProgressAndTheLastOpenedName) {
+  put("in.txt",
+      "ab\r\ncd\n\x1A"
+      "after");
+  put("other.txt", "x\n");
+  EXPECT_FALSE(machine_.streams().input_progress().opened);
+  StreamId in = machine_.stream_open(path("in.txt").c_str(), "rt");
+  StreamId other = machine_.stream_open(path("other.txt").c_str(), "rt");  // not the input
+  EXPECT_EQ(machine_.streams().last_opened(), path("other.txt"));
+  char buf[16];
+  machine_.stream_read_line(other, buf, sizeof buf);
+  machine_.stream_read_line(in, buf, sizeof buf);
+  InputProgress first = machine_.streams().input_progress();
+  EXPECT_TRUE(first.opened && first.size_known);
+  EXPECT_EQ(first.size, 13u);
+  EXPECT_EQ(first.bytes, 4u);  // "ab\r\n" as stored
+  EXPECT_EQ(first.lines, 1);
+  ReadResult end;
+  lines(in, 16, &end);
+  InputProgress last = machine_.streams().input_progress();
+  EXPECT_EQ(last.bytes, 7u);  // the text ends at 0x1A
+  EXPECT_EQ(last.lines, 2);
+}
+
 TEST_F(DosStreamsTest, TextReads) {
   struct Case {
     const char* name;

@@ -57,11 +57,11 @@ TEST(CheckInputEncoding, RefusesOrWarnsBeforeTheRun) {
        ": line 2, column 1: invalid UTF-8 (byte 0x82)"},
       {"what follows 0x1A is not read", "ok\x1A\xFF", true, Verdict::kFine, ""},
       {"plain UTF-8 read as Shift_JIS", "%%かな%%\n", false, Verdict::kLooksUtf8,
-       " looks like UTF-8 text, but it is read as Shift_JIS; give --encoding=utf-8 to read and "
-       "write UTF-8 files"},
+       " looks like UTF-8 text, but --encoding=shift_jis reads it as Shift_JIS; without that "
+       "option it is read and written as UTF-8"},
       {"UTF-8 that is no Shift_JIS", "\xC3\xA0\xC3\xA0\n", false, Verdict::kLooksUtf8,
-       " looks like UTF-8 text, but it is read as Shift_JIS; give --encoding=utf-8 to read and "
-       "write UTF-8 files"},
+       " looks like UTF-8 text, but --encoding=shift_jis reads it as Shift_JIS; without that "
+       "option it is read and written as UTF-8"},
       {"Shift_JIS", "%%\x82\xA9\x82\xC8%%\n\xB6\xC5\n", false, Verdict::kFine, ""},
       {"half-width kana that happen to be UTF-8", "\xC3\xBD\n", false, Verdict::kFine, ""},
       {"ASCII", "watashi\n", false, Verdict::kFine, ""},
@@ -75,6 +75,42 @@ TEST(CheckInputEncoding, RefusesOrWarnsBeforeTheRun) {
   }
   std::remove(path.c_str());
   EXPECT_EQ(check_input_encoding(path, true).verdict, Verdict::kFine);  // the program says it
+}
+
+TEST(ChooseFileEncoding, TheInputTellsAndAPlainAsciiOneFollowsTheLocale) {
+  constexpr FileEncoding kSjis = FileEncoding::kShiftJis;
+  constexpr FileEncoding kUtf8 = FileEncoding::kUtf8;
+  struct Case {
+    const char* name;
+    std::optional<std::string> input;  // nullopt: the file cannot be read
+    FileEncoding in_utf8_locale;       // nl_langinfo(CODESET) "UTF-8"
+    FileEncoding in_other_locale;      // "ANSI_X3.4-1968" (C) and "EUC-JP"
+  };
+  const std::vector<Case> cases = {
+      {"romaji", "watashi ha gakusei desu.\r\n", kUtf8, kSjis},
+      {"empty", "", kUtf8, kSjis},
+      {"unreadable", std::nullopt, kUtf8, kSjis},
+      {"UTF-8 kanji", "%%漢字%%\n", kUtf8, kUtf8},
+      {"UTF-8 half-width kana", "ｶﾅ\n", kUtf8, kUtf8},
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBFwatashi\n", kUtf8, kUtf8},
+      {"Shift_JIS kanji", "%%\x8A\xBF\x8E\x9A%%\n", kSjis, kSjis},
+      {"Shift_JIS half-width kana", "\xB6\xC5\n", kSjis, kSjis},
+      {"Shift_JIS half-width kana that happen to be UTF-8", "\xC3\xBD\n", kSjis, kSjis},
+      {"bytes that are neither", "a\xFF\n", kSjis, kSjis},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::string_view> input;
+    if (c.input) input = *c.input;
+    EXPECT_EQ(choose_file_encoding(std::nullopt, input, "UTF-8"), c.in_utf8_locale);
+    EXPECT_EQ(choose_file_encoding(std::nullopt, input, "utf8"), c.in_utf8_locale);
+    EXPECT_EQ(choose_file_encoding(std::nullopt, input, "ANSI_X3.4-1968"), c.in_other_locale);
+    EXPECT_EQ(choose_file_encoding(std::nullopt, input, "EUC-JP"), c.in_other_locale);
+    for (const char* locale : {"UTF-8", "ANSI_X3.4-1968"}) {  // --encoding decides when given
+      EXPECT_EQ(choose_file_encoding(kSjis, input, locale), kSjis);
+      EXPECT_EQ(choose_file_encoding(kUtf8, input, locale), kUtf8);
+    }
+  }
 }
 
 }  // namespace

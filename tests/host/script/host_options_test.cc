@@ -37,7 +37,7 @@ TEST(HostOptions, TakesHostOptionsBeforeTheProgramArguments) {
   EXPECT_EQ(options->screen_path, "s.txt");
   EXPECT_EQ(options->dict_path, "d.tsv");
   EXPECT_EQ(options->learn_path, "l");
-  EXPECT_TRUE(options->utf8_files);
+  EXPECT_EQ(options->encoding, FileEncoding::kUtf8);
   EXPECT_TRUE(options->no_ime);
   EXPECT_FALSE(options->batch);  // after the first program argument: the program's
   EXPECT_EQ(program_args(*options),
@@ -54,11 +54,14 @@ TEST(HostOptions, DoubleDashEndsTheHostOptions) {
   Parsed bare({});
   ASSERT_TRUE(bare.options.has_value());
   EXPECT_EQ(program_args(*bare.options), std::vector<std::string>{"rozu"});
-  EXPECT_FALSE(bare.options->utf8_files);
+  EXPECT_EQ(bare.options->encoding, std::nullopt);  // the input and the locale decide
+  EXPECT_EQ(bare.options->existing, ExistingAnswer::kAsk);
 
-  Parsed later_wins({"--encoding=utf-8", "--encoding=Shift_JIS", "--help", "--version"});
+  Parsed later_wins({"--encoding=utf-8", "--encoding=Shift_JIS", "--existing=append",
+                      "--existing=Overwrite", "--help", "--version"});
   ASSERT_TRUE(later_wins.options.has_value());
-  EXPECT_FALSE(later_wins.options->utf8_files);
+  EXPECT_EQ(later_wins.options->encoding, FileEncoding::kShiftJis);
+  EXPECT_EQ(later_wins.options->existing, ExistingAnswer::kOverwrite);
   EXPECT_TRUE(later_wins.options->help);
   EXPECT_TRUE(later_wins.options->version);
 }
@@ -74,6 +77,8 @@ TEST(HostOptions, BadHostOptionsAreRefused) {
       {{"--screen="}, "--screen needs a file name"},
       {{"--encoding=latin-1"}, "--encoding takes shift_jis or utf-8"},
       {{"--encoding"}, "--encoding takes"},
+      {{"--existing=ask"}, "--existing takes overwrite or append, not \"ask\""},
+      {{"--existing"}, "--existing takes"},
       {{"--batch", "--keys=k"}, "exclude each other"},
       {{"--no-imes"}, "unknown host option"},
   };
@@ -88,7 +93,8 @@ TEST(HostOptions, BadHostOptionsAreRefused) {
 TEST(HostOptions, HelpAndVersionTexts) {
   std::string help = host_help_text();
   for (const char* option : {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE",
-                             "--batch", "--encoding=", "--no-ime", "--help", "--version"}) {
+                             "--batch", "--encoding=", "--existing=", "--no-ime", "--help",
+                             "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   std::string version = host_version_text("1.21");

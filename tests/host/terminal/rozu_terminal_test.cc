@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "host/machine/text_cells.h"
 #include "tests/host/terminal/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using rozu::host::sjis_to_utf8;
 using rozu::host::testing::have_tmux;
 using rozu::host::testing::run_shell;
 using rozu::host::testing::shell_quoted;
@@ -145,7 +143,8 @@ TEST_F(RozuInTerminal, TwoLinesConvertedByHand) {
   // conversion area stays, the guide frame is gone.
   EXPECT_NE(t->last().find("（変換終了）"), std::string::npos) << t->last();
   EXPECT_EQ(t->last().find("[RET]次行"), std::string::npos) << t->last();
-  EXPECT_EQ(sjis_to_utf8(read_file(dir_ / "two.$$$")), "私は学生京は天気\n");
+  // A romaji input in a UTF-8 locale gives a UTF-8 output.
+  EXPECT_EQ(read_file(dir_ / "two.$$$"), "私は学生京は天気\n");
 }
 
 TEST_F(RozuInTerminal, EscapeAbortsWithTheReportLine) {
@@ -161,7 +160,7 @@ TEST_F(RozuInTerminal, EscapeAbortsWithTheReportLine) {
   EXPECT_NE(joined(t->last()).find("two.txt (2) : この行番号の途中（5桁め）で処理を中断した。"),
             std::string::npos)
       << t->last();
-  EXPECT_EQ(sjis_to_utf8(read_file(dir_ / "two.$$$")), "私は学生");
+  EXPECT_EQ(read_file(dir_ / "two.$$$"), "私は学生");
 }
 
 TEST_F(RozuInTerminal, AKeyStopsAnAutomaticCommitRun) {
@@ -191,7 +190,7 @@ TEST_F(RozuInTerminal, AKeyStopsAnAutomaticCommitRun) {
   ASSERT_TRUE(line_finished || within_line) << t->last();
 
   // Every line finished so far, then what the line it stopped in had committed.
-  std::string output = sjis_to_utf8(read_file(dir_ / "long.$$$"));
+  std::string output = read_file(dir_ / "long.$$$");
   std::string finished;
   for (int i = line_finished ? 0 : 1; i < stopped; ++i) finished += result;
   ASSERT_EQ(output.compare(0, finished.size(), finished), 0)
