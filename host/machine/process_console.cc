@@ -60,13 +60,15 @@ ConsoleTransform::~ConsoleTransform() {
 
 // sequence_ holds a whole escape sequence (or one cut short by a byte that cannot go on it).
 void ConsoleTransform::end_sequence(std::string& out) {
-  std::string s = std::move(sequence_);
+  const std::string& s = sequence_;
+  const bool csi = s.size() >= 2 && s[1] == '[';
+  const bool pc98_mode =
+      csi && s.size() >= 4 && s[2] == '>' && (s.back() == 'h' || s.back() == 'l');
+  if (!pc98_mode && terminal_) {
+    if (s == "\033[2J") out += "\033[H";  // the PC-9801 console clears and puts the cursor home
+    out += s;
+  }
   sequence_.clear();
-  bool csi = s.size() >= 2 && s[1] == '[';
-  bool pc98_mode = csi && s.size() >= 4 && s[2] == '>' && (s.back() == 'h' || s.back() == 'l');
-  if (pc98_mode || !terminal_) return;
-  if (s == "\033[2J") out += "\033[H";  // the PC-9801 console clears and puts the cursor home
-  out += s;
 }
 
 void ConsoleTransform::emit_text(const std::string& sjis, std::string& out) {
