@@ -1,0 +1,19 @@
+// The model's score of a given word sequence, as the decoder scores a path: so that a path found
+// elsewhere (another model's) can be set beside the decoder's own.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "host/decoder/decoder.h"
+#include "host/decoder/language_model.h"
+
+namespace rozu::host::decoder {
+
+// The log10 probability of `words` after `context`, closed by the sentence end when
+// context.ends_sentence: each word by its trigram, else the back-off of the two words before
+// it plus its bigram, else the back-off of the word before it plus its unigram.
+double score_words(const LanguageModel& model, std::span<const std::uint32_t> words,
+                   const DecodeContext& context);
+
+}  // namespace rozu::host::decoder
