@@ -33,8 +33,12 @@
 #include "host/ime/text.h"
 #include "host/machine/machine.h"
 #include "host/machine/pc98_keyboard.h"
+#include "tools/bench_figures.h"
 
 namespace {
+
+using rozu::tools::median;
+using rozu::tools::per_second;
 
 using rozu::host::Machine;
 using rozu::host::Regs;
@@ -157,17 +161,6 @@ bool run(const rozu::host::ImeOptions& options, Engine engine, bool learn,
   }
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return true;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double per_second(size_t sentences, double seconds) {
-  return seconds > 0 ? static_cast<double>(sentences) / seconds : 0.0;
 }
 
 // The runs of one engine.

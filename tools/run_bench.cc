@@ -42,8 +42,12 @@
 #include "app/entry.h"
 #include "host/ime/converter.h"
 #include "host/ime/kkc_converter.h"
+#include "tools/bench_figures.h"
 
 namespace {
+
+using rozu::tools::median;
+using rozu::tools::per_second;
 
 using namespace rozu::host;
 
@@ -190,17 +194,6 @@ std::optional<Timing> run_child(const Job& job) {
     return std::nullopt;
   }
   return timing;
-}
-
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double per_second(size_t sentences, double seconds) {
-  return seconds > 0 ? static_cast<double>(sentences) / seconds : 0.0;
 }
 
 struct Side {
