@@ -2,11 +2,16 @@
 // key interface (romaji keys, the conversion key, RETURN), writes the committed lines to a file
 // and prints sentences per second and the start-up time (the input method made resident).
 //
-//   ime_bench [--dict=FILE] [--learn] [--engine=decoder|libkkc|both] [--repeat=N] BENCH.jsonl OUT
+//   ime_bench [--dict=FILE] [--learn] [--engine=decoder|libkkc|both] [--repeat=N] [--runs=K]
+//             BENCH.jsonl OUT
 //
-// --engine chooses the system engine (default decoder); with both, libkkc's runs first, then
-// ours, the lines are compared and the ratio printed; OUT holds ours. --repeat types the file
-// N times over.
+// --engine chooses the system engine (default decoder); with both, the two do the same work,
+// their runs taking turns (libkkc, decoder, libkkc, ...) so that the machine's noise falls on
+// both alike, the lines are compared and the ratio of the median rates printed; OUT holds ours.
+// --dict puts the table of FILE in place of the system engine (and so takes no --engine but
+// decoder, the default). Each run makes the input method resident anew (nothing learnt carries
+// over) and types the file --repeat times over (default 1); there are --runs runs of each
+// engine (default 3), each labelled with the engine it ran.
 //
 // Each item's "source" is typed as the line feeder types a line under automatic commit: its
 // ASCII runs key by key, each followed by SPACE and RETURN; two-byte characters between them
@@ -28,8 +33,12 @@
 #include "host/ime/text.h"
 #include "host/machine/machine.h"
 #include "host/machine/pc98_keyboard.h"
+#include "tools/bench_figures.h"
 
 namespace {
+
+using rozu::tools::median;
+using rozu::tools::per_second;
 
 using rozu::host::Machine;
 using rozu::host::Regs;
@@ -74,10 +83,20 @@ struct Run {
   double start_up_ms = 0;
 };
 
-// The engine behind the input method: ours, or libkkc's decoder (the reference).
-enum class Engine { kDecoder, kLibkkc };
+// The engine behind the input method: ours, libkkc's decoder (the reference), or the table of
+// --dict.
+enum class Engine { kDecoder, kLibkkc, kTable };
 
-// Makes the input method resident with `options` over `engine` (unless options name a table),
+const char* engine_name(Engine engine) {
+  switch (engine) {
+    case Engine::kDecoder: return "decoder";
+    case Engine::kLibkkc: return "libkkc";
+    case Engine::kTable: return "table";
+  }
+  return "?";
+}
+
+// Makes the input method resident over `engine` (the table: the one options.dict_path names),
 // types every source and collects the lines.
 bool run(const rozu::host::ImeOptions& options, Engine engine, bool learn,
          const std::vector<std::string>& sources, Run& out) {
@@ -85,11 +104,13 @@ bool run(const rozu::host::ImeOptions& options, Engine engine, bool learn,
   Machine machine;
   std::string why;
   std::unique_ptr<rozu::host::ResidentIme> ime;
-  if (engine == Engine::kLibkkc && options.dict_path.empty()) {
+  rozu::host::ImeOptions own = options;
+  if (engine != Engine::kTable) own.dict_path.clear();
+  if (engine == Engine::kLibkkc) {
     std::unique_ptr<rozu::host::Converter> kkc = rozu::host::KkcConverter::create(&why);
-    if (kkc != nullptr) ime = rozu::host::install_resident_ime(machine, options, std::move(kkc));
+    if (kkc != nullptr) ime = rozu::host::install_resident_ime(machine, own, std::move(kkc));
   } else {
-    ime = rozu::host::install_resident_ime(machine, options, &why);
+    ime = rozu::host::install_resident_ime(machine, own, &why);
   }
   if (ime == nullptr) {
     std::cerr << "ime_bench: the input method is not resident: " << why << "\n";
@@ -142,24 +163,41 @@ bool run(const rozu::host::ImeOptions& options, Engine engine, bool learn,
   return true;
 }
 
-double rate(const Run& r) {
-  return r.seconds > 0 ? static_cast<double>(r.results.size()) / r.seconds : 0.0;
-}
+// The runs of one engine.
+struct Side {
+  Engine engine;
+  std::vector<Run> runs;
+  int drifted = 0;  // runs whose lines differ from the first run's
+  double seconds() const {
+    std::vector<double> v;
+    for (const Run& r : runs) v.push_back(r.seconds);
+    return median(v);
+  }
+  double start_up_ms() const {
+    std::vector<double> v;
+    for (const Run& r : runs) v.push_back(r.start_up_ms);
+    return median(v);
+  }
+  double rate() const { return per_second(runs.front().results.size(), seconds()); }
+};
 
-void print(const char* name, const Run& r) {
-  std::printf("%s: %zu sentences in %.3f s: %.1f sentences/s; start-up %.1f ms\n", name,
-              r.results.size(), r.seconds, rate(r), r.start_up_ms);
+[[noreturn]] void usage() {
+  std::cerr << "usage: ime_bench [--dict=FILE] [--learn] [--engine=decoder|libkkc|both] "
+               "[--repeat=N] [--runs=K] BENCH.jsonl OUT\n";
+  std::exit(2);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   rozu::host::ImeOptions options;
+  // Read as an empty file; the benchmark never saves what it learns.
   options.learn_path = "/dev/null";
   bool learn = false;
-  bool both = false;
-  Engine engine = Engine::kDecoder;
+  std::vector<Engine> engines = {Engine::kDecoder};
+  bool engine_given = false;
   int repeat = 1;
+  int runs = 3;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -168,21 +206,33 @@ int main(int argc, char** argv) {
     } else if (arg == "--learn") {
       learn = true;
     } else if (arg == "--engine=decoder") {
-      engine = Engine::kDecoder;
+      engines = {Engine::kDecoder};
+      engine_given = false;
     } else if (arg == "--engine=libkkc") {
-      engine = Engine::kLibkkc;
+      engines = {Engine::kLibkkc};
+      engine_given = true;
     } else if (arg == "--engine=both") {
-      both = true;
+      // libkkc's runs first, so that the two alternate libkkc, decoder, libkkc, ...
+      engines = {Engine::kLibkkc, Engine::kDecoder};
+      engine_given = true;
     } else if (arg.starts_with("--repeat=")) {
       repeat = std::max(1, std::atoi(arg.c_str() + 9));
+    } else if (arg.starts_with("--runs=")) {
+      runs = std::max(1, std::atoi(arg.c_str() + 7));
+    } else if (arg.starts_with("--")) {
+      usage();
     } else {
       files.push_back(arg);
     }
   }
-  if (files.size() != 2) {
-    std::cerr << "usage: ime_bench [--dict=FILE] [--learn] [--engine=decoder|libkkc|both] "
-                 "[--repeat=N] BENCH.jsonl OUT\n";
-    return 2;
+  if (files.size() != 2) usage();
+  if (!options.dict_path.empty()) {
+    if (engine_given) {
+      std::cerr << "ime_bench: --dict puts the table in place of the system engine; it takes no "
+                   "--engine=libkkc or both\n";
+      return 2;
+    }
+    engines = {Engine::kTable};
   }
   std::ifstream in(files[0]);
   if (!in) {
@@ -196,29 +246,46 @@ int main(int argc, char** argv) {
   std::vector<std::string> once = sources;
   for (int i = 1; i < repeat; ++i) sources.insert(sources.end(), once.begin(), once.end());
 
-  Run ours;
-  if (both) {
-    Run theirs;
-    if (!run(options, Engine::kLibkkc, learn, sources, theirs)) return 1;
-    if (!run(options, Engine::kDecoder, learn, sources, ours)) return 1;
-    print("libkkc ", theirs);
-    print("decoder", ours);
+  std::vector<Side> sides;
+  for (Engine engine : engines) sides.push_back({engine, {}});
+  for (int k = 0; k < runs; ++k) {
+    for (Side& side : sides) {
+      Run r;
+      if (!run(options, side.engine, learn, sources, r)) return 1;
+      bool drift = !side.runs.empty() && r.results != side.runs.front().results;
+      side.drifted += drift;
+      std::printf("run %d %-7s: %zu sentences in %.3f s: %.1f sentences/s; start-up %.1f ms%s\n",
+                  k + 1, engine_name(side.engine), r.results.size(), r.seconds,
+                  per_second(r.results.size(), r.seconds), r.start_up_ms,
+                  drift ? "; LINES DIFFER FROM ITS FIRST RUN" : "");
+      side.runs.push_back(std::move(r));
+    }
+  }
+  std::printf("medians of %d runs:\n", runs);
+  for (const Side& side : sides) {
+    std::printf("  %-7s: %zu sentences in %.3f s: %.1f sentences/s; start-up %.1f ms; %s\n",
+                engine_name(side.engine), side.runs.front().results.size(), side.seconds(),
+                side.rate(), side.start_up_ms(),
+                side.drifted == 0 ? "every run gave the same lines"
+                                  : (std::to_string(side.drifted) + " run(s) differ").c_str());
+  }
+  const Side& ours = sides.back();
+  if (sides.size() == 2) {
+    const Side& theirs = sides.front();
     size_t differ = 0;
-    for (size_t i = 0; i < ours.results.size(); ++i) differ += ours.results[i] != theirs.results[i];
-    std::printf("ratio %.1fx; %zu of %zu lines differ\n", rate(ours) / std::max(rate(theirs), 1e-9),
-                differ, ours.results.size());
-  } else {
-    if (!run(options, engine, learn, sources, ours)) return 1;
-    print(options.dict_path.empty() ? (engine == Engine::kLibkkc ? "libkkc " : "decoder")
-                                    : "table  ",
-          ours);
+    const auto& a = ours.runs.front().results;
+    const auto& b = theirs.runs.front().results;
+    for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+    std::printf("ratio of medians (decoder over libkkc): %.1fx; %zu of %zu lines differ\n",
+                ours.rate() / std::max(theirs.rate(), 1e-9), differ, a.size());
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak RSS %ld KiB\n", usage.ru_maxrss);
+  std::printf("peak RSS %ld KiB%s\n", usage.ru_maxrss,
+              sides.size() == 2 ? " (the process, both engines)" : "");
 
   std::ofstream out(files[1], std::ios::binary);
-  for (const std::string& r : ours.results) out << r << "\n";
+  for (const std::string& r : ours.runs.front().results) out << r << "\n";
   if (!out) {
     std::cerr << "ime_bench: cannot write " << files[1] << "\n";
     return 1;

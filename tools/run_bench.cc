@@ -3,19 +3,18 @@
 // method, and prints seconds, sentences per second, peak RSS and how the two engines' outputs
 // compare.
 //
-//   run_bench [--engine=decoder|libkkc|both] [--repeat=N] [--libkkc-repeat=M] [--runs=K]
-//             INPUT.txt OUTDIR
+//   run_bench [--engine=decoder|libkkc|both] [--repeat=N] [--runs=K] INPUT.txt OUTDIR
 //
-// --repeat makes the input INPUT's lines N times over (written once into OUTDIR as
-// input-xN.txt); --libkkc-repeat lets libkkc's side convert only M copies (default N), its lines
-// compared with the first of ours. Each engine runs K times (default 3), the engines alternating
-// so that the machine's noise falls on both alike. Every run is a child process of its own (the
-// program keeps its state in module-level variables), timed from fork to wait4, its peak RSS
-// taken from wait4. Before the runs each engine also converts an empty file and a file of INPUT's
-// first line, K times each: their medians are the fixed cost (fork, start-up, model loading, the
-// program's set-up and ends; the one-line run also pays for the first touch of the model's pages,
-// which our decoder maps lazily), and the rates are given both with it and net of the one-line
-// run: (sentences - 1) / (seconds - one-line seconds).
+// --repeat makes the input INPUT's lines N times over (written once into OUTDIR as input-xN.txt);
+// both engines convert that same file, so that their figures, start-up included, divide like by
+// like; its sentences are its lines that are not empty. Each engine runs K times (default 3), the
+// engines alternating so that the machine's noise falls on both alike. Every run is a child process
+// of its own (the program keeps its state in module-level variables), timed from fork to wait4, its
+// peak RSS taken from wait4. Before the runs each engine also converts an empty file and a file of
+// INPUT's first line, K times each: their medians are the fixed cost (fork, start-up, model
+// loading, the program's set-up and ends; the one-line run also pays for the first touch of the
+// model's pages, which our decoder maps lazily), and the rates are given both with it and net of
+// the one-line run: (sentences - 1) / (seconds - one-line seconds).
 //
 // The learning file is OUTDIR/learning-ENGINE, removed before every run so that nothing learnt
 // carries over. Each run's output goes to OUTDIR/out-ENGINE.txt, its console and messages to
@@ -43,8 +42,12 @@
 #include "app/entry.h"
 #include "host/ime/converter.h"
 #include "host/ime/kkc_converter.h"
+#include "tools/bench_figures.h"
 
 namespace {
+
+using rozu::tools::median;
+using rozu::tools::per_second;
 
 using namespace rozu::host;
 
@@ -56,8 +59,8 @@ void say(const std::string& line) { std::fprintf(stderr, "run_bench: %s\n", line
 
 [[noreturn]] void usage() {
   std::fputs(
-      "usage: run_bench [--engine=decoder|libkkc|both] [--repeat=N] [--libkkc-repeat=M] "
-      "[--runs=K] INPUT.txt OUTDIR\n",
+      "usage: run_bench [--engine=decoder|libkkc|both] [--repeat=N] [--runs=K] INPUT.txt "
+      "OUTDIR\n",
       stderr);
   std::exit(2);
 }
@@ -193,17 +196,6 @@ std::optional<Timing> run_child(const Job& job) {
   return timing;
 }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double per_second(size_t sentences, double seconds) {
-  return seconds > 0 ? static_cast<double>(sentences) / seconds : 0.0;
-}
-
 struct Side {
   Engine engine;
   Job empty;
@@ -238,7 +230,6 @@ int main(int argc, char** argv) {
   bool want_decoder = true;
   bool want_libkkc = false;
   int repeat = 1;
-  int libkkc_repeat = 0;
   int runs = 3;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
@@ -253,8 +244,6 @@ int main(int argc, char** argv) {
       want_decoder = want_libkkc = true;
     } else if (arg.starts_with("--repeat=")) {
       if (!parse_count(arg.substr(9), &repeat)) usage();
-    } else if (arg.starts_with("--libkkc-repeat=")) {
-      if (!parse_count(arg.substr(16), &libkkc_repeat)) usage();
     } else if (arg.starts_with("--runs=")) {
       if (!parse_count(arg.substr(7), &runs)) usage();
     } else if (arg.starts_with("--")) {
@@ -264,7 +253,6 @@ int main(int argc, char** argv) {
     }
   }
   if (files.size() != 2) usage();
-  if (libkkc_repeat == 0) libkkc_repeat = repeat;
   const std::string& input_path = files[0];
   const std::string& out_dir = files[1];
 
@@ -277,26 +265,21 @@ int main(int argc, char** argv) {
     say("cannot make the directory " + out_dir + ": " + std::strerror(errno));
     return 1;
   }
-  size_t lines_once = split_lines(*input).size();
+  // The sentences: the lines that are not empty (an empty line only separates paragraphs).
+  size_t lines_once = 0;
+  for (const std::string& line : split_lines(*input)) lines_once += !line.empty();
   if (lines_once == 0) {
-    say(input_path + " has no lines");
+    say(input_path + " has no lines to convert");
     return 1;
   }
 
-  // The input files: the empty one and one repeated file for each count used.
+  // The input files: the empty one, the first line, and INPUT repeated.
   const std::string empty_path = out_dir + "/empty.txt";
   const std::string one_path = out_dir + "/one-line.txt";
-  auto input_for = [&](int copies) {
-    return out_dir + "/input-x" + std::to_string(copies) + ".txt";
-  };
-  std::vector<int> counts;
-  if (want_decoder) counts.push_back(repeat);
-  if (want_libkkc && (counts.empty() || libkkc_repeat != repeat)) counts.push_back(libkkc_repeat);
-  for (int copies : counts) {
-    if (!write_file(input_for(copies), repeated(*input, copies))) {
-      say("cannot write " + input_for(copies));
-      return 1;
-    }
+  const std::string full_path = out_dir + "/input-x" + std::to_string(repeat) + ".txt";
+  if (!write_file(full_path, repeated(*input, repeat))) {
+    say("cannot write " + full_path);
+    return 1;
   }
   if (!write_file(empty_path, "")) {
     say("cannot write " + empty_path);
@@ -309,7 +292,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Side> sides;
-  auto add_side = [&](Engine engine, int copies) {
+  auto add_side = [&](Engine engine) {
     Side side;
     side.engine = engine;
     std::string name = engine_name(engine);
@@ -317,20 +300,16 @@ int main(int argc, char** argv) {
     std::string log = out_dir + "/" + name + ".log";
     side.empty = {engine, empty_path, out_dir + "/out-" + name + "-empty.txt", learn, log};
     side.one = {engine, one_path, out_dir + "/out-" + name + "-one-line.txt", learn, log};
-    side.full = {engine, input_for(copies), out_dir + "/out-" + name + ".txt", learn, log};
-    side.sentences = lines_once * static_cast<size_t>(copies);
+    side.full = {engine, full_path, out_dir + "/out-" + name + ".txt", learn, log};
+    side.sentences = lines_once * static_cast<size_t>(repeat);
     sides.push_back(side);
   };
   // libkkc's side first, so that its runs and ours alternate libkkc, decoder, libkkc, ...
-  if (want_libkkc) add_side(Engine::kLibkkc, libkkc_repeat);
-  if (want_decoder) add_side(Engine::kDecoder, repeat);
+  if (want_libkkc) add_side(Engine::kLibkkc);
+  if (want_decoder) add_side(Engine::kDecoder);
 
-  std::printf("input %s: %zu lines", input_path.c_str(), lines_once);
-  for (const Side& side : sides) {
-    std::printf("; %s %zu sentences (%s)", engine_name(side.engine), side.sentences,
-                side.full.input.c_str());
-  }
-  std::printf("\n");
+  std::printf("input %s: %zu sentences; %zu for each engine (%s)\n", input_path.c_str(),
+              lines_once, lines_once * static_cast<size_t>(repeat), full_path.c_str());
 
   for (int k = 0; k < runs; ++k) {
     for (Side& side : sides) {
@@ -404,20 +383,16 @@ int main(int argc, char** argv) {
         ours.net_rate() / std::max(theirs.net_rate(), 1e-9));
     std::vector<std::string> a = split_lines(*theirs.first_output);
     std::vector<std::string> b = split_lines(*ours.first_output);
-    size_t common = std::min(theirs.sentences, ours.sentences);
     size_t differ = 0;
-    for (size_t i = 0; i < common; ++i) {
+    const size_t lines = std::max(a.size(), b.size());
+    for (size_t i = 0; i < lines; ++i) {
       const std::string* x = i < a.size() ? &a[i] : nullptr;
       const std::string* y = i < b.size() ? &b[i] : nullptr;
       differ += (x == nullptr || y == nullptr) ? (x != y) : (*x != *y);
     }
-    if (theirs.sentences == ours.sentences) {
-      bool same = *theirs.first_output == *ours.first_output;
-      std::printf("outputs %s: %zu of %zu lines differ\n", same ? "byte-identical" : "differ",
-                  differ, common);
-    } else {
-      std::printf("outputs over the first %zu lines: %zu differ\n", common, differ);
-    }
+    bool same = *theirs.first_output == *ours.first_output;
+    std::printf("outputs %s: %zu of %zu lines differ\n", same ? "byte-identical" : "differ",
+                differ, lines);
   }
   return 0;
 }

@@ -192,4 +192,14 @@ std::string_view LanguageModel::surface(std::uint32_t word) const {
                             ix.surface_offsets[word + 1] - ix.surface_offsets[word]);
 }
 
+std::string LanguageModel::reading(std::uint32_t word) const {
+  if (word >= unigram_trie_.num_keys()) return {};
+  marisa::Agent agent;
+  agent.set_query(std::size_t{word});
+  unigram_trie_.reverse_lookup(agent);
+  const std::string_view key(agent.key().ptr(), agent.key().length());
+  const auto slash = key.find('/');
+  return slash == std::string_view::npos ? std::string() : std::string(key.substr(0, slash));
+}
+
 }  // namespace rozu::host::decoder

@@ -122,6 +122,9 @@ class LanguageModel {
   std::optional<std::uint32_t> find_word(std::string_view reading, std::string_view surface) const;
   // The surface of a word ("reading/surface" keys give the part after the slash).
   std::string_view surface(std::uint32_t word) const;
+  // The reading of a word (the part before the slash); empty for a word without one (<s>,
+  // </s>, the surfaces the model keeps alone).
+  std::string reading(std::uint32_t word) const;
 
  private:
   LanguageModel() = default;

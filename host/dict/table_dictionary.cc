@@ -1,5 +1,9 @@
 #include "host/dict/table_dictionary.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "host/ime/text.h"
@@ -7,11 +11,15 @@
 namespace rozu::host {
 
 std::optional<TableDictionary> load_table_dictionary(const std::string& path, std::string* why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (why != nullptr) *why = "cannot read the dictionary " + path;
+  auto refuse = [&](int error) {
+    if (why != nullptr) *why = "cannot read the dictionary " + path + ": " + std::strerror(error);
     return std::nullopt;
-  }
+  };
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return refuse(errno);
+  if (S_ISDIR(info.st_mode)) return refuse(EISDIR);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return refuse(errno != 0 ? errno : EACCES);
   TableDictionary dict;
   std::string line;
   int number = 0;
@@ -38,6 +46,7 @@ std::optional<TableDictionary> load_table_dictionary(const std::string& path, st
       at = end + 1;
     }
   }
+  if (in.bad()) return refuse(EIO);
   return dict;
 }
 

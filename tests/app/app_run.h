@@ -32,10 +32,20 @@ inline std::string read_file(const fs::path& path) {
   return text.str();
 }
 
+// The home of a run in `dir`: HOME is `dir`, so what a run learns stays there
+// ($XDG_DATA_HOME/rozu/learning) and nothing reaches the user's files; the model's index comes
+// from the tests' shared cache folder (see tests/test_home.cc).
+inline std::vector<std::string> run_environment(const fs::path& dir) {
+  return {"HOME=" + dir.string(), "XDG_DATA_HOME=" + (dir / ".data").string(),
+          "XDG_CONFIG_HOME=" + (dir / ".config").string(),
+          "XDG_STATE_HOME=" + (dir / ".state").string(),
+          "XDG_CACHE_HOME=" + (fs::path(ROZU_TEST_HOME) / "cache").string()};
+}
+
 // Runs `args` (args[0] an absolute path, or a name looked up in PATH) in `dir`: stdin from
 // /dev/null, stdout and stderr caught (through the files .stdout and .stderr there), in a
-// session of its own (no terminal to find), with XDG_DATA_HOME in `dir` and the locale C (so that
-// the encoding of the files and the streams does not depend on the user's); `env_first`
+// session of its own (no terminal to find), with the home of run_environment and the locale C (so
+// that the encoding of the files and the streams does not depend on the user's); `env_first`
 // (NAME=VALUE) comes before these and wins.
 inline RunResult run_in(const fs::path& dir, std::vector<std::string> args,
                         std::vector<std::string> env_first = {}) {
@@ -55,12 +65,13 @@ inline RunResult run_in(const fs::path& dir, std::vector<std::string> args,
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  // What a run learns stays in the folder, never in the user's own data.
-  std::vector<std::string> env_strings = {"XDG_DATA_HOME=" + (dir / ".data").string()};
-  env_strings.insert(env_strings.begin(), env_first.begin(), env_first.end());
+  std::vector<std::string> env_strings = std::move(env_first);
+  for (std::string& e : run_environment(dir)) env_strings.push_back(std::move(e));
   env_strings.emplace_back("LC_ALL=C");
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0) env_strings.emplace_back(*e);
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('='));
+    if (name != "HOME" && !name.starts_with("XDG_")) env_strings.push_back(std::move(entry));
   }
   std::vector<char*> env;
   for (std::string& e : env_strings) env.push_back(e.data());

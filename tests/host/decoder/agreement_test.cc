@@ -1,5 +1,5 @@
-// Our decoder against libkkc's over the same model: the benchmark's
-// development half and substrings of it picked with a fixed seed.
+// Our decoder against libkkc's over the same model: readings written by hand, readings made up
+// from the model, and substrings of them picked with a fixed seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,14 +10,12 @@
 #include "host/decoder/bench_readings.h"
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
-#include "tests/host/decoder/temp_dir.h"
+#include "tests/host/decoder/agreement_readings.h"
 #include "tools/decoder/kkc_oracle.h"
 
 namespace rozu::host::decoder {
 namespace {
 
-// The benchmark data lies in the shared folder beside the checkout.
-constexpr const char* kDevReadings = ROZU_SOURCE_DIR "/../shared/bench/ajimee-dev.jsonl";
 constexpr std::size_t kSubstrings = 300;  // the benchmark tool runs 1,000 and more
 
 std::string describe(const std::vector<Path>& paths) {
@@ -32,55 +30,60 @@ std::string describe(const std::vector<Path>& paths) {
 class Agreement : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    cache_ = new TempDir();
     std::string error;
-    ModelOptions options;
-    options.cache_dir = cache_->path();
-    model_ = LanguageModel::open(options, error).release();
+    // The index from the tests' own cache folder (see tests/test_home.cc).
+    model_ = LanguageModel::open({}, error).release();
     ASSERT_NE(model_, nullptr) << error;
     oracle_ = KkcOracle::open(error).release();
     ASSERT_NE(oracle_, nullptr) << error;
-    auto dev = load_bench_readings(kDevReadings);
-    // Without the data every test that needs it fails (a failure here would only skip them).
-    readings_ = new std::vector<std::string>(dev ? std::move(*dev) : std::vector<std::string>());
+    hand_ = new std::vector<std::string>(hand_readings());
+    generated_ = new std::vector<std::string>(generated_readings(*model_));
+    all_ = new std::vector<std::string>(*hand_);
+    all_->insert(all_->end(), generated_->begin(), generated_->end());
   }
   static void TearDownTestSuite() {
     delete oracle_;
     delete model_;
-    delete readings_;
-    delete cache_;
+    delete hand_;
+    delete generated_;
+    delete all_;
   }
 
-  static TempDir* cache_;
+  static void expect_first_paths(const std::vector<std::string>& readings) {
+    Decoder decoder(*model_);
+    for (const auto& r : readings) {
+      SCOPED_TRACE(r);
+      EXPECT_EQ(describe(decoder.decode(r, 1)), describe(oracle_->decode(r, 1)));
+    }
+  }
+
   static LanguageModel* model_;
   static KkcOracle* oracle_;
-  static std::vector<std::string>* readings_;
+  static std::vector<std::string>* hand_;
+  static std::vector<std::string>* generated_;
+  static std::vector<std::string>* all_;
 };
 
-TempDir* Agreement::cache_ = nullptr;
 LanguageModel* Agreement::model_ = nullptr;
 KkcOracle* Agreement::oracle_ = nullptr;
-std::vector<std::string>* Agreement::readings_ = nullptr;
+std::vector<std::string>* Agreement::hand_ = nullptr;
+std::vector<std::string>* Agreement::generated_ = nullptr;
+std::vector<std::string>* Agreement::all_ = nullptr;
 
-TEST_F(Agreement, FirstPathsOfTheDevelopmentHalf) {
-  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
-  ASSERT_EQ(readings_->size(), 100u);
-  Decoder decoder(*model_);
-  for (const auto& r : *readings_) {
-    SCOPED_TRACE(r);
-    EXPECT_EQ(describe(decoder.decode(r, 1)), describe(oracle_->decode(r, 1)));
-  }
+TEST_F(Agreement, FirstPathsOfHandWrittenReadings) {
+  ASSERT_GE(hand_->size(), 20u) << kHandReadings;
+  expect_first_paths(*hand_);
+}
+
+TEST_F(Agreement, FirstPathsOfGeneratedReadings) {
+  ASSERT_EQ(generated_->size(), kGeneratedReadings);
+  expect_first_paths(*generated_);
 }
 
 TEST_F(Agreement, FirstPathsOfSubstrings) {
-  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
-  Decoder decoder(*model_);
-  const auto picked = pick_substrings(*readings_, kSubstrings, 30, 12345);
+  const auto picked = pick_substrings(*all_, kSubstrings, 30, 12345);
   ASSERT_EQ(picked.size(), kSubstrings);
-  for (const auto& r : picked) {
-    SCOPED_TRACE(r);
-    EXPECT_EQ(describe(decoder.decode(r, 1)), describe(oracle_->decode(r, 1)));
-  }
+  expect_first_paths(picked);
 }
 
 TEST_F(Agreement, ShortAndEdgeReadings) {
@@ -92,7 +95,8 @@ TEST_F(Agreement, ShortAndEdgeReadings) {
 }
 
 TEST_F(Agreement, FirstPathsWithConstraintsAndNbest) {
-  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
+  ASSERT_GE(hand_->size(), 4u);
+  ASSERT_GE(generated_->size(), 4u);
   Decoder decoder(*model_);
   struct Case {
     std::string reading;
@@ -102,7 +106,7 @@ TEST_F(Agreement, FirstPathsWithConstraintsAndNbest) {
   // Clause boundaries as a user moves them: the first path's first clause one
   // shorter and one longer, and the first two clauses fixed.
   for (std::size_t i = 0; i < 8; ++i) {
-    const std::string& r = (*readings_)[i];
+    const std::string& r = i < 4 ? (*hand_)[i] : (*generated_)[i - 4];
     const Path best = oracle_->decode(r, 1).front();
     std::vector<int> ends;
     int at = 0;
@@ -129,13 +133,12 @@ TEST_F(Agreement, FirstPathsWithConstraintsAndNbest) {
 }
 
 TEST_F(Agreement, NbestListsOfClauses) {
-  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
   // Clause-sized readings, as the candidate lists ask for. Paths of exactly
   // equal score may come in another order than libkkc's (its heap decides
   // there), so beyond the first path the lists are compared as sets, which
   // ties at the tenth place may still tell apart.
   Decoder decoder(*model_);
-  for (const auto& r : pick_substrings(*readings_, 12, 8, 777)) {
+  for (const auto& r : pick_substrings(*all_, 12, 8, 777)) {
     SCOPED_TRACE(r);
     const auto ours = decoder.decode(r, 10);
     const auto theirs = oracle_->decode(r, 10);

@@ -138,6 +138,9 @@ TEST(LanguageModel, ReadsCostsAndNgrams) {
   EXPECT_TRUE(m->find_trigram(start_watashi, small.id("がくせい/学生"), cost));
   EXPECT_EQ(m->surface(small.id("わたし/渡し")), "渡し");
   EXPECT_EQ(m->surface(small.id("<s>")), "<s>");
+  EXPECT_EQ(m->reading(small.id("わたし/渡し")), "わたし");
+  EXPECT_EQ(m->reading(small.id("<s>")), "");
+  EXPECT_EQ(m->reading(small.id("x")), "");
 }
 
 TEST(LanguageModel, DecodesWordsAndPassesUnknownKanaThrough) {
@@ -280,6 +283,39 @@ TEST(BenchReadings, SubstringsAreFixedBySeed) {
     EXPECT_TRUE(s.size() >= 3 && s.size() <= 12 && s.size() % 3 == 0);
     EXPECT_TRUE(texts[0].find(s) != std::string::npos || texts[1].find(s) != std::string::npos);
   }
+}
+
+TEST(BenchReadings, GeneratedReadingsFollowTheBigramsAndTheSeed) {
+  // In the small model <s> goes on to 私 or 渡し, 私 to は, は to 学生, and nothing follows 渡し
+  // or 学生, so that a new sentence begins there.
+  TempDir dir;
+  SmallModel small(dir.path());
+  std::string error;
+  auto m = open_model(dir.path(), "", error);
+  ASSERT_NE(m, nullptr) << error;
+  const auto a = generate_readings(*m, 40, 7);
+  ASSERT_EQ(a.size(), 40u);
+  EXPECT_EQ(a, generate_readings(*m, 40, 7));
+  EXPECT_NE(a, generate_readings(*m, 40, 8));
+  // Each reading: sentences わたし, わたしは or わたしはがくせい run together.
+  auto sentences_only = [](std::string_view r) {
+    auto take = [&r](std::string_view word) {
+      if (!r.starts_with(word)) return false;
+      r.remove_prefix(word.size());
+      return true;
+    };
+    while (take("わたし")) {
+      if (take("は")) take("がくせい");
+    }
+    return r.empty();
+  };
+  std::size_t with_wa = 0;
+  for (const auto& r : a) {
+    SCOPED_TRACE(r);
+    EXPECT_TRUE(sentences_only(r));
+    with_wa += r.find("は") != std::string::npos;
+  }
+  EXPECT_GT(with_wa, 0u);
 }
 
 }  // namespace

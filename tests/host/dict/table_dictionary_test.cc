@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/host/ime/ime_driver.h"
 
 namespace rozu::host {
@@ -28,7 +30,13 @@ TEST(TableDictionary, ReadsReadingsAndCandidatesInOrder) {
 TEST(TableDictionary, RefusesWhatItCannotRead) {
   std::string why;
   EXPECT_FALSE(load_table_dictionary("/nonexistent/dict", &why).has_value());
-  EXPECT_NE(why.find("/nonexistent/dict"), std::string::npos);
+  EXPECT_EQ(why, "cannot read the dictionary /nonexistent/dict: No such file or directory");
+  // A folder is no dictionary, not an empty one.
+  std::string folder = testing::temporary_file("folder", "");
+  std::filesystem::remove(folder);
+  std::filesystem::create_directory(folder);
+  EXPECT_FALSE(load_table_dictionary(folder, &why).has_value());
+  EXPECT_EQ(why, "cannot read the dictionary " + folder + ": Is a directory");
   std::string path = testing::temporary_file("sjis.txt", "\x82\xED\x82\xBD\t\x8E\x84\n");
   EXPECT_FALSE(load_table_dictionary(path, &why).has_value());
   EXPECT_NE(why.find("not UTF-8"), std::string::npos);

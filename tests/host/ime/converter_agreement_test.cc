@@ -1,6 +1,6 @@
 // DecoderConverter against KkcConverter, the oracle: the same clauses and first candidates over
-// the benchmark's development half and substrings of it picked with a fixed seed, in both
-// segmentations and with leading clauses fixed as resizing fixes them.
+// readings written by hand, readings made up from the model and substrings of them picked with a
+// fixed seed, in both segmentations and with leading clauses fixed as resizing fixes them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,12 +12,10 @@
 #include "host/ime/decoder_converter.h"
 #include "host/ime/kkc_converter.h"
 #include "host/ime/text.h"
+#include "tests/host/decoder/agreement_readings.h"
 
 namespace rozu::host {
 namespace {
-
-// The benchmark data lies in the shared folder beside the checkout.
-constexpr const char* kDevReadings = ROZU_SOURCE_DIR "/../shared/bench/ajimee-dev.jsonl";
 
 std::string describe(const std::vector<Clause>& clauses) {
   std::string s;
@@ -51,14 +49,17 @@ class ConverterAgreement : public ::testing::Test {
     ours_->set_document_reading(DocumentReading::kSentences);
     oracle_ = KkcConverter::create(&why).release();
     ASSERT_NE(oracle_, nullptr) << why;
-    auto dev = decoder::load_bench_readings(kDevReadings);
-    // Without the data every test that needs it fails (a failure here would only skip them).
-    readings_ = new std::vector<std::string>(dev ? std::move(*dev) : std::vector<std::string>());
+    hand_ = new std::vector<std::string>(decoder::hand_readings());
+    generated_ = new std::vector<std::string>(decoder::generated_readings(ours_->model()));
+    all_ = new std::vector<std::string>(*hand_);
+    all_->insert(all_->end(), generated_->begin(), generated_->end());
   }
   static void TearDownTestSuite() {
     delete ours_;
     delete oracle_;
-    delete readings_;
+    delete hand_;
+    delete generated_;
+    delete all_;
   }
 
   // Both converters on `reading`, whole and in one clause, then with the first clause of the
@@ -85,34 +86,48 @@ class ConverterAgreement : public ::testing::Test {
 
   static DecoderConverter* ours_;
   static KkcConverter* oracle_;
-  static std::vector<std::string>* readings_;
+  static std::vector<std::string>* hand_;
+  static std::vector<std::string>* generated_;
+  static std::vector<std::string>* all_;
 };
 
 DecoderConverter* ConverterAgreement::ours_ = nullptr;
 KkcConverter* ConverterAgreement::oracle_ = nullptr;
-std::vector<std::string>* ConverterAgreement::readings_ = nullptr;
+std::vector<std::string>* ConverterAgreement::hand_ = nullptr;
+std::vector<std::string>* ConverterAgreement::generated_ = nullptr;
+std::vector<std::string>* ConverterAgreement::all_ = nullptr;
 
-TEST_F(ConverterAgreement, DevelopmentHalf) {
-  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
-  ASSERT_EQ(readings_->size(), 100u);
-  for (const std::string& reading : *readings_) expect_agreement(reading);
+TEST_F(ConverterAgreement, HandWrittenReadings) {
+  ASSERT_GE(hand_->size(), 20u) << decoder::kHandReadings;
+  for (const std::string& reading : *hand_) expect_agreement(reading);
 }
 
-TEST_F(ConverterAgreement, GeneratedReadings) {
-  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
+// The generated readings in two halves, so that they run side by side.
+TEST_F(ConverterAgreement, GeneratedReadingsFirstHalf) {
+  ASSERT_EQ(generated_->size(), decoder::kGeneratedReadings);
+  for (size_t i = 0; i < generated_->size() / 2; ++i) expect_agreement((*generated_)[i]);
+}
+
+TEST_F(ConverterAgreement, GeneratedReadingsSecondHalf) {
+  ASSERT_EQ(generated_->size(), decoder::kGeneratedReadings);
+  for (size_t i = generated_->size() / 2; i < generated_->size(); ++i) {
+    expect_agreement((*generated_)[i]);
+  }
+}
+
+TEST_F(ConverterAgreement, Substrings) {
   // Clause-sized and longer pieces, as typed between stops; short ones bring out the
   // katakana-first rule.
-  for (const std::string& reading : decoder::pick_substrings(*readings_, 200, 12, 2024)) {
+  for (const std::string& reading : decoder::pick_substrings(*all_, 200, 12, 2024)) {
     expect_agreement(reading);
   }
 }
 
 TEST_F(ConverterAgreement, CandidateListsBeginAlike) {
-  ASSERT_FALSE(readings_->empty()) << "no readings in " << kDevReadings;
   // Beyond the first candidate the n-best order may differ among paths of exactly equal score,
   // so the completed lists are compared on their first candidate and on what they hold, up to
   // those ties.
-  for (const std::string& reading : decoder::pick_substrings(*readings_, 30, 10, 99)) {
+  for (const std::string& reading : decoder::pick_substrings(*all_, 30, 10, 99)) {
     SCOPED_TRACE(reading);
     std::vector<Clause> ours = ours_->convert(reading, {}, Segmentation::kMultiClause);
     std::vector<Clause> theirs = oracle_->convert(reading, {}, Segmentation::kMultiClause);

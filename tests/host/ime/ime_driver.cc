@@ -10,13 +10,29 @@
 
 #include "host/machine/pc98_keyboard.h"
 #include "host/script/key_script.h"
+#include "tests/test_home.h"
 
 namespace rozu::host::testing {
 
 using namespace param_block;
 
+namespace {
+
+// Options naming no learning file get a new one of their own rather than the default, so that
+// every driver starts with nothing learnt.
+ImeOptions with_own_learning(ImeOptions options) {
+  static int serial = 0;
+  if (options.learn_path.empty()) {
+    options.learn_path = temporary_file("own-learning-" + std::to_string(++serial), "");
+    std::filesystem::remove(options.learn_path);
+  }
+  return options;
+}
+
+}  // namespace
+
 ImeDriver::ImeDriver(const ImeOptions& options) {
-  ime_ = install_resident_ime(machine_, options, &why_);
+  ime_ = install_resident_ime(machine_, with_own_learning(options), &why_);
   if (ime_ != nullptr) link_ = std::make_unique<ImeLink>(machine_);
 }
 
@@ -25,7 +41,7 @@ ImeDriver::ImeDriver(const ImeOptions& options, std::unique_ptr<Converter> engin
     why_ = "no engine";
     return;
   }
-  ime_ = install_resident_ime(machine_, options, std::move(engine));
+  ime_ = install_resident_ime(machine_, with_own_learning(options), std::move(engine));
   link_ = std::make_unique<ImeLink>(machine_);
 }
 
@@ -104,8 +120,8 @@ std::string sjis_to_utf8(const std::string& bytes) {
 }
 
 std::string temporary_file(const std::string& name, const std::string& text) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("rozu-ime-test-" + std::to_string(getpid()));
+  // In the run's own folder, which goes when the run ends.
+  std::filesystem::path dir = rozu::testing::test_run_folder() / "files";
   std::filesystem::create_directories(dir);
   std::string path = (dir / name).string();
   std::ofstream(path, std::ios::binary) << text;

@@ -16,6 +16,7 @@ namespace rozu::host::testing {
 class ImeDriver {
  public:
   // Installs the input method with `options`; installed() tells whether it became resident.
+  // Options that name no learning file get a new one of the driver's own, never the default.
   explicit ImeDriver(const ImeOptions& options);
   // The same over an engine of the test's own (libkkc's decoder, the reference).
   ImeDriver(const ImeOptions& options, std::unique_ptr<Converter> engine);

@@ -1,11 +1,17 @@
 // Learning: a committed choice ranks first next time, kept in the learning file across runs.
 #include "host/ime/learning.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/host/ime/ime_driver.h"
 
@@ -57,7 +63,7 @@ TEST(Learning, FirstCandidatesAreNotLearnt) {
   EXPECT_EQ(read_file(options.learn_path), "# rozu learning 1\nかんじ\t感じ\n");
 }
 
-TEST(Learning, TheFileIsWrittenThroughLinksAndDevicesAreNeverReplaced) {
+TEST(Learning, TheFileIsWrittenThroughLinksAndOtherFilesAreNeverReplaced) {
   namespace fs = std::filesystem;
   // A link to the learning file stays a link; the file it names gets the text.
   ImeOptions options = options_with("linked");
@@ -73,12 +79,31 @@ TEST(Learning, TheFileIsWrittenThroughLinksAndDevicesAreNeverReplaced) {
   EXPECT_EQ(read_file(target), "# rozu learning 1\nわたし\t渡し\n");
   fs::remove(options.learn_path);
   fs::remove(target);
-  // A device is written in place, not renamed over.
-  options.learn_path = "/dev/null";
+  // What is not a regular file (a FIFO here, made in a folder of the test's own; a device node
+  // is the same case) is written in place, not renamed over.
+  fs::path fifo = fs::path(options.learn_path).parent_path() / "learning.fifo";
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  options.learn_path = fifo.string();
+  // Reading it at start: a writer that closes at once gives it an end.
+  std::thread writer([&] {
+    int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+  });
   ImeDriver ime(options);
+  writer.join();
   ime.type("watashi{SPACE}{SPACE}{RET}");
+  // Writing it at exit: a reader waits at the other end.
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
   ime.ime().save_learning();
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  std::string text(256, '\0');
+  ssize_t n = ::read(reader, text.data(), text.size());
+  ::close(reader);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  EXPECT_EQ(text, "# rozu learning 1\nわたし\t渡し\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  fs::remove(fifo);
 }
 
 TEST(Learning, NothingLearntOrWrittenWithLearningOff) {

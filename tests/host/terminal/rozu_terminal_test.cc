@@ -43,6 +43,16 @@ std::string below_title(const std::string& screen) {
   return first == std::string::npos ? std::string() : screen.substr(first + 1);
 }
 
+// The first `rows` rows of a screen.
+std::string first_rows(const std::string& screen, int rows) {
+  size_t at = 0;
+  for (int row = 0; row < rows && at < screen.size(); ++row) {
+    size_t end = screen.find('\n', at);
+    at = end == std::string::npos ? screen.size() : end + 1;
+  }
+  return screen.substr(0, at);
+}
+
 // The screen's rows run together, for lines the terminal has wrapped.
 std::string joined(std::string screen) {
   std::erase(screen, '\n');
@@ -87,9 +97,12 @@ class RozuInTerminal : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
 
-  // The rozu command line in the folder, with the table dictionary and a learning file there.
+  // The rozu command line in the folder, with the table dictionary and a learning file there,
+  // and the folder as its home (the index cache the tests' own, see tests/test_home.cc).
   std::string command(const std::string& args, const std::string& env = "") const {
-    return "cd " + shell_quoted(dir_.string()) + " && env " + env +
+    const std::string home = shell_quoted(dir_.string());
+    return "cd " + home + " && env HOME=" + home + " XDG_DATA_HOME=" + home +
+           "/.data XDG_CACHE_HOME=" + shell_quoted(ROZU_TEST_HOME "/cache") + " " + env +
            " " ROZU_BINARY " --dict=dict.txt --learn=learning " + args;
   }
 
@@ -161,6 +174,34 @@ TEST_F(RozuInTerminal, EscapeAbortsWithTheReportLine) {
             std::string::npos)
       << t->last();
   EXPECT_EQ(read_file(dir_ / "two.$$$"), "私は学生");
+}
+
+TEST_F(RozuInTerminal, ATerminalResizedDuringTheRunIsDrawnAgain) {
+  write("two.txt", "watashi ha gakusei\nkyou ha tenki\n");
+  const std::string first_line = "{RET}{RET}{RET}{RET}";
+  std::string expected = below_title(script_screen(first_line, "two.txt", "two.$$$"));
+  ASSERT_NE(expected.find("│ 今日 "), std::string::npos) << expected;
+
+  auto t = start("two.txt");
+  ASSERT_TRUE(t->wait_for("│ 私 ")) << t->last();
+  // Too small for the screen: the front says so and the program waits.
+  t->resize(60, 20);
+  ASSERT_TRUE(t->wait_for("needs a terminal of at least 80x25")) << t->last();
+  EXPECT_EQ(t->last().find("│ 私 "), std::string::npos) << t->last();
+  // Large enough again: the whole screen comes back in the top left corner, and the run goes on
+  // where it was.
+  t->resize(100, 30);
+  ASSERT_TRUE(t->wait_for("│ 私 ")) << t->last();
+  EXPECT_EQ(t->last().find("needs a terminal"), std::string::npos) << t->last();
+  press(*t, first_line);
+  ASSERT_TRUE(t->wait_until([&](const std::string& s) {
+    return below_title(first_rows(s, 25)) == expected;
+  })) << "expected:\n"
+      << expected << "seen:\n"
+      << t->last();
+  press(*t, "{RET}{RET}{RET}{RET}");
+  ASSERT_TRUE(t->wait_for("EXIT=0")) << t->last();
+  EXPECT_EQ(read_file(dir_ / "two.$$$"), "私は学生今日は天気\n");
 }
 
 TEST_F(RozuInTerminal, AKeyStopsAnAutomaticCommitRun) {

@@ -1,0 +1,23 @@
+// Figures the benchmarks share: the median of their runs and a rate.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace rozu::tools {
+
+// The median of `values`; 0 for none.
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Sentences per second; 0 when no time passed.
+inline double per_second(std::size_t sentences, double seconds) {
+  return seconds > 0 ? static_cast<double>(sentences) / seconds : 0.0;
+}
+
+}  // namespace rozu::tools
