@@ -68,7 +68,7 @@ int run_program(Machine& machine, HostOptions& options, std::string* host_error)
 
 }  // namespace
 
-int run_entry(int argc, char** argv, const EngineFactory& engine) {
+int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimits& limits) {
   std::string error;
   auto parsed = parse_host_options(argc, argv, &error);
   if (!parsed) {
@@ -103,6 +103,7 @@ int run_entry(int argc, char** argv, const EngineFactory& engine) {
 
   MachineConfig config;
   config.utf8_files = options.utf8_files;
+  config.step_limit = limits.machine_steps;
   Machine machine(config);
 
   std::unique_ptr<ResidentIme> ime;

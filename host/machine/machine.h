@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "host/machine/front.h"
@@ -26,6 +27,15 @@ struct MachineConfig {
   bool fkey_line_shown = true;   // 0060:0111 at boot
   bool twenty_lines = false;     // normal resolution with the 20-line mode (0060:0113 = 0)
   bool utf8_files = false;       // --encoding=utf-8: files are UTF-8 outside, Shift_JIS inside
+  // At most this many steps (service calls: interrupts and far calls) in the machine's life, so
+  // that a run ends whatever the program does; the step past it throws StepLimitReached, which
+  // unwinds the program as a host error. 0: no limit (the program's own runs).
+  uint64_t step_limit = 0;
+};
+
+// Thrown by the step after MachineConfig::step_limit.
+struct StepLimitReached : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // What the BIOS display calls leave for a front to show: set by INT 18h, read by the fronts.
@@ -112,6 +122,8 @@ class Machine : public MachinePort {
 
  private:
   void boot();
+  // Counts a step against config_.step_limit.
+  void step();
 
   MachineConfig config_;
   Memory memory_;
@@ -124,6 +136,7 @@ class Machine : public MachinePort {
   ConsoleSink* console_ = nullptr;
   std::unique_ptr<ConsoleSink> process_console_;
   std::unique_ptr<DosStreams> streams_;
+  uint64_t steps_ = 0;
 };
 
 }  // namespace rozu::host

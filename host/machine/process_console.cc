@@ -103,7 +103,7 @@ void ProcessConsole::write(int fd, const char* bytes, size_t n) {
   if (fd < 1 || fd > 2) return;
   auto& channel = channels_[static_cast<size_t>(fd)];
   if (!channel) {
-    channel.emplace();
+    channel = Channel{};  // (not emplace(): clang 14 refuses it for a member struct)
     channel->terminal = ::isatty(fd) != 0;
     if (channel->terminal) channel->transform = std::make_unique<ConsoleTransform>();
   }
