@@ -86,7 +86,7 @@ int run_program(Machine& machine, HostOptions& options, std::string* host_error)
 
 }  // namespace
 
-int run_entry(int argc, char** argv, const EngineFactory& engine) {
+int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimits& limits) {
   std::string error;
   auto parsed = parse_host_options(argc, argv, &error);
   if (!parsed) {
@@ -135,6 +135,7 @@ int run_entry(int argc, char** argv, const EngineFactory& engine) {
   config.console_style =
       options.keys_path.empty() ? ConsoleStyle::kUser : ConsoleStyle::kProgramBytes;
   config.console_charset = charset;
+  config.step_limit = limits.machine_steps;
   Machine machine(config);
 
   std::unique_ptr<ResidentIme> ime;

@@ -4,6 +4,7 @@
 // input method.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,8 +16,14 @@ class Converter;
 // Makes the system engine of the input method; nullptr with *why set when it cannot.
 using EngineFactory = std::function<std::unique_ptr<Converter>(std::string* why)>;
 
+// Bounds of a run for callers that must see it end whatever its input (the fuzz targets).
+struct RunLimits {
+  uint64_t machine_steps = 0;  // MachineConfig::step_limit: past it, status 70; 0: no limit
+};
+
 // Runs as `rozu ARGS...` does and returns the process's exit status. Without a factory (or with
 // --dict) the input method converts with its own engine.
-int run_entry(int argc, char** argv, const EngineFactory& engine = nullptr);
+int run_entry(int argc, char** argv, const EngineFactory& engine = nullptr,
+              const RunLimits& limits = {});
 
 }  // namespace rozu::host

@@ -17,12 +17,12 @@ namespace rozu::host::decoder {
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'L', 'M', 'I', 'X'};
-constexpr std::uint32_t kVersion = 7;
+constexpr std::uint32_t kVersion = 8;
 
 struct Header {
   char magic[8];
   std::uint32_t version;
-  std::uint32_t reserved;
+  std::uint32_t checksum;  // image_checksum of the whole image, this field counted as zero
   std::int64_t stamps[2 * kIndexedModelFiles.size()];
   std::uint32_t readings;
   std::uint32_t reading_words;
@@ -85,6 +85,35 @@ std::uint16_t read_u16(const std::uint8_t* p) {
   std::uint16_t v;
   std::memcpy(&v, p, 2);
   return v;
+}
+
+// A check value of a whole image, so that a damaged cache is told from a good one: 64-bit words
+// mixed multiplicatively in four lanes (a changed word always changes its lane), folded to 32 bits;
+// the header's checksum field counts as zero.
+std::uint32_t image_checksum(std::span<const std::uint8_t> bytes) {
+  Header h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  h.checksum = 0;
+  constexpr std::uint64_t kPrime = 0x100000001B3ull;
+  std::uint64_t lane[4] = {0xCBF29CE484222325ull, 1, 2, 3};
+  auto mix = [&](const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+      for (int k = 0; k < 4; ++k) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i + 8 * k, 8);
+        lane[k] = (lane[k] ^ w) * kPrime;
+      }
+    }
+    for (; i < n; ++i) lane[0] = (lane[0] ^ p[i]) * kPrime;
+  };
+  mix(reinterpret_cast<const std::uint8_t*>(&h), sizeof h);
+  mix(bytes.data() + sizeof h, bytes.size() - sizeof h);
+  std::uint64_t v = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7) ^ bytes.size();
+  v ^= v >> 33;
+  v *= 0xFF51AFD7ED558CCDull;
+  v ^= v >> 33;
+  return static_cast<std::uint32_t>(v ^ (v >> 32));
 }
 
 void fill_stamps(Header& h, const ModelStamps& stamps) {
@@ -331,6 +360,11 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
     }
   }
   add_lone_trigrams(image.memory_, h);
+  {
+    auto* header = reinterpret_cast<Header*>(image.memory_.data());
+    header->checksum = image_checksum(
+        {reinterpret_cast<const std::uint8_t*>(image.memory_.data()), layout_of(*header).total});
+  }
   image.attach({reinterpret_cast<const std::uint8_t*>(image.memory_.data()), layout_of(h).total},
                nullptr);
   return image;
@@ -411,6 +445,9 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
     const std::uint32_t expected = n >= kSkipMinimum ? (n + kSkipStride - 1) / kSkipStride : 0;
     if (ix.skip_offsets[w + 1] - ix.skip_offsets[w] != expected) return false;
   }
+  // A cache file is trusted only as the image it was written from. (Compared as a difference,
+  // which a fuzzer's comparison tracing cannot copy into a damaged image.)
+  if (stamps != nullptr && (h.checksum ^ image_checksum(bytes)) != 0) return false;
   bytes_ = bytes;
   index_ = ix;
   return true;

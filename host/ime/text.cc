@@ -79,6 +79,17 @@ bool valid_utf8(std::string_view text) {
       return false;
     }
     ++i;
+    // The second byte's range where the lead alone allows overlong forms (E0, F0), surrogates
+    // (ED) or code points past U+10FFFF (F4).
+    unsigned char low = 0x80, high = 0xBF;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+    if (extra > 0 && (i >= text.size() || static_cast<unsigned char>(text[i]) < low ||
+                      static_cast<unsigned char>(text[i]) > high)) {
+      return false;
+    }
     for (int k = 0; k < extra; ++k, ++i) {
       if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;
     }

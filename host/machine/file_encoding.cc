@@ -76,11 +76,11 @@ class Iconv {
 
 }  // namespace
 
-std::optional<std::string> utf8_to_sjis(std::string_view utf8, EncodingFault* fault) {
-  if (auto bad = utf8_fault(utf8)) {
-    *fault = *bad;
-    return std::nullopt;
-  }
+namespace {
+
+// Well-formed UTF-8 through iconv to CP932; nullopt, with the offset of the character CP932
+// lacks in *stop, when it stops.
+std::optional<std::string> cp932_of(std::string_view utf8, size_t* stop) {
   Iconv cd("CP932", "UTF-8");
   std::string out;
   char* src = const_cast<char*>(utf8.data());
@@ -93,12 +93,43 @@ std::optional<std::string> utf8_to_sjis(std::string_view utf8, EncodingFault* fa
         cd.ok() ? iconv(cd.get(), &src, &src_left, &dst, &dst_left) : static_cast<size_t>(-1);
     out.append(buf.data(), static_cast<size_t>(dst - buf.data()));
     if (r == static_cast<size_t>(-1) && (!cd.ok() || errno != E2BIG)) {
-      // The text is well-formed, so what stops the conversion is a character CP932 lacks.
-      fault->kind = EncodingFault::Kind::kNoShiftJis;
-      fault->offset = static_cast<size_t>(src - utf8.data());
-      decode_utf8(utf8, fault->offset, &fault->code_point);
+      *stop = static_cast<size_t>(src - utf8.data());
       return std::nullopt;
     }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> utf8_to_sjis(std::string_view utf8, EncodingFault* fault) {
+  if (auto bad = utf8_fault(utf8)) {
+    *fault = *bad;
+    return std::nullopt;
+  }
+  auto no_shift_jis = [&](size_t at) {
+    // The text is well-formed, so what stops the conversion is a character CP932 lacks.
+    fault->kind = EncodingFault::Kind::kNoShiftJis;
+    fault->offset = at;
+    decode_utf8(utf8, at, &fault->code_point);
+    return std::nullopt;
+  };
+  size_t stop = utf8.size();
+  std::optional<std::string> out = cp932_of(utf8, &stop);
+  // CP932 takes some characters one way only (¢ U+00A2 becomes 0x8191, which reads back as
+  // ￠ U+FFE0; 〜 U+301C becomes ～ U+FF5E): those have no Shift_JIS code of their own, and
+  // taking them would replace them in the files written. The first fault may be one of them.
+  if (!out || sjis_to_utf8(*out) != utf8) {
+    for (size_t at = 0; at < stop;) {
+      char32_t c = 0;
+      const size_t n = decode_utf8(utf8, at, &c);
+      const std::string_view one = utf8.substr(at, n);
+      size_t ignored = 0;
+      std::optional<std::string> bytes = cp932_of(one, &ignored);
+      if (!bytes || sjis_to_utf8(*bytes) != one) return no_shift_jis(at);
+      at += n;
+    }
+    if (!out) return no_shift_jis(stop);
   }
   return out;
 }

@@ -165,7 +165,15 @@ uint16_t Machine::near_alloc(uint16_t size) {
 
 void Machine::near_free(uint16_t offset) { near_blocks_.erase(offset); }
 
+void Machine::step() {
+  if (config_.step_limit != 0 && ++steps_ > config_.step_limit) {
+    throw StepLimitReached("the machine reached its step limit of " +
+                           std::to_string(config_.step_limit) + " service calls");
+  }
+}
+
 void Machine::interrupt(uint8_t vector, Regs& regs) {
+  step();
   if (front_ != nullptr) front_->tick(*this);
   auto it = services_.find(vector);
   if (it == services_.end()) {
@@ -176,6 +184,7 @@ void Machine::interrupt(uint8_t vector, Regs& regs) {
 }
 
 void Machine::far_call(uint16_t segment, uint16_t offset, Regs& regs) {
+  step();
   if (front_ != nullptr) front_->tick(*this);
   auto it = far_handlers_.find(far_key(segment, offset));
   if (it == far_handlers_.end()) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "host/machine/front.h"
@@ -31,6 +32,15 @@ struct MachineConfig {
   bool appends_keep_file_encoding = false;
   ConsoleStyle console_style = ConsoleStyle::kProgramBytes;
   std::string console_charset = "UTF-8";  // kUser: the locale's character set
+  // At most this many steps (service calls: interrupts and far calls) in the machine's life, so
+  // that a run ends whatever the program does; the step past it throws StepLimitReached, which
+  // unwinds the program as a host error. 0: no limit (the program's own runs).
+  uint64_t step_limit = 0;
+};
+
+// Thrown by the step after MachineConfig::step_limit.
+struct StepLimitReached : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // What the BIOS display calls leave for a front to show: set by INT 18h, read by the fronts.
@@ -117,6 +127,8 @@ class Machine : public MachinePort {
 
  private:
   void boot();
+  // Counts a step against config_.step_limit.
+  void step();
 
   MachineConfig config_;
   Memory memory_;
@@ -129,6 +141,7 @@ class Machine : public MachinePort {
   ConsoleSink* console_ = nullptr;
   std::unique_ptr<ConsoleSink> process_console_;
   std::unique_ptr<DosStreams> streams_;
+  uint64_t steps_ = 0;
 };
 
 }  // namespace rozu::host

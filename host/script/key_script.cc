@@ -38,6 +38,9 @@ class Reader {
       if ((b(i) & 0xC0) != 0x80) return std::nullopt;
       c = (c << 6) | (b(i) & 0x3F);
     }
+    // Overlong forms ("\xC0\xB9" for '9'), surrogates and code points past U+10FFFF are no UTF-8.
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
     *length = n;
     return c;
   }

@@ -128,7 +128,9 @@ void redraw_text(int k, int x, int y, Clear mode) {
     } else {
       set_position(i, x, y);
       x += 1;
-      piece[n++] = is_sjis_lead_byte(byte_at(i)) ? ' ' : ed.text[i];
+      // A lone lead byte, and a control byte (a TAB of the source line), show as a blank: one
+      // cell for every byte, as the position tables count them.
+      piece[n++] = is_sjis_lead_byte(byte_at(i)) || is_control(byte_at(i)) ? ' ' : ed.text[i];
       i += 1;
     }
   }
@@ -224,6 +226,9 @@ void type_char(uint8_t c) {
   if (n == 2) {
     second = static_cast<uint8_t>(wait_console_char());
     if (!is_trail_byte(second)) return;  // no character: both bytes are dropped
+    // Appended with the cursor at the limit (an edit that starts there still reads a key), it
+    // would take the text two bytes past the limit, out of the caller's max_length + 2 bytes.
+    if (ed.cursor >= ed.length && ed.length + 2 > ed.max_length + 1) return;
   }
   int old_length = ed.length;
   bool dropped = place_byte(static_cast<char>(c), static_cast<uint8_t>(n));
@@ -233,6 +238,7 @@ void type_char(uint8_t c) {
   if (dropped && ed.length > 0 && is_sjis_lead_byte(byte_at(ed.length - 1)) &&
       ed.width[ed.length - 1] == 1 && character_start(ed.length - 1) == ed.length - 1) {
     ed.text[--ed.length] = '\0';
+    if (ed.cursor > ed.length) ed.cursor = ed.length;  // it may have been the cursor's place
   }
   int s = character_start(ed.cursor - n);
   second_byte_step();

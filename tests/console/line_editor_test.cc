@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,6 +184,52 @@ TEST_F(LineEditorTest, KeySequences) {
     EXPECT_EQ(current_colour(), 3);
     EXPECT_EQ(cursor_type(), 1);
   }
+}
+
+// Found by fuzz/line_editor_fuzz.cc: an edit that starts with the cursor at the limit still
+// reads a key, and a two-byte character typed there went two bytes past the limit, out of the
+// max_length + 2 bytes the caller gives. It is dropped; a single byte still fits.
+TEST_F(LineEditorTest, TwoByteCharacterAtTheLimitStaysInTheBuffer) {
+  for (int max_length : {0, 2}) {
+    SCOPED_TRACE(max_length);
+    set_colour(7);
+    clear_screen();
+    m().keyboard().clear();
+    m().keyboard().push(A_HIRA);
+    m().keyboard().push(key('x'));
+    std::vector<char> text(static_cast<size_t>(max_length) + 2, '\0');
+    std::memcpy(text.data(), "ab", static_cast<size_t>(max_length));
+    int16_t position = static_cast<int16_t>(max_length + 1);
+    EXPECT_EQ(edit_line_ex(text.data(), max_length, kLeft, kTop, kRight, kBottom, &position, 5,
+                           7, 0),
+              0x82);
+    EXPECT_EQ(std::string(text.data(), static_cast<size_t>(max_length)),
+              std::string("ab", static_cast<size_t>(max_length)));
+    EXPECT_EQ(text[static_cast<size_t>(max_length)], '\0');
+    EXPECT_EQ(m().keyboard().size(), 1u);
+    int16_t again = static_cast<int16_t>(max_length + 1);
+    EXPECT_EQ(edit_line_ex(text.data(), max_length, kLeft, kTop, kRight, kBottom, &again, 5, 7, 0),
+              'x');
+    EXPECT_EQ(std::string(text.data()), std::string("ab", static_cast<size_t>(max_length)) + "x");
+  }
+}
+
+// Found by fuzz/line_editor_fuzz.cc: control bytes of the text (a TAB in a source line edited
+// with HELP, a line feed) went to the screen as they are, so a TAB drew blanks up to its stop and
+// a line feed left the area, while the editor counted one cell for each.
+TEST_F(LineEditorTest, ControlBytesShowAsOneBlankEach) {
+  set_colour(7);
+  clear_screen();
+  m().keyboard().clear();
+  for (const KeyEvent& k : {RIGHT, RIGHT, key('x'), RET}) m().keyboard().push(k);
+  char text[32] = "a\tb\ncdef";
+  int16_t position = 1;
+  EXPECT_EQ(edit_line_ex(text, 20, kLeft, kTop, kRight, kBottom, &position, 5, 7, 0), '\r');
+  EXPECT_EQ(std::string(text), "a\txb\ncdef");
+  std::vector<std::string> screen = rows();
+  EXPECT_EQ(screen[2], "  a xb c");
+  EXPECT_EQ(screen[3], "  def");
+  EXPECT_EQ(screen[4], "");
 }
 
 TEST_F(LineEditorTest, TextAndFillerColours) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -235,6 +236,33 @@ TEST(LanguageModel, CacheIsBuiltReusedAndRebuilt) {
   // A damaged cache file is replaced.
   write_file(first->cache_path(), "not an index");
   EXPECT_EQ(open_model(dir.path(), cache_dir, error)->index_origin(), IndexOrigin::kBuiltAndSaved);
+}
+
+// Found by fuzz/model_index_fuzz.cc: a cache file with a bit flipped in its lists passed every
+// check of its shape and was used as it was. Its check value now refuses it, and it is rebuilt.
+TEST(LanguageModel, ACacheWithAnyByteChangedIsRebuilt) {
+  TempDir dir;
+  SmallModel small(dir.path());
+  TempDir cache;
+  std::string error;
+  auto first = open_model(dir.path(), cache.path(), error);
+  ASSERT_NE(first, nullptr) << error;
+  std::ifstream in(first->cache_path(), std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(good.size(), 256u);
+  for (std::size_t at : {std::size_t{12}, std::size_t{200}, good.size() / 2, good.size() - 1}) {
+    SCOPED_TRACE(at);
+    std::string damaged = good;
+    damaged[at] = static_cast<char>(damaged[at] ^ 1);
+    write_file(first->cache_path(), damaged);
+    auto m = open_model(dir.path(), cache.path(), error);
+    ASSERT_NE(m, nullptr) << error;
+    EXPECT_EQ(m->index_origin(), IndexOrigin::kBuiltAndSaved);
+    std::ifstream again(first->cache_path(), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+              good);
+  }
+  EXPECT_EQ(open_model(dir.path(), cache.path(), error)->index_origin(), IndexOrigin::kCache);
 }
 
 TEST(LanguageModel, UnwritableCacheKeepsTheIndexInMemory) {

@@ -42,5 +42,21 @@ TEST(TableDictionary, RefusesWhatItCannotRead) {
   EXPECT_NE(why.find("not UTF-8"), std::string::npos);
 }
 
+// Found by fuzz/sjis_fuzz.cc: the input method's UTF-8 check let surrogates, overlong forms and
+// code points past U+10FFFF through, so such a dictionary was read.
+TEST(TableDictionary, RefusesSurrogatesAndOverlongForms) {
+  for (const char* bytes : {"\xED\xBC\xA2\t\xEF\xBD\xB5\n", "a\t\xE0\x81\x81\n",
+                            "a\t\xF0\x80\x81\x81\n", "a\t\xF4\x90\x80\x80\n"}) {
+    SCOPED_TRACE(bytes);
+    std::string why;
+    std::string path = testing::temporary_file("bad-utf8.txt", bytes);
+    EXPECT_FALSE(load_table_dictionary(path, &why).has_value());
+    EXPECT_NE(why.find("not UTF-8"), std::string::npos) << why;
+  }
+  std::string why;
+  std::string path = testing::temporary_file("good-utf8.txt", "\xED\x9F\xBF\t\xF4\x8F\xBF\xBF\n");
+  EXPECT_TRUE(load_table_dictionary(path, &why).has_value()) << why;
+}
+
 }  // namespace
 }  // namespace rozu::host

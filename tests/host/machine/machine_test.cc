@@ -51,6 +51,23 @@ TEST(Machine, TerminateUnwindsWithTheStatus) {
   }
 }
 
+TEST(Machine, StepLimitEndsTheRunAtTheStepPastIt) {
+  MachineConfig config;
+  config.step_limit = 3;
+  Machine m(config);
+  int calls = 0;
+  m.set_service(0x60, [&calls](Machine&, Regs&) { ++calls; });
+  m.set_far_handler(0x1000, 0x0020, [&calls](Machine&, Regs&) { ++calls; });
+  Regs r;
+  m.interrupt(0x60, r);
+  m.far_call(0x1000, 0x0020, r);
+  m.interrupt(0x61, r);  // unserved, still a step
+  EXPECT_THROW(m.far_call(0x1000, 0x0020, r), StepLimitReached);
+  EXPECT_EQ(calls, 2);
+  Machine unlimited;
+  for (int i = 0; i < 10; ++i) unlimited.interrupt(0x61, r);
+}
+
 TEST(Machine, NearHeapReusesFreedBlocks) {
   Machine m;
   uint16_t a = m.near_alloc(100);

@@ -113,5 +113,19 @@ TEST(ChooseFileEncoding, TheInputTellsAndAPlainAsciiOneFollowsTheLocale) {
   }
 }
 
+// Found by fuzz/sjis_fuzz.cc: CP932 takes some characters one way only, so ¢ went in as 0x8191
+// and came out of the run as ￠; such a file is refused like one with a character CP932 lacks.
+TEST(CheckInputEncoding, RefusesCharactersShiftJisTakesOneWayOnly) {
+  std::string path = ::testing::TempDir() + "encoding_one_way_" + std::to_string(::getpid());
+  std::ofstream(path, std::ios::binary) << "ok ～￠\nprice ¢5\n";
+  EncodingCheck check = check_input_encoding(path, true);
+  EXPECT_EQ(check.verdict, Verdict::kRefused);
+  EXPECT_EQ(check.message, path + ": line 2, column 7: ¢ (U+00A2) has no Shift_JIS code");
+  std::ofstream(path, std::ios::binary) << "a〜b\n";
+  check = check_input_encoding(path, true);
+  EXPECT_EQ(check.message, path + ": line 1, column 2: 〜 (U+301C) has no Shift_JIS code");
+  std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace rozu::host

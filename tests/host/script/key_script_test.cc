@@ -109,5 +109,16 @@ TEST(KeyScript, ErrorsGiveTheirPosition) {
   EXPECT_EQ(error.describe(), "line 4, column 7: unknown key {X}");
 }
 
+// Found by fuzz/key_script_fuzz.cc: overlong forms once passed as the characters they spell.
+TEST(KeyScript, OverlongSurrogateAndTooLargeFormsAreNotUtf8) {
+  for (const char* text : {"ab\xC0\xB9", "\xC1\xBB\xC1\xBB", "\xE0\x81\xBB", "\xF0\x80\x81\xBB",
+                           "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    SCOPED_TRACE(text);
+    KeyScriptError error;
+    EXPECT_FALSE(parse_key_script(text, &error).has_value());
+    EXPECT_NE(error.message.find("not UTF-8"), std::string::npos) << error.message;
+  }
+}
+
 }  // namespace
 }  // namespace rozu::host

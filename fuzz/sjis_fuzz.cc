@@ -1,0 +1,99 @@
+// The Shift_JIS <-> UTF-8 transcoders (host/machine/file_encoding.h, text_cells.h) and the input
+// method's encoder (host/ime/text.h), on the input read both as UTF-8 and as Shift_JIS.
+//
+// Checks: the two UTF-8 checks of the project agree; a UTF-8 text that has a Shift_JIS form
+// comes back from it unchanged, and the input method's encoder gives the same bytes; a refusal
+// names the first fault and its place; Shift_JIS bytes always give UTF-8, and that UTF-8, when
+// no byte was unknown, has a Shift_JIS form that gives it back; a whole prefix cuts no character;
+// a screen cell always shows as UTF-8.
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_support.h"
+#include "host/ime/text.h"
+#include "host/machine/file_encoding.h"
+#include "host/machine/text_cells.h"
+
+namespace {
+
+using rozu::host::EncodingFault;
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+rozu::host::SjisEncoder& encoder() {
+  static rozu::host::SjisEncoder e;
+  return e;
+}
+
+void utf8_side(std::string_view u) {
+  const bool strict = rozu::host::is_utf8(u);
+  FUZZ_CHECK(strict == rozu::host::valid_utf8(u),
+             "is_utf8 says %d, the input method's valid_utf8 says %d", strict,
+             rozu::host::valid_utf8(u));
+  EncodingFault fault;
+  auto sjis = rozu::host::utf8_to_sjis(u, &fault);
+  if (!sjis) {
+    FUZZ_CHECK(fault.offset < u.size(), "the fault at %zu is past the text (%zu)", fault.offset,
+               u.size());
+    if (fault.kind == EncodingFault::Kind::kInvalidUtf8) {
+      FUZZ_CHECK(!strict, "well-formed UTF-8 refused as invalid at %zu", fault.offset);
+      FUZZ_CHECK(rozu::host::is_utf8(u.substr(0, fault.offset)),
+                 "the text before the first fault (%zu) is not UTF-8", fault.offset);
+      FUZZ_CHECK(static_cast<unsigned char>(u[fault.offset]) == fault.byte, "the fault's byte");
+    } else {
+      FUZZ_CHECK(strict, "malformed UTF-8 refused for a missing character");
+      FUZZ_CHECK(rozu::host::utf8_to_sjis(u.substr(0, fault.offset), &fault).has_value(),
+                 "the text before the missing character has no Shift_JIS form");
+    }
+    rozu::host::describe_fault("f", 1, u, fault);
+    return;
+  }
+  FUZZ_CHECK(strict, "malformed UTF-8 turned into Shift_JIS");
+  FUZZ_CHECK(rozu::host::is_sjis(*sjis), "utf8_to_sjis gave bytes that are no Shift_JIS");
+  const std::string back = rozu::host::sjis_file_text_to_utf8(*sjis);
+  FUZZ_CHECK(back == u, "UTF-8 -> Shift_JIS -> UTF-8 changes the text (%zu -> %zu bytes)",
+             u.size(), back.size());
+  FUZZ_CHECK(encoder().encode(rozu::host::utf8_to_u32(u)) == *sjis,
+             "the input method's encoder disagrees with utf8_to_sjis");
+}
+
+void sjis_side(std::string_view s, size_t limit) {
+  const std::string u = rozu::host::sjis_file_text_to_utf8(s);
+  FUZZ_CHECK(rozu::host::is_utf8(u), "Shift_JIS bytes gave malformed UTF-8");
+  FUZZ_CHECK(u == rozu::host::sjis_to_utf8(std::string(s)), "the two Shift_JIS decoders differ");
+  if (u.find(kReplacement) == std::string::npos) {
+    EncodingFault fault;
+    auto again = rozu::host::utf8_to_sjis(u, &fault);
+    FUZZ_CHECK(again.has_value(), "decoded Shift_JIS has no Shift_JIS form (fault at %zu)",
+               fault.offset);
+    FUZZ_CHECK(rozu::host::sjis_file_text_to_utf8(*again) == u,
+               "Shift_JIS -> UTF-8 -> Shift_JIS -> UTF-8 changes the text");
+  }
+  const size_t p = rozu::host::sjis_whole_prefix(s, limit);
+  const size_t most = limit < s.size() ? limit : s.size();
+  FUZZ_CHECK(p <= most, "the whole prefix (%zu) is longer than %zu", p, most);
+  FUZZ_CHECK(p == most || (p + 1 == most &&
+                           rozu::host::is_sjis_lead_byte(static_cast<unsigned char>(s[p]))),
+             "the whole prefix %zu of %zu stops short without a cut character", p, most);
+  FUZZ_CHECK(rozu::host::sjis_whole_prefix(s.substr(0, p), limit) == p,
+             "the whole prefix of a whole prefix is shorter");
+  if (rozu::host::is_sjis(s)) {
+    FUZZ_CHECK(rozu::host::is_sjis(s.substr(0, p)), "a whole prefix of Shift_JIS is not");
+  }
+  for (size_t i = 0; i + 1 < s.size() && i < 64; i += 2) {
+    const auto word = static_cast<uint16_t>(static_cast<unsigned char>(s[i]) << 8 |
+                                            static_cast<unsigned char>(s[i + 1]));
+    FUZZ_CHECK(rozu::host::is_utf8(rozu::host::decode_cell(word).text),
+               "the cell %04X shows as malformed UTF-8", word);
+    FUZZ_CHECK(rozu::host::is_utf8(rozu::host::jis_to_utf8(word)), "JIS %04X", word);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  utf8_side(bytes);
+  sjis_side(bytes, size > 0 ? data[0] : 0);
+  return 0;
+}
