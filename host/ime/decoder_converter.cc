@@ -1,14 +1,17 @@
 #include "host/ime/decoder_converter.h"
 
+#include <sys/stat.h>
+
 namespace rozu::host {
 
-std::unique_ptr<DecoderConverter> DecoderConverter::create(const decoder::ModelOptions& options,
-                                                           std::string* why) {
+std::unique_ptr<DecoderConverter> DecoderConverter::create(const EngineOptions& options,
+                                                           std::string* why,
+                                                           std::string* warning) {
   std::string error;
-  std::unique_ptr<decoder::LanguageModel> model = decoder::LanguageModel::open(options, error);
+  std::unique_ptr<decoder::LanguageModel> model = decoder::LanguageModel::open(options.model, error);
   if (model == nullptr) {
     if (why != nullptr)
-      *why = "cannot load the language model in " + options.model_dir + ": " + error;
+      *why = "cannot load the language model in " + options.model.model_dir + ": " + error;
     return nullptr;
   }
   std::unique_ptr<decoder::SkkDictionary> dictionary =
@@ -18,13 +21,39 @@ std::unique_ptr<DecoderConverter> DecoderConverter::create(const decoder::ModelO
       *why = "cannot open " + std::string(decoder::kDefaultSkkDictionary) + ": " + error;
     return nullptr;
   }
+  std::unique_ptr<mozc::MozcModel> second;
+  if (options.kind == EngineKind::kCombined) {
+    struct stat info {};
+    const bool not_installed = options.second.data_path == mozc::kDefaultDataPath &&
+                               ::stat(options.second.data_path.c_str(), &info) != 0;
+    if (!not_installed) {
+      second = mozc::MozcModel::open(options.second, error);
+      if (second == nullptr && warning != nullptr) {
+        *warning = "converting with the trigram alone: " + error;
+      }
+    }
+  }
   return std::unique_ptr<DecoderConverter>(
-      new DecoderConverter(std::move(model), std::move(dictionary)));
+      new DecoderConverter(std::move(model), std::move(dictionary), std::move(second)));
+}
+
+std::unique_ptr<DecoderConverter> DecoderConverter::create(const decoder::ModelOptions& options,
+                                                           std::string* why) {
+  EngineOptions engine;
+  engine.model = options;
+  engine.kind = EngineKind::kTrigram;
+  return create(engine, why);
 }
 
 DecoderConverter::DecoderConverter(std::unique_ptr<decoder::LanguageModel> model,
-                                   std::unique_ptr<decoder::SkkDictionary> dictionary)
-    : model_(std::move(model)), dictionary_(std::move(dictionary)), decoder_(*model_) {}
+                                   std::unique_ptr<decoder::SkkDictionary> dictionary,
+                                   std::unique_ptr<mozc::MozcModel> second)
+    : model_(std::move(model)),
+      dictionary_(std::move(dictionary)),
+      second_(std::move(second)),
+      decoder_(*model_) {
+  if (second_ != nullptr) combination_.emplace(*model_, *second_);
+}
 
 std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, int nbest,
                                                     const std::vector<int>& constraint,
@@ -37,7 +66,14 @@ std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, 
   const auto& words = context.words;
   if (!words.empty()) before.last = word(words.back());
   if (words.size() >= 2) before.before_last = word(words[words.size() - 2]);
-  return decoder_.decode(reading, nbest, constraint, before);
+  std::vector<decoder::Path> paths = decoder_.decode(reading, nbest, constraint, before);
+  // The first path of a conversion as the user typed it is both models' choice; clauses the
+  // user has fixed, and the further candidates of a clause, are the trigram's.
+  if (combination_ && nbest == 1 && constraint.empty() && !paths.empty() && !reading.empty()) {
+    paths.front() = combination_->choose(reading, std::move(paths.front()),
+                                         decoder_.scores().front(), context, before);
+  }
+  return paths;
 }
 
 std::vector<std::string> DecoderConverter::dictionary_words(const std::string& reading) {

@@ -1,27 +1,54 @@
 // The system converter: our own decoder (host/decoder) over libkkc-data's word trigram model
-// and our own reader of SKK-JISYO.L, behind the candidate logic the system converters share.
-// Its first candidates are libkkc's.
+// and our own reader of SKK-JISYO.L, behind the candidate logic the system converters share,
+// and, when its data set is there, the second model of Mozc's dictionary and connection costs
+// (host/mozc) beside the trigram. With the trigram alone its first candidates are libkkc's.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
 #include "host/decoder/skk_dictionary.h"
 #include "host/ime/clause_converter.h"
+#include "host/ime/model_combination.h"
+#include "host/mozc/mozc_model.h"
 
 namespace rozu::host {
+
+// Which models convert.
+enum class EngineKind {
+  kTrigram,   // the word trigram alone
+  kCombined,  // the trigram and the second model, where its data set can be read
+};
+
+struct EngineOptions {
+  decoder::ModelOptions model;
+  EngineKind kind = EngineKind::kCombined;
+  mozc::MozcOptions second;  // its data file and cache folder
+};
 
 class DecoderConverter : public ClauseConverter {
  public:
   // Opens the model (its derived index from the cache folder, built there when missing or
-  // stale) and the dictionary; null with the reason in *why when either cannot load.
+  // stale) and the dictionary; null with the reason in *why when either cannot load. For the
+  // combined engine it opens the second model too: when that cannot be read the converter goes
+  // on with the trigram alone, and *warning says why (nothing when the data set is simply not
+  // installed at its default place).
+  static std::unique_ptr<DecoderConverter> create(const EngineOptions& options, std::string* why,
+                                                  std::string* warning = nullptr);
+  // The trigram alone over the model of `options`.
   static std::unique_ptr<DecoderConverter> create(const decoder::ModelOptions& options,
                                                   std::string* why);
-  static std::unique_ptr<DecoderConverter> create(std::string* why) { return create({}, why); }
+  // The default engine.
+  static std::unique_ptr<DecoderConverter> create(std::string* why) {
+    return create(EngineOptions{}, why);
+  }
 
   const decoder::LanguageModel& model() const { return *model_; }
+  // Whether the second model takes part.
+  bool combined() const { return combination_.has_value(); }
 
  protected:
   std::vector<decoder::Path> decode(const std::string& reading, int nbest,
@@ -31,11 +58,14 @@ class DecoderConverter : public ClauseConverter {
 
  private:
   DecoderConverter(std::unique_ptr<decoder::LanguageModel> model,
-                   std::unique_ptr<decoder::SkkDictionary> dictionary);
+                   std::unique_ptr<decoder::SkkDictionary> dictionary,
+                   std::unique_ptr<mozc::MozcModel> second);
 
   std::unique_ptr<decoder::LanguageModel> model_;
   std::unique_ptr<decoder::SkkDictionary> dictionary_;
+  std::unique_ptr<mozc::MozcModel> second_;
   decoder::Decoder decoder_;
+  std::optional<ModelCombination> combination_;
 };
 
 }  // namespace rozu::host

@@ -1,0 +1,55 @@
+#include "host/ime/model_combination.h"
+
+#include <utility>
+#include <vector>
+
+#include "host/decoder/word_score.h"
+
+namespace rozu::host {
+
+ModelCombination::ModelCombination(const decoder::LanguageModel& trigram,
+                                   const mozc::MozcModel& second, CombinationWeights weights)
+    : trigram_(trigram), second_(second), weights_(weights), lattice_(second) {}
+
+std::uint16_t ModelCombination::start_id(const DocumentContext& context) const {
+  if (context.words.empty()) return mozc::kSentenceBoundaryId;
+  const decoder::Segment& last = context.words.back();
+  const mozc::MozcModel::Entries entries = second_.lookup(last.input);
+  for (const mozc::Entry& e : entries.all) {
+    if (second_.usable(e) && second_.surface(e) == last.output) return e.rid;
+  }
+  for (const mozc::Entry& e : entries.all) {
+    if (second_.usable(e)) return e.rid;
+  }
+  return mozc::kSentenceBoundaryId;
+}
+
+decoder::Path ModelCombination::choose(const std::string& reading, decoder::Path trigram_best,
+                                       double trigram_score, const DocumentContext& context,
+                                       const decoder::DecodeContext& before) {
+  const std::uint16_t start = start_id(context);
+  const bool to_eos = context.ends_sentence;
+  const mozc::MozcPath second_best = lattice_.best_path(reading, start, to_eos);
+  std::string trigram_surface;
+  for (const decoder::Segment& s : trigram_best) trigram_surface += s.output;
+  if (second_best.surface() == trigram_surface) return trigram_best;
+
+  const std::int64_t spelled =
+      lattice_.best_cost_of(reading, trigram_surface, start, to_eos)
+          .value_or(second_best.cost + weights_.unspellable);
+  const double trigram_side =
+      -weights_.trigram * trigram_score + static_cast<double>(spelled) / 1000.0;
+  // The second model's path as the trigram scores its words (a word it lacks is its unknown
+  // word).
+  std::vector<std::uint32_t> words;
+  decoder::Path second_path;
+  for (const mozc::MozcSegment& s : second_best.segments) {
+    words.push_back(trigram_.find_word(s.reading, s.surface).value_or(decoder::kUnknownWord));
+    second_path.push_back({s.reading, s.surface});
+  }
+  const double second_side = -weights_.trigram * decoder::score_words(trigram_, words, before) +
+                             static_cast<double>(second_best.cost) / 1000.0;
+  return second_side < trigram_side ? std::move(second_path) : std::move(trigram_best);
+}
+
+}  // namespace rozu::host

@@ -1,0 +1,48 @@
+// The second model beside the trigram: Mozc's dictionary and connection costs (host/mozc). A
+// conversion takes the trigram's best path or the second model's, whichever scores better on
+// both: score = -weight * (trigram log10 probability) + (second-model cost) / 1000.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/decoder/decoder.h"
+#include "host/decoder/language_model.h"
+#include "host/ime/clause_converter.h"
+#include "host/mozc/lattice_decoder.h"
+#include "host/mozc/mozc_model.h"
+
+namespace rozu::host {
+
+struct CombinationWeights {
+  // The trigram's log10 probabilities against the second model's costs per 1000.
+  double trigram = 0.8;
+  // Added to the second model's best cost for a path it cannot spell.
+  std::int64_t unspellable = 5000;
+};
+
+class ModelCombination {
+ public:
+  // Both models must outlive it.
+  ModelCombination(const decoder::LanguageModel& trigram, const mozc::MozcModel& second,
+                   CombinationWeights weights = {});
+
+  // The better of the trigram's best path for `reading` (`trigram_best`, scored
+  // `trigram_score`) and the second model's, both after `context` (`before`: its words as the
+  // trigram knows them).
+  decoder::Path choose(const std::string& reading, decoder::Path trigram_best,
+                       double trigram_score, const DocumentContext& context,
+                       const decoder::DecodeContext& before);
+
+ private:
+  // The right id of the last word of the context in the second model (the sentence boundary
+  // at a sentence start, or where it lacks the word's reading).
+  std::uint16_t start_id(const DocumentContext& context) const;
+
+  const decoder::LanguageModel& trigram_;
+  const mozc::MozcModel& second_;
+  CombinationWeights weights_;
+  mozc::LatticeDecoder lattice_;
+};
+
+}  // namespace rozu::host
