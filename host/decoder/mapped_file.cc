@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -83,6 +84,47 @@ void MappedFile::drop_pages() const {
   if (data_ != nullptr && size_ > 0) {
     ::madvise(const_cast<std::uint8_t*>(data_), size_, MADV_DONTNEED);
   }
+}
+
+bool write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const auto slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    // Create the folder and its parents as needed.
+    const std::string dir = path.substr(0, slash);
+    for (std::size_t at = 1; at != std::string::npos;) {
+      at = dir.find('/', at + 1);
+      const std::string part = dir.substr(0, at);
+      if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+  }
+  const std::string temp = path + ".tmp." + std::to_string(::getpid());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+std::string default_cache_dir() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/rozu";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/rozu";
+  return {};
 }
 
 }  // namespace rozu::host::decoder

@@ -1,9 +1,11 @@
-// Read-only memory mapping of a whole file.
+// Read-only memory mapping of a whole file, and the cache files derived from
+// such files: where they live and how they are written.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace rozu::host::decoder {
@@ -46,5 +48,13 @@ class MappedFile {
   std::size_t size_ = 0;
   FileStamp stamp_;
 };
+
+// Writes `bytes` to `path` atomically (a temporary file beside it, then a
+// rename), creating the folder and its parents as needed; false when that fails.
+bool write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The folder for derived indexes: $XDG_CACHE_HOME/rozu, else ~/.cache/rozu;
+// empty when neither can be found.
+std::string default_cache_dir();
 
 }  // namespace rozu::host::decoder

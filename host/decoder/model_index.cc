@@ -1,13 +1,8 @@
 #include "host/decoder/model_index.h"
 
-#include <fcntl.h>
 #include <marisa.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -454,44 +449,7 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
 }
 
 bool IndexImage::save(const std::string& path) const {
-  const auto slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    // Create the folder and its parents as needed.
-    const std::string dir = path.substr(0, slash);
-    for (std::size_t at = 1; at != std::string::npos;) {
-      at = dir.find('/', at + 1);
-      const std::string part = dir.substr(0, at);
-      if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-  }
-  const std::string temp = path + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const std::uint8_t* p = bytes_.data();
-  std::size_t left = bytes_.size();
-  bool ok = true;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
-std::string default_cache_dir() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/rozu";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/rozu";
-  return {};
+  return write_file_atomically(path, bytes_);
 }
 
 }  // namespace rozu::host::decoder

@@ -104,8 +104,4 @@ class IndexImage {
   ModelIndex index_;
 };
 
-// The folder for derived indexes: $XDG_CACHE_HOME/rozu, else ~/.cache/rozu;
-// empty when neither can be found.
-std::string default_cache_dir();
-
 }  // namespace rozu::host::decoder

@@ -1,0 +1,67 @@
+// UTF-8 as the Mozc reader and the lattice need it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rozu::host::mozc {
+
+inline void append_utf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+inline bool valid_code_point(std::uint32_t c) {
+  return c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+// The code point of strict UTF-8 at s[i] (no overlong forms, surrogates or NUL), advancing i;
+// nothing, with i unchanged, when the bytes there are not that.
+inline std::optional<std::uint32_t> next_utf8(std::string_view s, std::size_t& i) {
+  if (i >= s.size()) return std::nullopt;
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t n;
+  std::uint32_t c;
+  if (b < 0x80) {
+    n = 1;
+    c = b;
+  } else if (b >= 0xC2 && b < 0xE0) {
+    n = 2;
+    c = b & 0x1Fu;
+  } else if (b >= 0xE0 && b < 0xF0) {
+    n = 3;
+    c = b & 0x0Fu;
+  } else if (b >= 0xF0 && b < 0xF5) {
+    n = 4;
+    c = b & 0x07u;
+  } else {
+    return std::nullopt;
+  }
+  if (n > s.size() - i) return std::nullopt;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto t = static_cast<unsigned char>(s[i + k]);
+    if ((t & 0xC0) != 0x80) return std::nullopt;
+    c = c << 6 | (t & 0x3Fu);
+  }
+  static constexpr std::uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[n] || !valid_code_point(c)) return std::nullopt;
+  i += n;
+  return c;
+}
+
+}  // namespace rozu::host::mozc
