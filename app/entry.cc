@@ -141,7 +141,8 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
   std::unique_ptr<ResidentIme> ime;
   if (!options.no_ime) {
     std::string why;
-    const ImeOptions ime_options{options.dict_path, options.learn_path};
+    const ImeOptions ime_options{options.dict_path, options.learn_path, options.trigram_only,
+                                 options.second_model_path};
     if (engine && options.dict_path.empty()) {
       if (std::unique_ptr<Converter> converter = engine(&why)) {
         ime = install_resident_ime(machine, ime_options, std::move(converter));

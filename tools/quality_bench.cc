@@ -3,19 +3,21 @@
 //
 //   quality_bench [--repeat=N] [--runs=K] OUTDIR KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]
 //
-// For every INPUT (romaji source lines, an empty line between items) and every mode (0
+// For every INPUT (romaji source lines, an empty line between items), both engines (the trigram
+// alone, and combined with the second model), every mode (0
 // multi-clause, 1 single-clause -t, 2 automatic -j) and document reading (document: the words
 // committed before and sentence ends only at final marks; sentence-ends: no words before;
 // sentences: every conversion a sentence of its own, as libkkc decodes), it runs
-// `rozu --batch --encoding=shift_jis -g -r -f [-t|-j] -o=OUT INPUT` once in a child process and prints
-// exact and character accuracy against KEY (as the benchmark's scorer computes them) and
+// `rozu --batch --encoding=shift_jis -g -r -f [-t|-j] -o=OUT INPUT` once in a child process and
+// prints exact and character accuracy against KEY (as the benchmark's scorer computes them) and
 // sentences per second, start-up included. Then the first INPUT, N times over (default 20), runs
-// K times (default 3) in mode 0 with each reading, the readings alternating: the median rate.
+// K times (default 3) in mode 0, each engine reading the document and the trigram decoding as
+// libkkc does, taking turns: the median rates.
 // Outputs and logs are kept in OUTDIR.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,10 +55,18 @@ struct Mode {
 };
 constexpr Mode kModes[] = {{"0", nullptr}, {"1 (-t)", "-t"}, {"2 (-j)", "-j"}};
 
+struct Engine {
+  const char* name;
+  EngineKind kind;
+};
+constexpr Engine kEngines[] = {{"trigram", EngineKind::kTrigram},
+                               {"combined", EngineKind::kCombined}};
+
 [[noreturn]] void usage() {
-  std::fputs("usage: quality_bench [--repeat=N] [--runs=K] OUTDIR KEY.jsonl INPUT.txt "
-             "[KEY.jsonl INPUT.txt ...]\n",
-             stderr);
+  std::fputs(
+      "usage: quality_bench [--repeat=N] [--runs=K] OUTDIR KEY.jsonl INPUT.txt "
+      "[KEY.jsonl INPUT.txt ...]\n",
+      stderr);
   std::exit(2);
 }
 
@@ -69,7 +79,7 @@ std::string read_file(const std::string& path) {
 
 // One run of the program in a child process: its seconds, or a negative number when it failed.
 double run_child(const std::string& input, const std::string& output, const char* mode_flag,
-                 DocumentReading reading, const std::string& outdir) {
+                 EngineKind kind, DocumentReading reading, const std::string& outdir) {
   const std::string learn = outdir + "/learning";
   std::remove(learn.c_str());
   std::remove(output.c_str());
@@ -84,17 +94,26 @@ double run_child(const std::string& input, const std::string& output, const char
       ::dup2(fd, 2);
       ::close(fd);
     }
-    std::vector<std::string> words = {"rozu", "--batch", "--encoding=shift_jis",
-                                      "--learn=" + learn, "-g", "-r", "-f"};
+    std::vector<std::string> words = {
+        "rozu", "--batch", "--encoding=shift_jis", "--learn=" + learn, "-g", "-r", "-f"};
     if (mode_flag != nullptr) words.emplace_back(mode_flag);
     words.push_back("-o=" + output);
     words.push_back(input);
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    const EngineFactory engine = [reading](std::string* why) -> std::unique_ptr<Converter> {
-      std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(why);
-      if (converter != nullptr) converter->set_document_reading(reading);
+    const EngineFactory engine = [kind, reading](std::string* why) -> std::unique_ptr<Converter> {
+      EngineOptions options;
+      options.kind = kind;
+      std::string warning;
+      std::unique_ptr<DecoderConverter> converter =
+          DecoderConverter::create(options, why, &warning);
+      if (converter == nullptr) return nullptr;
+      if (kind == EngineKind::kCombined && !converter->combined()) {
+        *why = "no second model: " + warning;
+        return nullptr;
+      }
+      converter->set_document_reading(reading);
       return converter;
     };
     int status = run_entry(static_cast<int>(words.size()), argv.data(), engine);
@@ -135,8 +154,8 @@ int main(int argc, char** argv) {
   const std::string outdir = args[0];
   ::mkdir(outdir.c_str(), 0755);
 
-  std::printf("%-22s %-7s %-14s %7s %9s %11s\n", "file", "mode", "document", "exact", "chars",
-              "sentences/s");
+  std::printf("%-22s %-9s %-7s %-14s %7s %9s %11s\n", "file", "engine", "mode", "document", "exact",
+              "chars", "sentences/s");
   for (size_t f = 1; f + 1 < args.size(); f += 2) {
     auto key = rozu::tools::load_key(args[f]);
     if (!key || key->empty()) {
@@ -144,21 +163,24 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string& input = args[f + 1];
-    for (const Mode& mode : kModes) {
-      for (const Reading& reading : kReadings) {
-        const std::string output = outdir + "/" + stem(input) + "-mode" + mode.name[0] + "-" +
-                                   reading.name + ".txt";
-        const double seconds = run_child(input, output, mode.flag, reading.reading, outdir);
-        if (seconds < 0) {
-          std::fprintf(stderr, "quality_bench: the run on %s failed (see %s/run.log)\n",
-                       input.c_str(), outdir.c_str());
-          return 1;
+    for (const Engine& engine : kEngines) {
+      for (const Mode& mode : kModes) {
+        for (const Reading& reading : kReadings) {
+          const std::string output = outdir + "/" + stem(input) + "-" + engine.name + "-mode" +
+                                     mode.name[0] + "-" + reading.name + ".txt";
+          const double seconds =
+              run_child(input, output, mode.flag, engine.kind, reading.reading, outdir);
+          if (seconds < 0) {
+            std::fprintf(stderr, "quality_bench: the run on %s failed (see %s/run.log)\n",
+                         input.c_str(), outdir.c_str());
+            return 1;
+          }
+          const rozu::tools::Score score =
+              rozu::tools::score_output(*key, sjis_to_utf8(read_file(output)));
+          std::printf("%-22s %-9s %-7s %-14s %7.3f %9.3f %11.0f\n", stem(input).c_str(),
+                      engine.name, mode.name, reading.name, score.exact_rate(),
+                      score.character_rate(), score.items / seconds);
         }
-        const rozu::tools::Score score =
-            rozu::tools::score_output(*key, sjis_to_utf8(read_file(output)));
-        std::printf("%-22s %-7s %-14s %7.3f %9.3f %11.0f\n", stem(input).c_str(), mode.name,
-                    reading.name, score.exact_rate(), score.character_rate(),
-                    score.items / seconds);
       }
     }
   }
@@ -172,20 +194,30 @@ int main(int argc, char** argv) {
   const std::string big = outdir + "/" + stem(input) + "-x" + std::to_string(repeat) + ".txt";
   std::ofstream(big, std::ios::binary) << many;
   const auto items = rozu::tools::load_key(args[1])->size() * static_cast<size_t>(repeat);
-  std::vector<std::vector<double>> times(std::size(kReadings));
+  // The engines with the document read, and the trigram as libkkc decodes (the speed before).
+  struct Timed {
+    const Engine& engine;
+    const Reading& reading;
+  };
+  const Timed timed[] = {
+      {kEngines[1], kReadings[0]}, {kEngines[0], kReadings[0]}, {kEngines[0], kReadings[2]}};
+  std::vector<std::vector<double>> times(std::size(timed));
   for (int r = 0; r < runs; ++r) {
-    for (size_t k = 0; k < std::size(kReadings); ++k) {
-      const double seconds =
-          run_child(big, outdir + "/speed.txt", nullptr, kReadings[k].reading, outdir);
+    for (size_t k = 0; k < std::size(timed); ++k) {
+      const double seconds = run_child(big, outdir + "/speed.txt", nullptr, timed[k].engine.kind,
+                                       timed[k].reading.reading, outdir);
       if (seconds < 0) return 1;
       times[k].push_back(seconds);
     }
   }
-  for (size_t k = 0; k < std::size(kReadings); ++k) {
+  for (size_t k = 0; k < std::size(timed); ++k) {
     std::sort(times[k].begin(), times[k].end());
     const double median = times[k][times[k].size() / 2];
-    std::printf("speed: %s x%d, mode 0, %s: %zu sentences in %.3f s (median of %d), %.0f sentences/s\n",
-                stem(input).c_str(), repeat, kReadings[k].name, items, median, runs, static_cast<double>(items) / median);
+    std::printf(
+        "speed: %s x%d, %s, mode 0, %s: %zu sentences in %.3f s (median of %d), "
+        "%.0f sentences/s\n",
+        stem(input).c_str(), repeat, timed[k].engine.name, timed[k].reading.name, items, median,
+        runs, static_cast<double>(items) / median);
   }
   return 0;
 }

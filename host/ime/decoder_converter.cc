@@ -5,10 +5,10 @@
 namespace rozu::host {
 
 std::unique_ptr<DecoderConverter> DecoderConverter::create(const EngineOptions& options,
-                                                           std::string* why,
-                                                           std::string* warning) {
+                                                           std::string* why, std::string* warning) {
   std::string error;
-  std::unique_ptr<decoder::LanguageModel> model = decoder::LanguageModel::open(options.model, error);
+  std::unique_ptr<decoder::LanguageModel> model =
+      decoder::LanguageModel::open(options.model, error);
   if (model == nullptr) {
     if (why != nullptr)
       *why = "cannot load the language model in " + options.model.model_dir + ": " + error;

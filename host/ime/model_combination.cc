@@ -14,6 +14,9 @@ ModelCombination::ModelCombination(const decoder::LanguageModel& trigram,
 std::uint16_t ModelCombination::start_id(const DocumentContext& context) const {
   if (context.words.empty()) return mozc::kSentenceBoundaryId;
   const decoder::Segment& last = context.words.back();
+  for (auto it = endings_.rbegin(); it != endings_.rend(); ++it) {
+    if (it->word == last) return it->rid;
+  }
   const mozc::MozcModel::Entries entries = second_.lookup(last.input);
   for (const mozc::Entry& e : entries.all) {
     if (second_.usable(e) && second_.surface(e) == last.output) return e.rid;
@@ -24,6 +27,13 @@ std::uint16_t ModelCombination::start_id(const DocumentContext& context) const {
   return mozc::kSentenceBoundaryId;
 }
 
+void ModelCombination::remember_ending(const decoder::Path& path, std::uint16_t rid) {
+  if (path.empty()) return;
+  constexpr std::size_t kKept = 16;
+  if (endings_.size() == kKept) endings_.erase(endings_.begin());
+  endings_.push_back({path.back(), rid});
+}
+
 decoder::Path ModelCombination::choose(const std::string& reading, decoder::Path trigram_best,
                                        double trigram_score, const DocumentContext& context,
                                        const decoder::DecodeContext& before) {
@@ -32,11 +42,15 @@ decoder::Path ModelCombination::choose(const std::string& reading, decoder::Path
   const mozc::MozcPath second_best = lattice_.best_path(reading, start, to_eos);
   std::string trigram_surface;
   for (const decoder::Segment& s : trigram_best) trigram_surface += s.output;
-  if (second_best.surface() == trigram_surface) return trigram_best;
-
-  const std::int64_t spelled =
-      lattice_.best_cost_of(reading, trigram_surface, start, to_eos)
-          .value_or(second_best.cost + weights_.unspellable);
+  const std::uint16_t second_end =
+      second_best.segments.empty() ? start : second_best.segments.back().rid;
+  if (second_best.surface() == trigram_surface) {
+    remember_ending(trigram_best, second_end);
+    return trigram_best;
+  }
+  const std::optional<mozc::MozcPath> spelling =
+      lattice_.best_path_spelling(reading, trigram_surface, start, to_eos);
+  const std::int64_t spelled = spelling ? spelling->cost : second_best.cost + weights_.unspellable;
   const double trigram_side =
       -weights_.trigram * trigram_score + static_cast<double>(spelled) / 1000.0;
   // The second model's path as the trigram scores its words (a word it lacks is its unknown
@@ -49,7 +63,13 @@ decoder::Path ModelCombination::choose(const std::string& reading, decoder::Path
   }
   const double second_side = -weights_.trigram * decoder::score_words(trigram_, words, before) +
                              static_cast<double>(second_best.cost) / 1000.0;
-  return second_side < trigram_side ? std::move(second_path) : std::move(trigram_best);
+  if (second_side < trigram_side) {
+    remember_ending(second_path, second_end);
+    return second_path;
+  }
+  if (spelling && !spelling->segments.empty())
+    remember_ending(trigram_best, spelling->segments.back().rid);
+  return trigram_best;
 }
 
 }  // namespace rozu::host

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
@@ -30,19 +31,28 @@ class ModelCombination {
   // The better of the trigram's best path for `reading` (`trigram_best`, scored
   // `trigram_score`) and the second model's, both after `context` (`before`: its words as the
   // trigram knows them).
-  decoder::Path choose(const std::string& reading, decoder::Path trigram_best,
-                       double trigram_score, const DocumentContext& context,
-                       const decoder::DecodeContext& before);
+  decoder::Path choose(const std::string& reading, decoder::Path trigram_best, double trigram_score,
+                       const DocumentContext& context, const decoder::DecodeContext& before);
 
  private:
   // The right id of the last word of the context in the second model (the sentence boundary
   // at a sentence start, or where it lacks the word's reading).
   std::uint16_t start_id(const DocumentContext& context) const;
 
+  // Remembers the right id in which the second model ends `path` (its words as chosen).
+  void remember_ending(const decoder::Path& path, std::uint16_t rid);
+
   const decoder::LanguageModel& trigram_;
   const mozc::MozcModel& second_;
   CombinationWeights weights_;
   mozc::LatticeDecoder lattice_;
+  // The last words of the paths chosen lately, with the right id the second model ends them in:
+  // what a commit of them leaves as the next conversion's start.
+  struct Ending {
+    decoder::Segment word;
+    std::uint16_t rid;
+  };
+  std::vector<Ending> endings_;
 };
 
 }  // namespace rozu::host

@@ -288,8 +288,14 @@ std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOpt
     if (!dictionary) return nullptr;
     engine = std::make_unique<TableConverter>(std::move(*dictionary));
   } else {
-    engine = DecoderConverter::create(why);
+    EngineOptions engine_options;
+    engine_options.kind = options.trigram_only ? EngineKind::kTrigram : EngineKind::kCombined;
+    if (!options.second_model_path.empty())
+      engine_options.second.data_path = options.second_model_path;
+    std::string warning;
+    engine = DecoderConverter::create(engine_options, why, &warning);
     if (engine == nullptr) return nullptr;
+    if (!warning.empty()) std::fprintf(stderr, "rozu: %s\n", warning.c_str());
   }
   return install_resident_ime(machine, options, std::move(engine));
 }

@@ -13,6 +13,8 @@ class Machine;
 struct ImeOptions {
   std::string dict_path;   // --dict=FILE: a TableConverter over FILE instead of our decoder
   std::string learn_path;  // --learn=FILE; empty: $XDG_DATA_HOME/rozu/learning
+  bool trigram_only = false;      // --engine=trigram: no second model beside the trigram
+  std::string second_model_path;  // --mozc-data=FILE; empty: the default place
 };
 
 class ResidentIme {

@@ -46,7 +46,8 @@ std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string
     const FileOption file_options[] = {{"--keys", &options.keys_path},
                                        {"--screen", &options.screen_path},
                                        {"--dict", &options.dict_path},
-                                       {"--learn", &options.learn_path}};
+                                       {"--learn", &options.learn_path},
+                                       {"--mozc-data", &options.second_model_path}};
     bool matched = false;
     for (const FileOption& option : file_options) {
       bool bare = false;
@@ -82,6 +83,14 @@ std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string
         options.existing = ExistingAnswer::kAppend;
       } else {
         *error = "--existing takes overwrite or append, not \"" + given.value_or("") + "\"";
+        return std::nullopt;
+      }
+    } else if (auto engine = option_value(arg, "--engine", &bare); engine || bare) {
+      std::string kind = lower(engine.value_or(""));
+      if (kind == "trigram" || kind == "combined") {
+        options.trigram_only = kind == "trigram";
+      } else {
+        *error = "--engine takes trigram or combined, not \"" + engine.value_or("") + "\"";
         return std::nullopt;
       }
     } else if (arg == "--batch") {
@@ -121,6 +130,12 @@ std::string host_help_text() {
          "  --dict=FILE         convert with the dictionary FILE (reading<TAB>candidate...)\n"
          "  --learn=FILE        keep what the input method learns in FILE\n"
          "                      (default $XDG_DATA_HOME/rozu/learning)\n"
+         "  --engine=trigram|combined\n"
+         "                      convert with the word trigram alone, or with Mozc's open\n"
+         "                      dictionary and connection costs beside it (the default,\n"
+         "                      where mozc-server's data set can be read)\n"
+         "  --mozc-data=FILE    read that data set from FILE (default\n"
+         "                      /usr/lib/mozc/mozc_server)\n"
          "  --batch             no terminal and no keys, for automatic-commit runs (-g); shows\n"
          "                      a progress line when standard error is a terminal\n"
          "  --encoding=shift_jis|utf-8\n"

@@ -20,6 +20,8 @@ struct HostOptions {
   std::string screen_path;  // --screen=FILE
   std::string dict_path;    // --dict=FILE
   std::string learn_path;   // --learn=FILE
+  std::string second_model_path;  // --mozc-data=FILE
+  bool trigram_only = false;      // --engine=trigram (--engine=combined, the default: false)
   bool batch = false;       // --batch
   bool no_ime = false;      // --no-ime
   bool help = false;        // --help
