@@ -1,7 +1,7 @@
 // The input method reads the document through the whole program: each conversion is decoded
 // after the words committed before it in the run, a sentence ends only at a sentence-final mark,
 // single-clause mode joins the best path, and in automatic mode a blank after a stop character
-// keeps the clause that character converted. With the system engine (no --dict).
+// keeps the clause that character converted. With the trigram engine, whose choices these are.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +18,8 @@ class DocumentContext : public AppTest {
   std::string convert(const std::string& source, const std::vector<std::string>& options) {
     write("in.txt", source);
     std::filesystem::remove(dir_ / "out.txt");
-    std::vector<std::string> args = {"--batch", "--encoding=utf-8", "--learn=.learn", "-g"};
+    std::vector<std::string> args = {"--batch", "--encoding=utf-8", "--learn=.learn",
+                                     "--engine=trigram", "-g"};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {"-o=out.txt", "in.txt"});
     AppRun r = run(args);
@@ -74,7 +75,8 @@ TEST_F(DocumentContext, ATakenBackCommitLeavesTheHistory) {
     SCOPED_TRACE(c.name);
     write(".keys", c.keys);
     std::filesystem::remove(dir_ / "out.txt");
-    AppRun r = run({"--keys=.keys", "--encoding=utf-8", "--learn=.learn", "-o=out.txt", "in.txt"});
+    AppRun r = run({"--keys=.keys", "--encoding=utf-8", "--learn=.learn", "--engine=trigram",
+                    "-o=out.txt", "in.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read("out.txt"), c.output);
   }

@@ -44,7 +44,7 @@ class ConverterAgreement : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string why;
-    ours_ = DecoderConverter::create(&why).release();
+    ours_ = DecoderConverter::create(decoder::ModelOptions{}, &why).release();  // the trigram alone
     ASSERT_NE(ours_, nullptr) << why;
     ours_->set_document_reading(DocumentReading::kSentences);
     oracle_ = KkcConverter::create(&why).release();

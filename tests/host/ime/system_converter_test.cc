@@ -47,6 +47,7 @@ class SystemEngine : public ::testing::TestWithParam<Engine> {
   std::unique_ptr<ImeDriver> new_ime() {
     ImeOptions options;
     options.learn_path = temporary_file("system-learning", "");
+    options.trigram_only = true;  // the engine whose first candidates are libkkc's
     if (GetParam() == Engine::kDecoder) return std::make_unique<ImeDriver>(options);
     std::string why;
     return std::make_unique<ImeDriver>(options, KkcConverter::create(&why));

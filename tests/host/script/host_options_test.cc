@@ -30,7 +30,8 @@ std::vector<std::string> program_args(const HostOptions& options) {
 
 TEST(HostOptions, TakesHostOptionsBeforeTheProgramArguments) {
   Parsed parsed({"--keys=k.txt", "--screen=s.txt", "--dict=d.tsv", "--learn=l",
-                 "--encoding=utf-8", "--no-ime", "-g", "memo.txt", "--batch"});
+                 "--encoding=utf-8", "--no-ime", "--engine=trigram", "--mozc-data=m", "-g",
+                 "memo.txt", "--batch"});
   auto& options = parsed.options;
   ASSERT_TRUE(options.has_value()) << parsed.error;
   EXPECT_EQ(options->keys_path, "k.txt");
@@ -39,6 +40,8 @@ TEST(HostOptions, TakesHostOptionsBeforeTheProgramArguments) {
   EXPECT_EQ(options->learn_path, "l");
   EXPECT_EQ(options->encoding, FileEncoding::kUtf8);
   EXPECT_TRUE(options->no_ime);
+  EXPECT_TRUE(options->trigram_only);
+  EXPECT_EQ(options->second_model_path, "m");
   EXPECT_FALSE(options->batch);  // after the first program argument: the program's
   EXPECT_EQ(program_args(*options),
             (std::vector<std::string>{"rozu", "-g", "memo.txt", "--batch"}));
@@ -56,12 +59,15 @@ TEST(HostOptions, DoubleDashEndsTheHostOptions) {
   EXPECT_EQ(program_args(*bare.options), std::vector<std::string>{"rozu"});
   EXPECT_EQ(bare.options->encoding, std::nullopt);  // the input and the locale decide
   EXPECT_EQ(bare.options->existing, ExistingAnswer::kAsk);
+  EXPECT_FALSE(bare.options->trigram_only);  // combined, where the second model can be read
 
   Parsed later_wins({"--encoding=utf-8", "--encoding=Shift_JIS", "--existing=append",
-                      "--existing=Overwrite", "--help", "--version"});
+                      "--existing=Overwrite", "--engine=trigram", "--engine=Combined", "--help",
+                      "--version"});
   ASSERT_TRUE(later_wins.options.has_value());
   EXPECT_EQ(later_wins.options->encoding, FileEncoding::kShiftJis);
   EXPECT_EQ(later_wins.options->existing, ExistingAnswer::kOverwrite);
+  EXPECT_FALSE(later_wins.options->trigram_only);
   EXPECT_TRUE(later_wins.options->help);
   EXPECT_TRUE(later_wins.options->version);
 }
@@ -79,6 +85,9 @@ TEST(HostOptions, BadHostOptionsAreRefused) {
       {{"--encoding"}, "--encoding takes"},
       {{"--existing=ask"}, "--existing takes overwrite or append, not \"ask\""},
       {{"--existing"}, "--existing takes"},
+      {{"--engine=mozc"}, "--engine takes trigram or combined, not \"mozc\""},
+      {{"--engine"}, "--engine takes"},
+      {{"--mozc-data="}, "--mozc-data needs a file name"},
       {{"--batch", "--keys=k"}, "exclude each other"},
       {{"--no-imes"}, "unknown host option"},
   };
@@ -93,7 +102,8 @@ TEST(HostOptions, BadHostOptionsAreRefused) {
 TEST(HostOptions, HelpAndVersionTexts) {
   std::string help = host_help_text();
   for (const char* option : {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE",
-                             "--batch", "--encoding=", "--existing=", "--no-ime", "--help",
+                             "--batch", "--encoding=", "--existing=", "--engine=",
+                             "--mozc-data=FILE", "--no-ime", "--help",
                              "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }

@@ -1,0 +1,75 @@
+// The combined engine through the whole program: the second model (Mozc's dictionary and
+// connection costs, from mozc-server's data set) beside the trigram changes choices the trigram
+// alone gets wrong, and a data set that cannot be read leaves the trigram alone, said once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/run_fixture.h"
+
+namespace rozu::testing {
+namespace {
+
+constexpr const char* kDataSet = "/usr/lib/mozc/mozc_server";
+
+class CombinedEngine : public AppTest {
+ protected:
+  void SetUp() override {
+    struct stat info {};
+    if (::stat(kDataSet, &info) != 0) GTEST_SKIP() << kDataSet << " is missing: install mozc-server";
+    AppTest::SetUp();
+  }
+  // The UTF-8 output of an automatic-commit run over `source`, with the host options `host`.
+  AppRun convert(const std::string& source, std::vector<std::string> host, std::string* output) {
+    write("in.txt", source);
+    std::filesystem::remove(dir_ / "out.txt");
+    host.insert(host.end(), {"--batch", "--encoding=utf-8", "--learn=.learn", "-g", "-o=out.txt",
+                             "in.txt"});
+    AppRun r = run(host);
+    *output = read("out.txt");
+    return r;
+  }
+};
+
+TEST_F(CombinedEngine, TheSecondModelChangesWhatTheTrigramGetsWrong) {
+  struct Case {
+    const char* source;
+    const char* trigram;
+    const char* combined;
+  };
+  const Case cases[] = {
+      {"kyou ha ame ga futte imasu.\n", "教は雨が降っています。\n", "今日は雨が降っています。\n"},
+      {"kyouha iitenkidesune.\n", "卿はいい天気です根。\n", "今日はいい天気ですね。\n"},
+      {"ame desu.\n", "雨デス。\n", "雨です。\n"},
+      {"kore ha hon desu.\n", "これは本です。\n", "これは本です。\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string output;
+    EXPECT_EQ(convert(c.source, {"--engine=trigram"}, &output).status, 0);
+    EXPECT_EQ(output, c.trigram);
+    AppRun r = convert(c.source, {}, &output);  // combined: the default
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(output, c.combined);
+  }
+}
+
+TEST_F(CombinedEngine, AnUnreadableDataSetLeavesTheTrigramAlone) {
+  write("not-a-data-set", "MZ\x90 nothing of the kind\n");
+  std::string output;
+  AppRun r = convert("kyou ha ame ga futte imasu.\n", {"--mozc-data=not-a-data-set"}, &output);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("rozu: converting with the trigram alone: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("not-a-data-set"), std::string::npos) << r.err;
+  EXPECT_EQ(output, "教は雨が降っています。\n");
+  // Asked for the trigram alone, nothing is read and nothing said.
+  r = convert("ame desu.\n", {"--engine=trigram", "--mozc-data=not-a-data-set"}, &output);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(output, "雨デス。\n");
+}
+
+}  // namespace
+}  // namespace rozu::testing
