@@ -77,7 +77,10 @@ std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, 
 }
 
 std::vector<std::string> DecoderConverter::dictionary_words(const std::string& reading) {
-  return dictionary_->candidates(reading);
+  std::vector<std::string> words;
+  if (combination_) words = combination_->words(reading);
+  for (std::string& word : dictionary_->candidates(reading)) words.push_back(std::move(word));
+  return words;
 }
 
 }  // namespace rozu::host

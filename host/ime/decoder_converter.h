@@ -54,6 +54,7 @@ class DecoderConverter : public ClauseConverter {
   std::vector<decoder::Path> decode(const std::string& reading, int nbest,
                                     const std::vector<int>& constraint,
                                     const DocumentContext& context) override;
+  // The second model's words for `reading` (with the combined engine), then SKK-JISYO.L's.
   std::vector<std::string> dictionary_words(const std::string& reading) override;
 
  private:

@@ -1,5 +1,6 @@
 #include "host/ime/model_combination.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,22 @@ std::uint16_t ModelCombination::start_id(const DocumentContext& context) const {
     if (second_.usable(e)) return e.rid;
   }
   return mozc::kSentenceBoundaryId;
+}
+
+std::vector<std::string> ModelCombination::words(const std::string& reading) const {
+  std::vector<const mozc::Entry*> entries;
+  for (const mozc::Entry& e : second_.lookup(reading).all) {
+    if (second_.usable(e)) entries.push_back(&e);
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const mozc::Entry* a, const mozc::Entry* b) { return a->cost < b->cost; });
+  std::vector<std::string> out;
+  for (const mozc::Entry* e : entries) {
+    std::string surface(second_.surface(*e));
+    if (!surface.empty() && std::find(out.begin(), out.end(), surface) == out.end())
+      out.push_back(std::move(surface));
+  }
+  return out;
 }
 
 void ModelCombination::remember_ending(const decoder::Path& path, std::uint16_t rid) {

@@ -33,6 +33,8 @@ class ModelCombination {
   // trigram knows them).
   decoder::Path choose(const std::string& reading, decoder::Path trigram_best, double trigram_score,
                        const DocumentContext& context, const decoder::DecodeContext& before);
+  // The second model's words for exactly `reading`, cheapest first, each surface once.
+  std::vector<std::string> words(const std::string& reading) const;
 
  private:
   // The right id of the last word of the context in the second model (the sentence boundary

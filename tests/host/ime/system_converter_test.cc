@@ -1,6 +1,7 @@
 // Key scenarios over both system engines (our decoder and libkkc's), with SKK-JISYO.L.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,11 @@ struct Case {
 const Case kCases[] = {
     {"a sentence", "watashihagakusei{SPACE}{RET}", "", "私は学生", {}},
     {"a short reading alone gives the dictionary word", "watashi{SPACE}", "私", "", {}},
-    {"the candidate list of a clause", "kanji.{SPACE}{SPACE}", "感じ。", "", {"漢字", "感じ", "(1/"}},
+    {"the candidate list of a clause",
+     "kanji.{SPACE}{SPACE}",
+     "感じ。",
+     "",
+     {"漢字", "感じ", "(1/"}},
     {"lengthening converts the rest again",
      "watashihagakusei{SPACE}{S-RIGHT}",
      "わたしは学生",
@@ -34,7 +39,11 @@ const Case kCases[] = {
      "",
      "わたしはがくせい",
      {}},
-    {"single clause mode joins the best path", "{MODE1}watashihagakusei{SPACE}{RET}", "", "私は学生", {}},
+    {"single clause mode joins the best path",
+     "{MODE1}watashihagakusei{SPACE}{RET}",
+     "",
+     "私は学生",
+     {}},
 };
 
 // Our decoder (the input method's own engine) and libkkc's, the reference.
@@ -80,7 +89,8 @@ TEST_P(SystemEngine, Scenarios) {
 
 INSTANTIATE_TEST_SUITE_P(, SystemEngine, ::testing::Values(Engine::kDecoder, Engine::kLibkkc),
                          [](const auto& info) {
-                           return std::string(info.param == Engine::kDecoder ? "Decoder" : "Libkkc");
+                           return std::string(info.param == Engine::kDecoder ? "Decoder"
+                                                                             : "Libkkc");
                          });
 
 TEST(DecoderConverter, SaysWhyWhenTheModelCannotLoad) {
@@ -90,6 +100,28 @@ TEST(DecoderConverter, SaysWhyWhenTheModelCannotLoad) {
   std::string why;
   EXPECT_EQ(DecoderConverter::create(options, &why), nullptr);
   EXPECT_NE(why.find("/nonexistent/rozu/model"), std::string::npos) << why;
+}
+
+TEST(DecoderConverter, TheSecondModelsWordsJoinTheCandidates) {
+  std::string why;
+  std::string warning;
+  std::unique_ptr<DecoderConverter> converter =
+      DecoderConverter::create(EngineOptions{}, &why, &warning);
+  ASSERT_NE(converter, nullptr) << why;
+  if (!converter->combined()) GTEST_SKIP() << "no second model (install mozc-server): " << warning;
+  std::vector<Clause> clauses = converter->convert("こうえん", {}, Segmentation::kMultiClause);
+  ASSERT_EQ(clauses.size(), 1u);
+  converter->complete(clauses, 0, Segmentation::kMultiClause);
+  const std::vector<std::string>& candidates = clauses[0].candidates;
+  for (const char* word : {"公園", "公演", "後援", "講演", "こうえん", "コウエン"}) {
+    EXPECT_NE(std::find(candidates.begin(), candidates.end(), word), candidates.end()) << word;
+  }
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    EXPECT_EQ(
+        std::find(candidates.begin() + static_cast<long>(i) + 1, candidates.end(), candidates[i]),
+        candidates.end())
+        << candidates[i] << " twice";
+  }
 }
 
 }  // namespace
