@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "host/mozc/utf8.h"
+#include "host/decoder/utf8.h"
 
 namespace rozu::host::mozc {
+
+using decoder::next_utf8;
 namespace {
 
 bool is_kana(std::uint32_t c) {

@@ -6,10 +6,17 @@
 #include <cstring>
 #include <sstream>
 
+#include "host/decoder/utf8.h"
+#include "host/mozc/connection_matrix.h"
 #include "host/mozc/data_set.h"
-#include "host/mozc/utf8.h"
+#include "host/mozc/system_dictionary.h"
 
 namespace rozu::host::mozc {
+
+using decoder::append_utf8;
+using decoder::ImageLayout;
+using decoder::next_utf8;
+using decoder::put_section;
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'M', 'O', 'Z', 'C'};
@@ -42,23 +49,17 @@ struct Layout {
   std::size_t costs, keys, entries, surfaces, symbols, trie, total;
 };
 
-std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
-
 Layout layout_of(const Header& h) {
   Layout l{};
-  std::size_t at = align8(sizeof(Header));
-  auto place = [&at](std::size_t bytes) {
-    const std::size_t here = at;
-    at = align8(at + bytes);
-    return here;
-  };
+  ImageLayout layout(sizeof(Header));
+  auto place = [&layout](std::size_t bytes) { return layout.place(bytes); };
   l.costs = place(2 * std::size_t{h.id_count} * h.id_count);
   l.keys = place(sizeof(KeyEntries) * std::size_t{h.key_count});
   l.entries = place(sizeof(Entry) * std::size_t{h.entry_count});
   l.surfaces = place(h.surface_bytes);
   l.symbols = place(sizeof(Symbol) * std::size_t{h.symbol_count});
   l.trie = place(h.trie_bytes);
-  l.total = at;
+  l.total = layout.total();
   return l;
 }
 
@@ -187,11 +188,6 @@ std::size_t order_entries(std::vector<Candidate>& c, std::vector<Candidate>& res
   c.insert(c.end(), rest.begin(), rest.end());
   if (c.size() > 0xFFFF) c.resize(0xFFFF);
   return std::min(leading, c.size());
-}
-
-template <typename T>
-void put(std::uint8_t* base, std::size_t at, const std::vector<T>& values) {
-  if (!values.empty()) std::memcpy(base + at, values.data(), values.size() * sizeof(T));
 }
 
 }  // namespace
@@ -351,17 +347,17 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   MozcIndexImage image;
   image.memory_.assign(l.total / 8, 0);
   auto* base = reinterpret_cast<std::uint8_t*>(image.memory_.data());
-  put(base, l.costs, conn->costs);
+  put_section(base, l.costs, conn->costs);
   conn.reset();
-  put(base, l.keys, keys);
+  put_section(base, l.keys, keys);
   keys = {};
-  put(base, l.entries, entries);
+  put_section(base, l.entries, entries);
   entries = {};
   if (!surfaces.empty()) std::memcpy(base + l.surfaces, surfaces.data(), surfaces.size());
   surfaces = {};
   std::vector<Symbol> symbol_table;
   for (const SymbolIds& s : symbols) symbol_table.push_back({s.code, s.lid, s.rid});
-  put(base, l.symbols, symbol_table);
+  put_section(base, l.symbols, symbol_table);
   std::memcpy(base + l.trie, trie_bytes.data(), trie_bytes.size());
   h.checksum = checksum_of({base, l.total}, h);
   std::memcpy(base, &h, sizeof h);

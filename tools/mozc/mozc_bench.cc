@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host/decoder/bench_readings.h"
+#include "host/decoder/utf8.h"
 #include "host/mozc/lattice_decoder.h"
 #include "host/mozc/mozc_model.h"
 
@@ -62,19 +63,6 @@ const char* origin_name(IndexOrigin o) {
   return "?";
 }
 
-void append_utf8(std::string& out, unsigned long c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // A JSON string starting at line[at] (its opening quote); advances `at` past it.
 std::optional<std::string> json_string(const std::string& line, std::size_t& at) {
   if (at >= line.size() || line[at] != '"') return std::nullopt;
@@ -91,7 +79,8 @@ std::optional<std::string> json_string(const std::string& line, std::size_t& at)
     }
     const char e = line[++at];
     if (e == 'u' && at + 4 < line.size()) {
-      append_utf8(value, std::stoul(line.substr(at + 1, 4), nullptr, 16));
+      rozu::host::decoder::append_utf8(
+          value, static_cast<std::uint32_t>(std::stoul(line.substr(at + 1, 4), nullptr, 16)));
       at += 4;
     } else {
       value += e == 'n' ? '\n' : e == 't' ? '\t' : e;
@@ -142,16 +131,12 @@ std::vector<Item> load_items(const std::string& path) {
   return items;
 }
 
+// Code points of UTF-8 text (a byte that is not UTF-8 counts as one).
 std::vector<std::uint32_t> code_points(const std::string& s) {
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1Fu) : n == 3 ? (b & 0x0Fu) : (b & 0x07u);
-    for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
-      c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-    out.push_back(c);
-    i += n;
+    const auto c = rozu::host::decoder::next_utf8(s, i);
+    out.push_back(c ? *c : static_cast<unsigned char>(s[i++]));
   }
   return out;
 }
@@ -186,13 +171,14 @@ double char_accuracy(const std::string& got, const std::vector<std::string>& exp
   return best;
 }
 
+// The first n characters of s.
 std::string first_chars(const std::string& s, std::size_t n) {
-  std::size_t at = 0;
-  for (std::size_t k = 0; k < n && at < s.size(); ++k) {
-    const auto b = static_cast<unsigned char>(s[at]);
-    at += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  std::string out;
+  for (std::uint32_t c : code_points(s)) {
+    if (n-- == 0) break;
+    rozu::host::decoder::append_utf8(out, c);
   }
-  return s.substr(0, std::min(at, s.size()));
+  return out;
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 #include "host/mozc/lattice_decoder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/host/decoder/temp_dir.h"
+#include "tests/host/mozc/shipped_model.h"
 #include "tests/host/mozc/synthetic_data_set.h"
 
 namespace rozu::host::mozc {
@@ -94,11 +94,12 @@ TEST_F(SmallLattice, FallbackNodes) {
 TEST_F(SmallLattice, BestCostOfASurface) {
   // The best path's own surface costs what the path does.
   for (const char* reading : {"わたしはがくせい", "はがくせい", "がくせい、わたし", "ぁ（x"}) {
+    SCOPED_TRACE(reading);
     const auto best = decoder_->best_path(reading);
     const auto spelled = decoder_->best_path_spelling(reading, best.surface());
-    ASSERT_TRUE(spelled.has_value()) << reading;
-    EXPECT_EQ(spelled->cost, best.cost) << reading;
-    EXPECT_EQ(spelled->segments, best.segments) << reading;
+    ASSERT_TRUE(spelled.has_value());
+    EXPECT_EQ(spelled->cost, best.cost);
+    EXPECT_EQ(spelled->segments, best.segments);
   }
   // Other surfaces, through entries that are not the cheapest of their ids.
   EXPECT_EQ(decoder_->best_cost_of("わたしはがくせい", "渡しは学生"),
@@ -139,23 +140,13 @@ TEST_F(SmallLattice, LongReadings) {
 }
 
 // The data set Debian's mozc-server package ships.
-class ShippedLattice : public ::testing::Test {
+class ShippedLattice : public ShippedModelTest {
  protected:
   void SetUp() override {
-    if (::access(kDefaultDataPath, R_OK) != 0) {
-      GTEST_SKIP() << kDefaultDataPath
-                   << " is not installed (Debian package mozc-server; scripts/deps installs it)";
-    }
-    MozcOptions o;
-    o.cache_dir = dir_.path();
-    std::string error;
-    model_ = MozcModel::open(o, error);
-    ASSERT_NE(model_, nullptr) << error;
-    decoder_ = std::make_unique<LatticeDecoder>(*model_);
+    ShippedModelTest::SetUp();
+    if (model_ != nullptr) decoder_ = std::make_unique<LatticeDecoder>(*model_);
   }
 
-  TempDir dir_;
-  std::unique_ptr<MozcModel> model_;
   std::unique_ptr<LatticeDecoder> decoder_;
 };
 
@@ -168,9 +159,10 @@ TEST_F(ShippedLattice, BestPaths) {
        {Case{"わたしはがくせいです", "私は学生です"},
         Case{"きょうはいいてんきですね", "今日はいい天気ですね"},
         Case{"こうえんであそぶ", "公園で遊ぶ"}, Case{"にほんごのにゅうりょく", "日本語の入力"}}) {
+    SCOPED_TRACE(c.reading);
     const auto p = decoder_->best_path(c.reading);
-    EXPECT_EQ(p.surface(), c.surface) << c.reading;
-    EXPECT_EQ(decoder_->best_cost_of(c.reading, c.surface), p.cost) << c.reading;
+    EXPECT_EQ(p.surface(), c.surface);
+    EXPECT_EQ(decoder_->best_cost_of(c.reading, c.surface), p.cost);
   }
   // A bracket the dictionary lacks, with the ids of its symbol entry (記号,括弧開).
   const auto p = decoder_->best_path("（わたし");

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 
 #include "host/mozc/lattice_decoder.h"
 #include "tests/host/decoder/temp_dir.h"
+#include "tests/host/mozc/shipped_model.h"
 #include "tests/host/mozc/synthetic_data_set.h"
 
 namespace rozu::host::mozc {
@@ -286,9 +286,10 @@ TEST_F(SyntheticDataSet, RebuildsADamagedOrStaleCache) {
     std::string bad = image;
     bad[at] = static_cast<char>(bad[at] ^ 0x55);
     write_file(cache, bad);
+    SCOPED_TRACE("damage at byte " + std::to_string(at));
     auto m = reopen();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->index_origin(), IndexOrigin::kBuiltAndSaved) << "damage at " << at;
+    EXPECT_EQ(m->index_origin(), IndexOrigin::kBuiltAndSaved);
     EXPECT_EQ(read_file(cache), image);
   }
   write_file(cache, image.substr(0, image.size() / 2));
@@ -315,6 +316,7 @@ TEST_F(SyntheticDataSet, RebuildsADamagedOrStaleCache) {
                                        ix.image.data());
   }
   for (const char fill : {'\xFF', '\x00', '\x7F'}) {
+    SCOPED_TRACE("bulk filled with " + std::to_string(static_cast<unsigned char>(fill)));
     std::string garbage = current;
     for (std::size_t i = bulk_from; i < bulk_to; ++i) garbage[i] = fill;
     write_file(cache, garbage);
@@ -330,28 +332,14 @@ TEST_F(SyntheticDataSet, RebuildsADamagedOrStaleCache) {
 }
 
 // The data set Debian's mozc-server package ships.
-class ShippedDataSet : public ::testing::Test {
+class ShippedDataSet : public ShippedModelTest {
  protected:
-  void SetUp() override {
-    if (::access(kDefaultDataPath, R_OK) != 0) {
-      GTEST_SKIP() << kDefaultDataPath
-                   << " is not installed (Debian package mozc-server; scripts/deps installs it)";
-    }
-    MozcOptions o;
-    o.cache_dir = dir_.path();
-    std::string error;
-    model_ = MozcModel::open(o, error);
-    ASSERT_NE(model_, nullptr) << error;
-  }
   const Entry* find(std::string_view reading, std::string_view surface) const {
     for (const Entry& e : model_->lookup(reading).all) {
       if (model_->surface(e) == surface) return &e;
     }
     return nullptr;
   }
-
-  TempDir dir_;
-  std::unique_ptr<MozcModel> model_;
 };
 
 TEST_F(ShippedDataSet, KnownEntriesAndConnectionCosts) {
@@ -369,11 +357,12 @@ TEST_F(ShippedDataSet, KnownEntriesAndConnectionCosts) {
         Known{"いがい", "意外", 1927, 1927, 3157}, Known{"こうえん", "公演", 1837, 1837, 3836},
         Known{"こうえん", "公園", 1847, 1847, 3640}, Known{"、", "、", 2638, 2638, 11},
         Known{"わたし", "ワタシ", 1847, 1847, 5060}, Known{"いがい", "いがい", 698, 1944, 4083}}) {
+    SCOPED_TRACE(std::string(k.reading) + " " + k.surface);
     const Entry* e = find(k.reading, k.surface);
-    ASSERT_NE(e, nullptr) << k.reading << " " << k.surface;
-    EXPECT_EQ(e->lid, k.lid) << k.surface;
-    EXPECT_EQ(e->rid, k.rid) << k.surface;
-    EXPECT_EQ(e->cost, k.cost) << k.surface;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->lid, k.lid);
+    EXPECT_EQ(e->rid, k.rid);
+    EXPECT_EQ(e->cost, k.cost);
   }
   EXPECT_EQ(model_->noun_id(), 1847);
   EXPECT_EQ(model_->symbol_id(), 2634);
@@ -387,7 +376,8 @@ TEST_F(ShippedDataSet, KnownEntriesAndConnectionCosts) {
   for (const Cost& c : {Cost{0, 0, 0}, Cost{0, 1, 5765}, Cost{0, 1898, 3566}, Cost{1898, 283, 660},
                         Cost{283, 2156, 14406}, Cost{2638, 1847, 581}, Cost{1847, 2638, 1963},
                         Cost{2654, 2654, 30000}, Cost{1, 2, 5181}}) {
-    EXPECT_EQ(model_->connection_cost(c.rid, c.lid), c.cost) << c.rid << " " << c.lid;
+    SCOPED_TRACE("rid " + std::to_string(c.rid) + ", lid " + std::to_string(c.lid));
+    EXPECT_EQ(model_->connection_cost(c.rid, c.lid), c.cost);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/decoder/utf8.h"
 #include "host/mozc/sha1.h"
 
 namespace rozu::host::mozc::synthetic {
@@ -41,35 +42,12 @@ inline void pad4(std::string& out) {
   while (out.size() % 4 != 0) out += '\0';
 }
 
+using decoder::append_utf8;
+
 inline std::vector<std::uint32_t> code_points(const std::string& s) {
   std::vector<std::uint32_t> out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1Fu) : n == 3 ? (b & 0x0Fu) : (b & 0x07u);
-    for (std::size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-    out.push_back(c);
-    i += n;
-  }
+  for (std::size_t i = 0; i < s.size();) out.push_back(decoder::next_utf8(s, i).value());
   return out;
-}
-
-inline void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Readings swap their kana with one-byte codes.
