@@ -8,7 +8,9 @@ namespace rozu::host::mozc {
 
 inline std::uint64_t read_be64(const std::uint8_t* p) {
   std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
+  for (int i = 0; i < 8; ++i) {
+    v = v << 8 | p[i];
+  }
   return v;
 }
 

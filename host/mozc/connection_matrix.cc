@@ -83,7 +83,9 @@ std::optional<ConnectionMatrix> decode_connection(std::span<const std::uint8_t> 
     std::size_t values_before = 0;  // set compact bits before the current column
     for (std::size_t c = 0; c < n; c += 8) {
       if (!bit(chunk, c / 8)) {
-        for (std::size_t k = c; k < std::min(n, c + 8); ++k) m.costs[r * n + k] = fallback;
+        for (std::size_t k = c; k < std::min(n, c + 8); ++k) {
+          m.costs[r * n + k] = fallback;
+        }
         continue;
       }
       if (chunks_before >= compact_bytes) {

@@ -24,10 +24,14 @@ constexpr std::size_t kFooterBytes = 36;
 bool read_varint(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& v) {
   v = 0;
   for (int shift = 0; shift < 64; shift += 7) {
-    if (p == end) return false;
+    if (p == end) {
+      return false;
+    }
     const std::uint8_t b = *p++;
     v |= std::uint64_t{b & 0x7Fu} << shift;
-    if ((b & 0x80) == 0) return true;
+    if ((b & 0x80) == 0) {
+      return true;
+    }
   }
   return false;
 }
@@ -42,25 +46,33 @@ struct Field {
 
 bool read_field(const std::uint8_t*& p, const std::uint8_t* end, Field& f) {
   std::uint64_t tag;
-  if (!read_varint(p, end, tag)) return false;
+  if (!read_varint(p, end, tag)) {
+    return false;
+  }
   f.number = tag >> 3;
   f.wire = static_cast<int>(tag & 7);
   switch (f.wire) {
     case 0:
       return read_varint(p, end, f.varint);
     case 1:
-      if (end - p < 8) return false;
+      if (end - p < 8) {
+        return false;
+      }
       p += 8;
       return true;
     case 2: {
       std::uint64_t n;
-      if (!read_varint(p, end, n) || n > static_cast<std::uint64_t>(end - p)) return false;
+      if (!read_varint(p, end, n) || n > static_cast<std::uint64_t>(end - p)) {
+        return false;
+      }
       f.bytes = {p, static_cast<std::size_t>(n)};
       p += n;
       return true;
     }
     case 5:
-      if (end - p < 4) return false;
+      if (end - p < 4) {
+        return false;
+      }
       p += 4;
       return true;
     default:
@@ -106,7 +118,9 @@ bool open_block(std::span<const std::uint8_t> block, DataSetBlock& out, std::str
       error = "the data set's table of sections cannot be read";
       return false;
     }
-    if (f.number != 1 || f.wire != 2) continue;  // not an entry
+    if (f.number != 1 || f.wire != 2) {
+      continue;  // not an entry
+    }
     DataSetSection section;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
@@ -148,7 +162,9 @@ bool open_block(std::span<const std::uint8_t> block, DataSetBlock& out, std::str
 
 const DataSetSection* DataSetBlock::find(std::string_view name) const {
   for (const auto& s : sections) {
-    if (s.name == name) return &s;
+    if (s.name == name) {
+      return &s;
+    }
   }
   return nullptr;
 }
@@ -158,7 +174,9 @@ std::optional<DataSetBlock> find_data_set(std::span<const std::uint8_t> file, st
   std::vector<std::size_t> starts;
   for (std::size_t at = 0; at + sizeof kDataSetMagic <= file.size();) {
     const void* hit = std::memchr(file.data() + at, kDataSetMagic[0], file.size() - at);
-    if (hit == nullptr) break;
+    if (hit == nullptr) {
+      break;
+    }
     at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - file.data());
     if (at + sizeof kDataSetMagic <= file.size() &&
         std::memcmp(file.data() + at, kDataSetMagic, sizeof kDataSetMagic) == 0) {
@@ -175,9 +193,13 @@ std::optional<DataSetBlock> find_data_set(std::span<const std::uint8_t> file, st
   const std::size_t least = sizeof kDataSetMagic + kFooterBytes;
   for (std::size_t e = least; e <= file.size(); ++e) {
     const std::uint64_t size = read_be64(file.data() + e - 8);
-    if (size < least || size > e) continue;
+    if (size < least || size > e) {
+      continue;
+    }
     const std::size_t s = e - static_cast<std::size_t>(size);
-    if (std::binary_search(starts.begin(), starts.end(), s)) candidates.emplace_back(s, e);
+    if (std::binary_search(starts.begin(), starts.end(), s)) {
+      candidates.emplace_back(s, e);
+    }
   }
   if (candidates.empty()) {
     error =
@@ -187,14 +209,20 @@ std::optional<DataSetBlock> find_data_set(std::span<const std::uint8_t> file, st
   std::sort(candidates.begin(), candidates.end());
   // Each try checks a checksum over the whole block: a few are plenty for a real file.
   constexpr std::size_t kMostTries = 8;
-  if (candidates.size() > kMostTries) candidates.resize(kMostTries);
+  if (candidates.size() > kMostTries) {
+    candidates.resize(kMostTries);
+  }
   std::string first_error;
   for (const auto& [s, e] : candidates) {
     DataSetBlock block;
     block.offset = s;
     std::string why;
-    if (open_block(file.subspan(s, e - s), block, why)) return block;
-    if (first_error.empty()) first_error = why;
+    if (open_block(file.subspan(s, e - s), block, why)) {
+      return block;
+    }
+    if (first_error.empty()) {
+      first_error = why;
+    }
   }
   error = first_error;
   return std::nullopt;
@@ -206,9 +234,13 @@ namespace {
 class StringArray {
  public:
   bool open(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 4) return false;
+    if (bytes.size() < 4) {
+      return false;
+    }
     count_ = read_le32(bytes.data());
-    if (count_ > (bytes.size() - 4) / 8) return false;
+    if (count_ > (bytes.size() - 4) / 8) {
+      return false;
+    }
     bytes_ = bytes;
     return true;
   }
@@ -227,10 +259,14 @@ class StringArray {
     return true;
   }
   std::optional<std::string_view> at(std::uint32_t i) const {
-    if (i >= count_) return std::nullopt;
+    if (i >= count_) {
+      return std::nullopt;
+    }
     const std::uint32_t offset = read_le32(bytes_.data() + 4 + 8 * std::size_t{i});
     const std::uint32_t length = read_le32(bytes_.data() + 8 + 8 * std::size_t{i});
-    if (offset > bytes_.size() || length > bytes_.size() - offset) return std::nullopt;
+    if (offset > bytes_.size() || length > bytes_.size() - offset) {
+      return std::nullopt;
+    }
     return std::string_view(reinterpret_cast<const char*>(bytes_.data()) + offset, length);
   }
 
@@ -246,14 +282,18 @@ std::optional<std::uint16_t> find_user_pos_id(std::span<const std::uint8_t> toke
                                               std::string_view name, std::string& error) {
   // Tokens: four uint16 each: the part of speech's string, two suffix strings, and its id.
   StringArray array;
-  if (!array.open_for(strings, tokens, 8, "user parts of speech", error)) return std::nullopt;
+  if (!array.open_for(strings, tokens, 8, "user parts of speech", error)) {
+    return std::nullopt;
+  }
   for (std::size_t at = 0; at < tokens.size(); at += 8) {
     const auto pos = array.at(read_le16(tokens.data() + at));
     if (!pos) {
       error = "user parts of speech: a string index out of range";
       return std::nullopt;
     }
-    if (*pos == name) return read_le16(tokens.data() + at + 6);
+    if (*pos == name) {
+      return read_le16(tokens.data() + at + 6);
+    }
   }
   error = "user parts of speech: no \"" + std::string(name) + "\"";
   return std::nullopt;
@@ -266,7 +306,9 @@ std::optional<std::vector<SymbolIds>> decode_symbol_ids(std::span<const std::uin
   // Tokens: 24 bytes each: uint32 reading, surface, description and second description (string
   // indexes), uint16 lid and rid, int16 cost, 2 bytes of padding.
   StringArray array;
-  if (!array.open_for(strings, tokens, 24, "symbol dictionary", error)) return std::nullopt;
+  if (!array.open_for(strings, tokens, 24, "symbol dictionary", error)) {
+    return std::nullopt;
+  }
   struct Best {
     SymbolIds ids;
     std::int16_t cost;
@@ -288,7 +330,9 @@ std::optional<std::vector<SymbolIds>> decode_symbol_ids(std::span<const std::uin
     }
     std::size_t i = 0;
     const auto code = next_utf8(*surface, i);
-    if (!code || i != surface->size()) continue;  // not one code point
+    if (!code || i != surface->size()) {
+      continue;  // not one code point
+    }
     found.push_back({{*code, lid, rid}, cost});
   }
   // The cheapest of each code point; among equals, the first.
@@ -297,7 +341,9 @@ std::optional<std::vector<SymbolIds>> decode_symbol_ids(std::span<const std::uin
   });
   std::vector<SymbolIds> out;
   for (const Best& b : found) {
-    if (out.empty() || out.back().code != b.ids.code) out.push_back(b.ids);
+    if (out.empty() || out.back().code != b.ids.code) {
+      out.push_back(b.ids);
+    }
   }
   return out;
 }

@@ -12,12 +12,24 @@ using decoder::next_utf8;
 using decoder::valid_code_point;
 
 std::uint32_t swap_key_char(std::uint32_t c) {
-  if (c >= 0x01 && c <= 0x1F) return c + 0x3040;
-  if (c >= 0x3041 && c <= 0x305F) return c - 0x3040;
-  if (c >= 0x40 && c <= 0x75) return c + 0x3020;
-  if (c >= 0x3060 && c <= 0x3095) return c - 0x3020;
-  if (c >= 0x76 && c <= 0x77) return c + 0x3085;
-  if (c >= 0x30FB && c <= 0x30FC) return c - 0x3085;
+  if (c >= 0x01 && c <= 0x1F) {
+    return c + 0x3040;
+  }
+  if (c >= 0x3041 && c <= 0x305F) {
+    return c - 0x3040;
+  }
+  if (c >= 0x40 && c <= 0x75) {
+    return c + 0x3020;
+  }
+  if (c >= 0x3060 && c <= 0x3095) {
+    return c - 0x3020;
+  }
+  if (c >= 0x76 && c <= 0x77) {
+    return c + 0x3085;
+  }
+  if (c >= 0x30FB && c <= 0x30FC) {
+    return c - 0x3085;
+  }
   return c;
 }
 
@@ -42,7 +54,9 @@ struct Louds {
   // The key of `node`, climbing to the root.
   std::string key_of(std::uint32_t node) const {
     std::string key;
-    for (; node > 1; node = parent[node]) key += static_cast<char>(labels[node - 1]);
+    for (; node > 1; node = parent[node]) {
+      key += static_cast<char>(labels[node - 1]);
+    }
     std::reverse(key.begin(), key.end());
     return key;
   }
@@ -142,7 +156,9 @@ std::optional<Louds> read_louds(std::span<const std::uint8_t> bytes, const char*
 bool decode_key(std::string_view encoded, std::string& out) {
   for (std::size_t i = 0; i < encoded.size();) {
     const auto c = next_utf8(encoded, i);
-    if (!c) return false;
+    if (!c) {
+      return false;
+    }
     append_utf8(out, swap_key_char(*c));
   }
   return true;
@@ -166,34 +182,48 @@ bool decode_value(std::string_view encoded, std::string& out) {
       c = 0x30A1u + (b - 0x9Fu);
       n = 1;
     } else if (b == 0xFC || b == 0xFD) {
-      if (end - p < 2) return false;
+      if (end - p < 2) {
+        return false;
+      }
       c = b == 0xFC ? p[1] : std::uint32_t{p[1]} << 8;
       n = 2;
     } else if (b == 0xFE) {
-      if (end - p < 3) return false;
+      if (end - p < 3) {
+        return false;
+      }
       c = std::uint32_t{p[1]} << 8 | p[2];
       n = 3;
     } else if (b == 0xFF) {
-      if (end - p < 2) return false;
+      if (end - p < 2) {
+        return false;
+      }
       const std::uint8_t flags = p[1];
       c = std::uint32_t{flags & 0x1Fu} << 16;
       n = 2;
       if ((flags & 0x80) == 0) {
-        if (end - p < static_cast<std::ptrdiff_t>(n) + 1) return false;
+        if (end - p < static_cast<std::ptrdiff_t>(n) + 1) {
+          return false;
+        }
         c |= std::uint32_t{p[n++]} << 8;
       }
       if ((flags & 0x40) == 0) {
-        if (end - p < static_cast<std::ptrdiff_t>(n) + 1) return false;
+        if (end - p < static_cast<std::ptrdiff_t>(n) + 1) {
+          return false;
+        }
         c |= p[n++];
       }
     } else if (b >= 0x01) {
-      if (end - p < 2) return false;
+      if (end - p < 2) {
+        return false;
+      }
       c = ((b - 0x01u) << 8) + 0x4E00u + p[1];
       n = 2;
     } else {
       return false;  // 0x00 codes nothing
     }
-    if (!valid_code_point(c)) return false;
+    if (!valid_code_point(c)) {
+      return false;
+    }
     append_utf8(out, c);
     p += n;
   }
@@ -204,7 +234,9 @@ bool decode_value(std::string_view encoded, std::string& out) {
 void append_katakana(std::string& out, std::string_view hiragana) {
   for (std::size_t i = 0; i < hiragana.size();) {
     const auto c = next_utf8(hiragana, i);
-    if (!c) return;  // readings were checked when decoded
+    if (!c) {
+      return;  // readings were checked when decoded
+    }
     const bool kana = (*c >= 0x3041 && *c <= 0x3096) || *c == 0x309D || *c == 0x309E;
     append_utf8(out, kana ? *c + 0x60 : *c);
   }
@@ -246,7 +278,9 @@ std::optional<DecodedDictionary> decode_dictionary(std::span<const std::uint8_t>
     }
     const auto size = static_cast<std::int32_t>(read_le32(bytes.data() + at));
     at += 4;
-    if (size == 0) break;
+    if (size == 0) {
+      break;
+    }
     const std::size_t padded = (static_cast<std::size_t>(size) + 3) / 4 * 4;
     if (size < 0 || bytes.size() - at < 8 || bytes.size() - at - 8 < padded) {
       error = "dictionary: a part's size is out of range";
@@ -279,7 +313,9 @@ std::optional<DecodedDictionary> decode_dictionary(std::span<const std::uint8_t>
   std::vector<std::uint32_t> values;  // offset and length in dict.text, by value id
   {
     auto trie = read_louds(value_part, "surface trie", error);
-    if (!trie) return std::nullopt;
+    if (!trie) {
+      return std::nullopt;
+    }
     values.reserve(2 * trie->terminals.size());
     for (std::uint32_t node : trie->terminals) {
       const auto from = static_cast<std::uint32_t>(dict.text.size());
@@ -294,7 +330,9 @@ std::optional<DecodedDictionary> decode_dictionary(std::span<const std::uint8_t>
   // Readings of the key trie, by key id.
   {
     auto trie = read_louds(key_part, "reading trie", error);
-    if (!trie) return std::nullopt;
+    if (!trie) {
+      return std::nullopt;
+    }
     dict.keys.reserve(2 * trie->terminals.size());
     for (std::uint32_t node : trie->terminals) {
       const auto from = static_cast<std::uint32_t>(dict.text.size());
@@ -339,7 +377,9 @@ std::optional<DecodedDictionary> decode_dictionary(std::span<const std::uint8_t>
         return std::nullopt;
       }
       std::size_t steps = 0;
-      for (++i; i < index_bits && bit(index, i); ++i) ++steps;
+      for (++i; i < index_bits && bit(index, i); ++i) {
+        ++steps;
+      }
       const std::size_t length = base_length + step_length * steps;
       elements.emplace_back(offset, length);
       offset += length;

@@ -20,7 +20,9 @@ using namespace synthetic::small;
 
 std::vector<std::string> surfaces(const MozcPath& p) {
   std::vector<std::string> out;
-  for (const auto& s : p.segments) out.push_back(s.surface);
+  for (const auto& s : p.segments) {
+    out.push_back(s.surface);
+  }
   return out;
 }
 
@@ -125,7 +127,9 @@ TEST_F(SmallLattice, Alternatives) {
   const auto p = decoder_->best_path("わたし");
   ASSERT_EQ(surfaces(p), std::vector<std::string>{"私"});
   std::vector<std::string> others;
-  for (const auto& s : decoder_->alternatives(p, 0, 10)) others.push_back(s.surface);
+  for (const auto& s : decoder_->alternatives(p, 0, 10)) {
+    others.push_back(s.surface);
+  }
   EXPECT_EQ(others, (std::vector<std::string>{"渡し", "ワタシ", "わたし"}));
   EXPECT_EQ(decoder_->alternatives(p, 0, 1).size(), 1u);
   EXPECT_TRUE(decoder_->alternatives(p, 1, 10).empty());
@@ -133,7 +137,9 @@ TEST_F(SmallLattice, Alternatives) {
 
 TEST_F(SmallLattice, LongReadings) {
   std::string reading;
-  for (int i = 0; i < 2000; ++i) reading += "わたしはがくせい、ぁ";
+  for (int i = 0; i < 2000; ++i) {
+    reading += "わたしはがくせい、ぁ";
+  }
   const auto p = decoder_->best_path(reading);
   EXPECT_EQ(p.segments.size(), 2000u * 5);
   EXPECT_EQ(decoder_->best_cost_of(reading, p.surface()), p.cost);
@@ -144,7 +150,9 @@ class ShippedLattice : public ShippedModelTest {
  protected:
   void SetUp() override {
     ShippedModelTest::SetUp();
-    if (model_ != nullptr) decoder_ = std::make_unique<LatticeDecoder>(*model_);
+    if (model_ != nullptr) {
+      decoder_ = std::make_unique<LatticeDecoder>(*model_);
+    }
   }
 
   std::unique_ptr<LatticeDecoder> decoder_;
@@ -172,7 +180,9 @@ TEST_F(ShippedLattice, BestPaths) {
   // Other words for a clause.
   const auto k = decoder_->best_path("こうえん");
   std::vector<std::string> others;
-  for (const auto& s : decoder_->alternatives(k, 0, 20)) others.push_back(s.surface);
+  for (const auto& s : decoder_->alternatives(k, 0, 20)) {
+    others.push_back(s.surface);
+  }
   EXPECT_NE(std::find(others.begin(), others.end(), "公演"), others.end());
   EXPECT_NE(std::find(others.begin(), others.end(), "講演"), others.end());
   // A surface the dictionary cannot spell (numbers are Mozc's rewriters', not its dictionary's).

@@ -28,7 +28,9 @@ using namespace syn::small;
 
 std::string& section(std::vector<std::pair<std::string, std::string>>& s, const std::string& name) {
   for (auto& [n, bytes] : s) {
-    if (n == name) return bytes;
+    if (n == name) {
+      return bytes;
+    }
   }
   ADD_FAILURE() << "no section " << name;
   return s.front().second;
@@ -97,8 +99,9 @@ TEST_F(SyntheticDataSet, ReadsEntriesIdsAndCosts) {
   EXPECT_EQ(model->index().data_version, "test.1");
   EXPECT_EQ(model->index().spelling_corrections, 1u);
   for (std::uint16_t r = 0; r < kIds; ++r) {
-    for (std::uint16_t l = 0; l < kIds; ++l)
+    for (std::uint16_t l = 0; l < kIds; ++l) {
       EXPECT_EQ(model->connection_cost(r, l), costs()[r * kIds + l]);
+    }
   }
   // わたし: the spelling correction left out, the cheapest of each id pair first.
   const auto e = model->lookup("わたし");
@@ -109,7 +112,9 @@ TEST_F(SyntheticDataSet, ReadsEntriesIdsAndCosts) {
   EXPECT_EQ(e.all[0].cost, 100);
   EXPECT_EQ(model->surface(e.all[1]), "渡し");
   std::vector<std::string> rest;
-  for (const Entry& x : e.all.subspan(2)) rest.emplace_back(model->surface(x));
+  for (const Entry& x : e.all.subspan(2)) {
+    rest.emplace_back(model->surface(x));
+  }
   EXPECT_EQ(rest, (std::vector<std::string>{"わたし", "ワタシ"}));  // by first code point
   const auto sei = model->lookup("せい");
   ASSERT_EQ(sei.all.size(), 2u);
@@ -220,8 +225,9 @@ TEST_F(SyntheticDataSet, RefusesDamagedFiles) {
     std::string block = good;
     const std::size_t table = block.size() - 36 - [&] {
       std::uint64_t v = 0;
-      for (int i = 0; i < 8; ++i)
+      for (int i = 0; i < 8; ++i) {
         v = v << 8 | static_cast<unsigned char>(block[block.size() - 36 + i]);
+      }
       return v;
     }();
     const std::size_t size_at = block.find('\x18', table + 4);  // the first entry's size field
@@ -318,7 +324,9 @@ TEST_F(SyntheticDataSet, RebuildsADamagedOrStaleCache) {
   for (const char fill : {'\xFF', '\x00', '\x7F'}) {
     SCOPED_TRACE("bulk filled with " + std::to_string(static_cast<unsigned char>(fill)));
     std::string garbage = current;
-    for (std::size_t i = bulk_from; i < bulk_to; ++i) garbage[i] = fill;
+    for (std::size_t i = bulk_from; i < bulk_to; ++i) {
+      garbage[i] = fill;
+    }
     write_file(cache, garbage);
     auto m = reopen();
     ASSERT_NE(m, nullptr);
@@ -336,7 +344,9 @@ class ShippedDataSet : public ShippedModelTest {
  protected:
   const Entry* find(std::string_view reading, std::string_view surface) const {
     for (const Entry& e : model_->lookup(reading).all) {
-      if (model_->surface(e) == surface) return &e;
+      if (model_->surface(e) == surface) {
+        return &e;
+      }
     }
     return nullptr;
   }
