@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace rozu::host::decoder {
 
@@ -48,6 +50,31 @@ class MappedFile {
   std::size_t size_ = 0;
   FileStamp stamp_;
 };
+
+// Where the sections of a cache image go: one after another from the end of its header, each
+// at a multiple of 8 bytes.
+class ImageLayout {
+ public:
+  explicit ImageLayout(std::size_t header_bytes) : at_(align8(header_bytes)) {}
+  // The offset of the next section, of `bytes` bytes.
+  std::size_t place(std::size_t bytes) {
+    const std::size_t here = at_;
+    at_ = align8(at_ + bytes);
+    return here;
+  }
+  // The image's size so far.
+  std::size_t total() const { return at_; }
+
+ private:
+  static std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+  std::size_t at_;
+};
+
+// Copies `values` into an image at byte `at`.
+template <typename T>
+void put_section(std::uint8_t* base, std::size_t at, const std::vector<T>& values) {
+  if (!values.empty()) std::memcpy(base + at, values.data(), values.size() * sizeof(T));
+}
 
 // Writes `bytes` to `path` atomically (a temporary file beside it, then a
 // rename), creating the folder and its parents as needed; false when that fails.

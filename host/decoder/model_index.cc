@@ -38,18 +38,12 @@ struct Layout {
       lone_flags, lone_contexts, lone_offsets, lone_next, lone_costs, total;
 };
 
-std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
-
 std::size_t lone_flag_words(std::uint32_t bigrams) { return (std::size_t{bigrams} + 63) / 64; }
 
 Layout layout_of(const Header& h) {
   Layout l{};
-  std::size_t at = align8(sizeof(Header));
-  auto place = [&at](std::size_t bytes) {
-    const std::size_t here = at;
-    at = align8(at + bytes);
-    return here;
-  };
+  ImageLayout layout(sizeof(Header));
+  auto place = [&layout](std::size_t bytes) { return layout.place(bytes); };
   l.reading_offsets = place(4 * (std::size_t{h.readings} + 1));
   l.reading_words = place(sizeof(ReadingWord) * std::size_t{h.reading_words});
   l.surface_offsets = place(4 * (std::size_t{h.words} + 1));
@@ -66,7 +60,7 @@ Layout layout_of(const Header& h) {
   l.lone_offsets = place(4 * (std::size_t{h.lone_contexts} + 1));
   l.lone_next = place(4 * std::size_t{h.lone_trigrams});
   l.lone_costs = place(2 * std::size_t{h.lone_trigrams});
-  l.total = at;
+  l.total = layout.total();
   return l;
 }
 
@@ -125,11 +119,6 @@ std::vector<std::uint32_t> offsets_from_counts(const std::vector<std::uint32_t>&
   return offsets;
 }
 
-template <typename T>
-void put(std::uint8_t* base, std::size_t at, const std::vector<T>& values) {
-  if (!values.empty()) std::memcpy(base + at, values.data(), values.size() * sizeof(T));
-}
-
 // Finds the lone trigrams of a finished image and appends their sections to it (memory holds
 // the image; its capacity should allow for them), with their counts in the header.
 void add_lone_trigrams(std::vector<std::uint64_t>& memory, Header& h) {
@@ -169,11 +158,11 @@ void add_lone_trigrams(std::vector<std::uint64_t>& memory, Header& h) {
   memory.resize(l.total / 8, 0);
   auto* out = reinterpret_cast<std::uint8_t*>(memory.data());
   std::memcpy(out, &h, sizeof h);
-  put(out, l.lone_flags, flags);
-  put(out, l.lone_contexts, contexts);
-  put(out, l.lone_offsets, offsets);
-  put(out, l.lone_next, next);
-  put(out, l.lone_costs, costs);
+  put_section(out, l.lone_flags, flags);
+  put_section(out, l.lone_contexts, contexts);
+  put_section(out, l.lone_offsets, offsets);
+  put_section(out, l.lone_next, next);
+  put_section(out, l.lone_costs, costs);
 }
 
 }  // namespace
@@ -307,13 +296,13 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   image.memory_.assign(l.total / 8, 0);
   auto* base = reinterpret_cast<std::uint8_t*>(image.memory_.data());
   std::memcpy(base, &h, sizeof h);
-  put(base, l.reading_offsets, reading_offsets);
-  put(base, l.reading_words, reading_words);
-  put(base, l.surface_offsets, surface_offsets);
+  put_section(base, l.reading_offsets, reading_offsets);
+  put_section(base, l.reading_words, reading_words);
+  put_section(base, l.surface_offsets, surface_offsets);
   if (!surfaces.empty()) std::memcpy(base + l.surfaces, surfaces.data(), surfaces.size());
-  put(base, l.bigram_offsets, bigram_offsets);
-  put(base, l.skip_offsets, skip_offsets);
-  put(base, l.skips, skips);
+  put_section(base, l.bigram_offsets, bigram_offsets);
+  put_section(base, l.skip_offsets, skip_offsets);
+  put_section(base, l.skips, skips);
 
   auto* bigram_next = reinterpret_cast<std::uint32_t*>(base + l.bigram_next);
   auto* values = reinterpret_cast<BigramValue*>(base + l.bigram_values);

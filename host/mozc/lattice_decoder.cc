@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "host/mozc/utf8.h"
+#include "host/decoder/utf8.h"
 
 namespace rozu::host::mozc {
+
+using decoder::next_utf8;
 namespace {
 
 bool is_kana(std::uint32_t c) {
@@ -16,7 +18,9 @@ bool is_kana(std::uint32_t c) {
 
 std::string MozcPath::surface() const {
   std::string s;
-  for (const auto& seg : segments) s += seg.surface;
+  for (const auto& seg : segments) {
+    s += seg.surface;
+  }
   return s;
 }
 
@@ -31,7 +35,9 @@ LatticeDecoder::LatticeDecoder(const MozcModel& model, LatticeOptions options)
 }
 
 void LatticeDecoder::prepare(std::string_view reading) {
-  if (prepared_ && reading == reading_) return;
+  if (prepared_ && reading == reading_) {
+    return;
+  }
   reading_.assign(reading);
   prepared_ = true;
   const std::string_view text(reading_);
@@ -55,8 +61,9 @@ void LatticeDecoder::prepare(std::string_view reading) {
   offsets_.push_back(text.size());
   keyed_offsets_.push_back(keyed_.size());
   keyed_char_at_.assign(keyed_.size() + 1, -1);
-  for (std::size_t i = 0; i < keyed_offsets_.size(); ++i)
+  for (std::size_t i = 0; i < keyed_offsets_.size(); ++i) {
     keyed_char_at_[keyed_offsets_[i]] = static_cast<int>(i);
+  }
   // The dictionary's readings at each character.
   const std::size_t n = codes_.size();
   found_.clear();
@@ -70,13 +77,21 @@ void LatticeDecoder::prepare(std::string_view reading) {
     model_.for_each_prefix(agent_, keyed.substr(from, limit - from),
                            [&](std::size_t bytes, MozcModel::Entries entries) {
                              const int j = keyed_char_at_[from + bytes];
-                             if (j < 0) return;
+                             if (j < 0) {
+                               return;
+                             }
                              // The lattice reads these next: start fetching them now.
-                             if (!entries.all.empty()) __builtin_prefetch(entries.all.data());
+                             if (!entries.all.empty()) {
+                               __builtin_prefetch(entries.all.data());
+                             }
                              found_.push_back({j, entries});
-                             if (static_cast<std::size_t>(j) != i + 1) return;
+                             if (static_cast<std::size_t>(j) != i + 1) {
+                               return;
+                             }
                              for (const Entry& e : entries.leading()) {
-                               if (model_.usable(e)) one_char_[i] = 1;
+                               if (model_.usable(e)) {
+                                 one_char_[i] = 1;
+                               }
                              }
                            });
   }
@@ -131,16 +146,24 @@ MozcPath LatticeDecoder::best_path(std::string_view reading, std::uint16_t start
     start_first_[static_cast<std::size_t>(i)] = static_cast<int>(nodes_.size());
     for (const Found& f : found_at(i)) {
       for (const Entry& e : f.entries.leading()) {
-        if (model_.usable(e)) nodes_.push_back({i, f.end, e.lid, e.rid, e.cost, &e});
+        if (model_.usable(e)) {
+          nodes_.push_back({i, f.end, e.lid, e.rid, e.cost, &e});
+        }
       }
     }
-    if (!one_char_[static_cast<std::size_t>(i)]) nodes_.push_back(fallback_node(i));
+    if (!one_char_[static_cast<std::size_t>(i)]) {
+      nodes_.push_back(fallback_node(i));
+    }
   }
   start_first_[static_cast<std::size_t>(n)] = static_cast<int>(nodes_.size());
   // And by the character they end at.
   end_first_.assign(static_cast<std::size_t>(n) + 2, 0);
-  for (const Node& m : nodes_) ++end_first_[static_cast<std::size_t>(m.end) + 1];
-  for (std::size_t j = 1; j < end_first_.size(); ++j) end_first_[j] += end_first_[j - 1];
+  for (const Node& m : nodes_) {
+    ++end_first_[static_cast<std::size_t>(m.end) + 1];
+  }
+  for (std::size_t j = 1; j < end_first_.size(); ++j) {
+    end_first_[j] += end_first_[j - 1];
+  }
   by_end_.resize(nodes_.size());
   cursor_.assign(end_first_.begin(), end_first_.end() - 1);
   for (std::size_t k = 0; k < nodes_.size(); ++k) {
@@ -165,7 +188,9 @@ MozcPath LatticeDecoder::best_path(std::string_view reading, std::uint16_t start
            k < end_first_[static_cast<std::size_t>(i) + 1]; ++k) {
         const int idx = by_end_[static_cast<std::size_t>(k)];
         const Node& m = nodes_[static_cast<std::size_t>(idx)];
-        if (m.total >= kUnreachable) continue;
+        if (m.total >= kUnreachable) {
+          continue;
+        }
         if (rid_seen_[m.rid] != g) {
           rid_seen_[m.rid] = g;
           rid_slot_[m.rid] = static_cast<int>(arrivals_.size());
@@ -179,7 +204,9 @@ MozcPath LatticeDecoder::best_path(std::string_view reading, std::uint16_t start
         }
       }
     }
-    if (i == n || arrivals_.empty()) continue;
+    if (i == n || arrivals_.empty()) {
+      continue;
+    }
     // Cheapest arrivals first: connection costs are never negative, so the search for a left
     // id's best arrival stops at the first arrival that costs more than the best found.
     std::sort(arrivals_.begin(), arrivals_.end(), [](const Arrival& a, const Arrival& b) {
@@ -234,7 +261,9 @@ std::optional<MozcPath> LatticeDecoder::best_path_spelling(std::string_view read
   auto state_of = [&](int at, std::size_t spelled) {
     for (int s = state_first_[static_cast<std::size_t>(at)]; s >= 0;
          s = state_next_[static_cast<std::size_t>(s)]) {
-      if (states_[static_cast<std::size_t>(s)].spelled == spelled) return s;
+      if (states_[static_cast<std::size_t>(s)].spelled == spelled) {
+        return s;
+      }
     }
     const int s = static_cast<int>(states_.size());
     states_.push_back({spelled, -1});
@@ -251,15 +280,20 @@ std::optional<MozcPath> LatticeDecoder::best_path_spelling(std::string_view read
     for (int s = state_first_[static_cast<std::size_t>(i)]; s >= 0;
          s = state_next_[static_cast<std::size_t>(s)]) {
       const std::size_t spelled = states_[static_cast<std::size_t>(s)].spelled;
-      if (s != start && states_[static_cast<std::size_t>(s)].arriving < 0) continue;
-      if (spelled >= surface.size()) continue;
+      if (s != start && states_[static_cast<std::size_t>(s)].arriving < 0) {
+        continue;
+      }
+      if (spelled >= surface.size()) {
+        continue;
+      }
       // The next code point to spell.
       std::uint32_t want = static_cast<unsigned char>(surface[spelled]);
       {
         const std::size_t k = want < 0x80 ? 1 : want < 0xE0 ? 2 : want < 0xF0 ? 3 : 4;
         want = k == 1 ? want : k == 2 ? (want & 0x1Fu) : k == 3 ? (want & 0x0Fu) : (want & 0x07u);
-        for (std::size_t b = 1; b < k && spelled + b < surface.size(); ++b)
+        for (std::size_t b = 1; b < k && spelled + b < surface.size(); ++b) {
           want = want << 6 | (static_cast<unsigned char>(surface[spelled + b]) & 0x3Fu);
+        }
       }
       auto add = [&](Node m, std::string_view word) {
         if (word.empty() || surface.size() - spelled < word.size() ||
@@ -293,28 +327,39 @@ std::optional<MozcPath> LatticeDecoder::best_path_spelling(std::string_view read
       };
       for (const Found& f : found_at(i)) {
         auto try_entry = [&](const Entry& e) {
-          if (e.first == want && model_.usable(e))
+          if (e.first == want && model_.usable(e)) {
             add({i, f.end, e.lid, e.rid, e.cost, &e}, model_.surface(e));
+          }
         };
-        for (const Entry& e : f.entries.leading()) try_entry(e);
+        for (const Entry& e : f.entries.leading()) {
+          try_entry(e);
+        }
         // The rest are ordered by their first code point.
         const auto rest = f.entries.all.subspan(f.entries.distinct);
         auto it = std::lower_bound(rest.begin(), rest.end(), want,
                                    [](const Entry& e, std::uint32_t c) { return e.first < c; });
-        for (; it != rest.end() && it->first == want; ++it) try_entry(*it);
+        for (; it != rest.end() && it->first == want; ++it) {
+          try_entry(*it);
+        }
       }
-      if (!one_char_[static_cast<std::size_t>(i)]) add(fallback_node(i), own);
+      if (!one_char_[static_cast<std::size_t>(i)]) {
+        add(fallback_node(i), own);
+      }
     }
   }
   if (n == 0) {
-    if (!surface.empty()) return std::nullopt;
+    if (!surface.empty()) {
+      return std::nullopt;
+    }
     return MozcPath{{}, to_eos ? row(start_rid)[kSentenceBoundaryId] : 0};
   }
   Cost best = kUnreachable;
   int last = -1;
   for (int s = state_first_[static_cast<std::size_t>(n)]; s >= 0;
        s = state_next_[static_cast<std::size_t>(s)]) {
-    if (states_[static_cast<std::size_t>(s)].spelled != surface.size()) continue;
+    if (states_[static_cast<std::size_t>(s)].spelled != surface.size()) {
+      continue;
+    }
     for (int a = states_[static_cast<std::size_t>(s)].arriving; a >= 0;
          a = nodes_[static_cast<std::size_t>(a)].next_arriving) {
       const Node& p = nodes_[static_cast<std::size_t>(a)];
@@ -325,7 +370,9 @@ std::optional<MozcPath> LatticeDecoder::best_path_spelling(std::string_view read
       }
     }
   }
-  if (last < 0) return std::nullopt;
+  if (last < 0) {
+    return std::nullopt;
+  }
   return trace(last, best);
 }
 
@@ -333,7 +380,9 @@ std::vector<MozcSegment> LatticeDecoder::alternatives(const MozcPath& path, std:
                                                       std::size_t limit, std::uint16_t start_rid,
                                                       bool to_eos) const {
   std::vector<MozcSegment> out;
-  if (index >= path.segments.size() || limit == 0) return out;
+  if (index >= path.segments.size() || limit == 0) {
+    return out;
+  }
   const MozcSegment& own = path.segments[index];
   const std::uint16_t before = checked(index == 0 ? start_rid : path.segments[index - 1].rid);
   const bool has_next = index + 1 < path.segments.size() || to_eos;
@@ -345,7 +394,9 @@ std::vector<MozcSegment> LatticeDecoder::alternatives(const MozcPath& path, std:
   };
   std::vector<Scored> scored;
   for (const Entry& e : model_.lookup(own.reading).all) {
-    if (!model_.usable(e)) continue;
+    if (!model_.usable(e)) {
+      continue;
+    }
     const int score = row(before)[e.lid] + e.cost + (has_next ? row(e.rid)[next] : 0);
     scored.push_back({score, &e});
   }
@@ -354,7 +405,9 @@ std::vector<MozcSegment> LatticeDecoder::alternatives(const MozcPath& path, std:
   std::vector<std::string_view> seen{own.surface};
   for (const Scored& s : scored) {
     const std::string_view surface = model_.surface(*s.entry);
-    if (surface.empty() || std::find(seen.begin(), seen.end(), surface) != seen.end()) continue;
+    if (surface.empty() || std::find(seen.begin(), seen.end(), surface) != seen.end()) {
+      continue;
+    }
     seen.push_back(surface);
     MozcSegment seg;
     seg.reading = own.reading;
@@ -364,7 +417,9 @@ std::vector<MozcSegment> LatticeDecoder::alternatives(const MozcPath& path, std:
     seg.cost = s.entry->cost;
     seg.connection = row(before)[s.entry->lid];
     out.push_back(std::move(seg));
-    if (out.size() == limit) break;
+    if (out.size() == limit) {
+      break;
+    }
   }
   return out;
 }

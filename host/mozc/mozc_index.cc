@@ -6,10 +6,17 @@
 #include <cstring>
 #include <sstream>
 
+#include "host/decoder/utf8.h"
+#include "host/mozc/connection_matrix.h"
 #include "host/mozc/data_set.h"
-#include "host/mozc/utf8.h"
+#include "host/mozc/system_dictionary.h"
 
 namespace rozu::host::mozc {
+
+using decoder::append_utf8;
+using decoder::ImageLayout;
+using decoder::next_utf8;
+using decoder::put_section;
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'M', 'O', 'Z', 'C'};
@@ -42,23 +49,17 @@ struct Layout {
   std::size_t costs, keys, entries, surfaces, symbols, trie, total;
 };
 
-std::size_t align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
-
 Layout layout_of(const Header& h) {
   Layout l{};
-  std::size_t at = align8(sizeof(Header));
-  auto place = [&at](std::size_t bytes) {
-    const std::size_t here = at;
-    at = align8(at + bytes);
-    return here;
-  };
+  ImageLayout layout(sizeof(Header));
+  auto place = [&layout](std::size_t bytes) { return layout.place(bytes); };
   l.costs = place(2 * std::size_t{h.id_count} * h.id_count);
   l.keys = place(sizeof(KeyEntries) * std::size_t{h.key_count});
   l.entries = place(sizeof(Entry) * std::size_t{h.entry_count});
   l.surfaces = place(h.surface_bytes);
   l.symbols = place(sizeof(Symbol) * std::size_t{h.symbol_count});
   l.trie = place(h.trie_bytes);
-  l.total = at;
+  l.total = layout.total();
   return l;
 }
 
@@ -75,7 +76,9 @@ class Hasher {
         lanes_[k] = round(lanes_[k], w);
       }
     }
-    for (; i < bytes.size(); ++i) lanes_[0] = round(lanes_[0], bytes[i]);
+    for (; i < bytes.size(); ++i) {
+      lanes_[0] = round(lanes_[0], bytes[i]);
+    }
     lanes_[1] = round(lanes_[1], bytes.size());
   }
   std::uint64_t digest() const {
@@ -113,7 +116,9 @@ std::uint64_t checksum_of(std::span<const std::uint8_t> image, const Header& h) 
 
 std::size_t char_count(std::string_view s) {
   std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  for (unsigned char c : s) {
+    n += (c & 0xC0) != 0x80;
+  }
   return n;
 }
 
@@ -146,10 +151,18 @@ std::uint32_t first_code_point(std::string_view s) {
 std::size_t order_entries(std::vector<Candidate>& c, std::vector<Candidate>& rest) {
   // One of each (surface, lid, rid): the cheapest.
   std::sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.surface != b.surface) return a.surface < b.surface;
-    if (a.lid != b.lid) return a.lid < b.lid;
-    if (a.rid != b.rid) return a.rid < b.rid;
-    if (a.cost != b.cost) return a.cost < b.cost;
+    if (a.surface != b.surface) {
+      return a.surface < b.surface;
+    }
+    if (a.lid != b.lid) {
+      return a.lid < b.lid;
+    }
+    if (a.rid != b.rid) {
+      return a.rid < b.rid;
+    }
+    if (a.cost != b.cost) {
+      return a.cost < b.cost;
+    }
     return a.order < b.order;
   });
   c.erase(std::unique(c.begin(), c.end(),
@@ -159,9 +172,15 @@ std::size_t order_entries(std::vector<Candidate>& c, std::vector<Candidate>& res
           c.end());
   // The cheapest of each (lid, rid) first, by cost; the rest by first code point and surface.
   std::sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.lid != b.lid) return a.lid < b.lid;
-    if (a.rid != b.rid) return a.rid < b.rid;
-    if (a.cost != b.cost) return a.cost < b.cost;
+    if (a.lid != b.lid) {
+      return a.lid < b.lid;
+    }
+    if (a.rid != b.rid) {
+      return a.rid < b.rid;
+    }
+    if (a.cost != b.cost) {
+      return a.cost < b.cost;
+    }
     return a.order < b.order;
   });
   rest.clear();
@@ -178,20 +197,25 @@ std::size_t order_entries(std::vector<Candidate>& c, std::vector<Candidate>& res
     return a.cost != b.cost ? a.cost < b.cost : a.order < b.order;
   });
   std::sort(rest.begin(), rest.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.first != b.first) return a.first < b.first;
-    if (a.surface != b.surface) return a.surface < b.surface;
-    if (a.lid != b.lid) return a.lid < b.lid;
-    if (a.rid != b.rid) return a.rid < b.rid;
+    if (a.first != b.first) {
+      return a.first < b.first;
+    }
+    if (a.surface != b.surface) {
+      return a.surface < b.surface;
+    }
+    if (a.lid != b.lid) {
+      return a.lid < b.lid;
+    }
+    if (a.rid != b.rid) {
+      return a.rid < b.rid;
+    }
     return a.cost < b.cost;
   });
   c.insert(c.end(), rest.begin(), rest.end());
-  if (c.size() > 0xFFFF) c.resize(0xFFFF);
+  if (c.size() > 0xFFFF) {
+    c.resize(0xFFFF);
+  }
   return std::min(leading, c.size());
-}
-
-template <typename T>
-void put(std::uint8_t* base, std::size_t at, const std::vector<T>& values) {
-  if (!values.empty()) std::memcpy(base + at, values.data(), values.size() * sizeof(T));
 }
 
 }  // namespace
@@ -213,18 +237,28 @@ std::string trie_form(std::string_view reading) {
 std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
                                                     std::string& error) {
   auto block = find_data_set({data_file.data(), data_file.size()}, error);
-  if (!block) return std::nullopt;
+  if (!block) {
+    return std::nullopt;
+  }
   const auto* conn_bytes = required(*block, "conn", error);
   const auto* dict_bytes = required(*block, "dict", error);
   const auto* pos_tokens = required(*block, "user_pos_token", error);
   const auto* pos_strings = required(*block, "user_pos_string", error);
-  if (!conn_bytes || !dict_bytes || !pos_tokens || !pos_strings) return std::nullopt;
+  if (!conn_bytes || !dict_bytes || !pos_tokens || !pos_strings) {
+    return std::nullopt;
+  }
   auto conn = decode_connection(*conn_bytes, error);
-  if (!conn) return std::nullopt;
+  if (!conn) {
+    return std::nullopt;
+  }
   auto noun = find_user_pos_id(*pos_tokens, *pos_strings, "名詞", error);
-  if (!noun) return std::nullopt;
+  if (!noun) {
+    return std::nullopt;
+  }
   auto symbol = find_user_pos_id(*pos_tokens, *pos_strings, "記号", error);
-  if (!symbol) return std::nullopt;
+  if (!symbol) {
+    return std::nullopt;
+  }
   if (*noun >= conn->size || *symbol >= conn->size) {
     error = "user parts of speech: id out of range";
     return std::nullopt;
@@ -234,14 +268,19 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   const DataSetSection* symbol_strings = block->find("symbol_string");
   if (symbol_tokens != nullptr && symbol_strings != nullptr) {
     auto found = decode_symbol_ids(symbol_tokens->bytes, symbol_strings->bytes, conn->size, error);
-    if (!found) return std::nullopt;
+    if (!found) {
+      return std::nullopt;
+    }
     symbols = std::move(*found);
   }
   auto dict = decode_dictionary(*dict_bytes, conn->size, error);
-  if (!dict) return std::nullopt;
+  if (!dict) {
+    return std::nullopt;
+  }
   std::string version;
-  if (const DataSetSection* v = block->find("version"))
+  if (const DataSetSection* v = block->find("version")) {
     version.assign(v->bytes.begin(), v->bytes.end());
+  }
   // Decoding read most of the data set; the rest of the build reads none of it.
   data_file.drop_pages();
 
@@ -320,7 +359,9 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
       error = "the dictionary has a reading twice";
       return std::nullopt;
     }
-    for (std::size_t i = 0; i < keyset.size(); ++i) keys[keyset[i].id()] = ranges[i];
+    for (std::size_t i = 0; i < keyset.size(); ++i) {
+      keys[keyset[i].id()] = ranges[i];
+    }
   }
   keyset.reset();
   ranges = {};
@@ -351,17 +392,21 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   MozcIndexImage image;
   image.memory_.assign(l.total / 8, 0);
   auto* base = reinterpret_cast<std::uint8_t*>(image.memory_.data());
-  put(base, l.costs, conn->costs);
+  put_section(base, l.costs, conn->costs);
   conn.reset();
-  put(base, l.keys, keys);
+  put_section(base, l.keys, keys);
   keys = {};
-  put(base, l.entries, entries);
+  put_section(base, l.entries, entries);
   entries = {};
-  if (!surfaces.empty()) std::memcpy(base + l.surfaces, surfaces.data(), surfaces.size());
+  if (!surfaces.empty()) {
+    std::memcpy(base + l.surfaces, surfaces.data(), surfaces.size());
+  }
   surfaces = {};
   std::vector<Symbol> symbol_table;
-  for (const SymbolIds& s : symbols) symbol_table.push_back({s.code, s.lid, s.rid});
-  put(base, l.symbols, symbol_table);
+  for (const SymbolIds& s : symbols) {
+    symbol_table.push_back({s.code, s.lid, s.rid});
+  }
+  put_section(base, l.symbols, symbol_table);
   std::memcpy(base + l.trie, trie_bytes.data(), trie_bytes.size());
   h.checksum = checksum_of({base, l.total}, h);
   std::memcpy(base, &h, sizeof h);
@@ -376,10 +421,14 @@ std::optional<MozcIndexImage> MozcIndexImage::load(const std::string& path,
                                                    const FileStamp& stamp) {
   std::string error;
   auto file = MappedFile::open(path, error);
-  if (!file) return std::nullopt;
+  if (!file) {
+    return std::nullopt;
+  }
   MozcIndexImage image;
   image.file_ = std::move(*file);
-  if (!image.attach({image.file_.data(), image.file_.size()}, &stamp)) return std::nullopt;
+  if (!image.attach({image.file_.data(), image.file_.size()}, &stamp)) {
+    return std::nullopt;
+  }
   return image;
 }
 
@@ -388,7 +437,9 @@ bool MozcIndexImage::save(const std::string& path) const {
 }
 
 bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp* stamp) {
-  if (bytes.size() < sizeof(Header)) return false;
+  if (bytes.size() < sizeof(Header)) {
+    return false;
+  }
   Header h;
   std::memcpy(&h, bytes.data(), sizeof h);
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kVersion ||
@@ -404,8 +455,12 @@ bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp
     return false;
   }
   const Layout l = layout_of(h);
-  if (l.total != bytes.size()) return false;
-  if (checksum_of(bytes, h) != h.checksum) return false;
+  if (l.total != bytes.size()) {
+    return false;
+  }
+  if (checksum_of(bytes, h) != h.checksum) {
+    return false;
+  }
   const std::uint8_t* base = bytes.data();
   MozcIndex ix;
   ix.id_count = h.id_count;
@@ -424,8 +479,12 @@ bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp
   ix.image = bytes;
   for (std::size_t i = 0; i < ix.symbols.size(); ++i) {
     const Symbol& s = ix.symbols[i];
-    if (s.lid >= h.id_count || s.rid >= h.id_count) return false;
-    if (i > 0 && ix.symbols[i - 1].code >= s.code) return false;
+    if (s.lid >= h.id_count || s.rid >= h.id_count) {
+      return false;
+    }
+    if (i > 0 && ix.symbols[i - 1].code >= s.code) {
+      return false;
+    }
   }
   auto trie = std::make_unique<marisa::Trie>();
   try {
@@ -433,7 +492,9 @@ bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp
   } catch (const marisa::Exception&) {
     return false;
   }
-  if (trie->num_keys() != h.key_count) return false;
+  if (trie->num_keys() != h.key_count) {
+    return false;
+  }
   bytes_ = bytes;
   index_ = ix;
   // The version string lives in the image, so that the views stay valid when the image moves.

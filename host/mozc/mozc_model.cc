@@ -10,10 +10,14 @@ namespace {
 // A short, stable name for the data file's path, so two data files keep two caches.
 std::string path_tag(const std::string& path) {
   std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : path) h = (h ^ c) * 1099511628211ull;
+  for (unsigned char c : path) {
+    h = (h ^ c) * 1099511628211ull;
+  }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string tag;
-  for (int i = 0; i < 16; ++i) tag += kHex[(h >> (4 * i)) & 15];
+  for (int i = 0; i < 16; ++i) {
+    tag += kHex[(h >> (4 * i)) & 15];
+  }
   return tag;
 }
 
@@ -41,7 +45,9 @@ std::unique_ptr<MozcModel> MozcModel::open(const MozcOptions& options, std::stri
   FileStamp built_from;  // the stamp of the file as it was mapped, which the index carries
   {
     auto file = MappedFile::open(path, error);
-    if (!file) return nullptr;
+    if (!file) {
+      return nullptr;
+    }
     built_from = file->stamp();
     built = MozcIndexImage::build(*file, error);
     if (!built) {
@@ -61,7 +67,9 @@ std::unique_ptr<MozcModel> MozcModel::open(const MozcOptions& options, std::stri
   }
   if (!built) {
     auto file = MappedFile::open(path, error);
-    if (!file) return nullptr;
+    if (!file) {
+      return nullptr;
+    }
     built = MozcIndexImage::build(*file, error);
     if (!built) {
       error = path + ": " + error;
@@ -77,7 +85,9 @@ MozcModel::Entries MozcModel::lookup(std::string_view reading) const {
   const std::string key = trie_form(reading);
   marisa::Agent agent;
   agent.set_query(key.data(), key.size());
-  if (!trie().lookup(agent)) return {};
+  if (!trie().lookup(agent)) {
+    return {};
+  }
   return entries_of(agent.key().id());
 }
 
@@ -85,7 +95,9 @@ const Symbol* MozcModel::symbol(std::uint32_t code) const {
   const auto& symbols = image_.index().symbols;
   const auto it = std::lower_bound(symbols.begin(), symbols.end(), code,
                                    [](const Symbol& s, std::uint32_t c) { return s.code < c; });
-  if (it == symbols.end() || it->code != code) return nullptr;
+  if (it == symbols.end() || it->code != code) {
+    return nullptr;
+  }
   return &*it;
 }
 

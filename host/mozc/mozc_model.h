@@ -61,7 +61,9 @@ class MozcModel {
   // An entry's surface (empty when the entry points outside the surfaces).
   std::string_view surface(const Entry& e) const {
     const auto& s = image_.index().surfaces;
-    if (e.surface > s.size() || e.surface_bytes > s.size() - e.surface) return {};
+    if (e.surface > s.size() || e.surface_bytes > s.size() - e.surface) {
+      return {};
+    }
     return s.substr(e.surface, e.surface_bytes);
   }
 
@@ -94,9 +96,13 @@ class MozcModel {
   const marisa::Trie& trie() const { return image_.trie(); }
   Entries entries_of(std::size_t key) const {
     const auto& ix = image_.index();
-    if (key >= ix.keys.size()) return {};
+    if (key >= ix.keys.size()) {
+      return {};
+    }
     const KeyEntries& k = ix.keys[key];
-    if (k.first > ix.entries.size() || k.count > ix.entries.size() - k.first) return {};
+    if (k.first > ix.entries.size() || k.count > ix.entries.size() - k.first) {
+      return {};
+    }
     return {ix.entries.subspan(k.first, k.count), std::min<std::size_t>(k.distinct, k.count)};
   }
 

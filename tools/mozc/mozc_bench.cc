@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host/decoder/bench_readings.h"
+#include "host/decoder/utf8.h"
 #include "host/mozc/lattice_decoder.h"
 #include "host/mozc/mozc_model.h"
 
@@ -62,22 +63,11 @@ const char* origin_name(IndexOrigin o) {
   return "?";
 }
 
-void append_utf8(std::string& out, unsigned long c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // A JSON string starting at line[at] (its opening quote); advances `at` past it.
 std::optional<std::string> json_string(const std::string& line, std::size_t& at) {
-  if (at >= line.size() || line[at] != '"') return std::nullopt;
+  if (at >= line.size() || line[at] != '"') {
+    return std::nullopt;
+  }
   std::string value;
   for (++at; at < line.size(); ++at) {
     const char c = line[at];
@@ -91,7 +81,8 @@ std::optional<std::string> json_string(const std::string& line, std::size_t& at)
     }
     const char e = line[++at];
     if (e == 'u' && at + 4 < line.size()) {
-      append_utf8(value, std::stoul(line.substr(at + 1, 4), nullptr, 16));
+      rozu::host::decoder::append_utf8(
+          value, static_cast<std::uint32_t>(std::stoul(line.substr(at + 1, 4), nullptr, 16)));
       at += 4;
     } else {
       value += e == 'n' ? '\n' : e == 't' ? '\t' : e;
@@ -104,9 +95,13 @@ std::optional<std::string> json_string(const std::string& line, std::size_t& at)
 std::size_t field_value(const std::string& line, const std::string& field) {
   const std::string key = "\"" + field + "\"";
   std::size_t at = line.find(key);
-  if (at == std::string::npos) return at;
+  if (at == std::string::npos) {
+    return at;
+  }
   at = line.find(':', at + key.size());
-  if (at == std::string::npos) return at;
+  if (at == std::string::npos) {
+    return at;
+  }
   return line.find_first_not_of(" \t", at + 1);
 }
 
@@ -122,16 +117,19 @@ std::vector<Item> load_items(const std::string& path) {
     Item item;
     std::size_t at = field_value(line, "reading");
     auto reading = at == std::string::npos ? std::nullopt : json_string(line, at);
-    if (!reading) continue;
+    if (!reading) {
+      continue;
+    }
     item.reading = rozu::host::decoder::katakana_to_hiragana(*reading);
     at = field_value(line, "expected");
     if (at != std::string::npos && line[at] == '[') {
       for (++at; at < line.size() && line[at] != ']';) {
         if (line[at] == '"') {
-          if (auto e = json_string(line, at))
+          if (auto e = json_string(line, at)) {
             item.expected.push_back(*e);
-          else
+          } else {
             break;
+          }
         } else {
           ++at;
         }
@@ -142,16 +140,12 @@ std::vector<Item> load_items(const std::string& path) {
   return items;
 }
 
+// Code points of UTF-8 text (a byte that is not UTF-8 counts as one).
 std::vector<std::uint32_t> code_points(const std::string& s) {
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1Fu) : n == 3 ? (b & 0x0Fu) : (b & 0x07u);
-    for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
-      c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-    out.push_back(c);
-    i += n;
+    const auto c = rozu::host::decoder::next_utf8(s, i);
+    out.push_back(c ? *c : static_cast<unsigned char>(s[i++]));
   }
   return out;
 }
@@ -159,11 +153,14 @@ std::vector<std::uint32_t> code_points(const std::string& s) {
 std::size_t edit_distance(const std::vector<std::uint32_t>& a,
                           const std::vector<std::uint32_t>& b) {
   std::vector<std::size_t> prev(b.size() + 1), cur(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+  for (std::size_t j = 0; j <= b.size(); ++j) {
+    prev[j] = j;
+  }
   for (std::size_t i = 1; i <= a.size(); ++i) {
     cur[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
       cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
+    }
     std::swap(prev, cur);
   }
   return prev[b.size()];
@@ -186,13 +183,16 @@ double char_accuracy(const std::string& got, const std::vector<std::string>& exp
   return best;
 }
 
+// The first n characters of s.
 std::string first_chars(const std::string& s, std::size_t n) {
-  std::size_t at = 0;
-  for (std::size_t k = 0; k < n && at < s.size(); ++k) {
-    const auto b = static_cast<unsigned char>(s[at]);
-    at += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  std::string out;
+  for (std::uint32_t c : code_points(s)) {
+    if (n-- == 0) {
+      break;
+    }
+    rozu::host::decoder::append_utf8(out, c);
   }
-  return s.substr(0, std::min(at, s.size()));
+  return out;
 }
 
 }  // namespace
@@ -206,23 +206,23 @@ int main(int argc, char** argv) {
   LatticeOptions lattice;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--data=", 0) == 0)
+    if (a.rfind("--data=", 0) == 0) {
       options.data_path = a.substr(7);
-    else if (a.rfind("--cache=", 0) == 0)
+    } else if (a.rfind("--cache=", 0) == 0) {
       cache = a.substr(8);
-    else if (a.rfind("--repeat=", 0) == 0)
+    } else if (a.rfind("--repeat=", 0) == 0) {
       repeat = std::max(1, std::atoi(a.c_str() + 9));
-    else if (a.rfind("--show=", 0) == 0)
+    } else if (a.rfind("--show=", 0) == 0) {
       show = std::atoi(a.c_str() + 7);
-    else if (a.rfind("--kana-cost=", 0) == 0)
+    } else if (a.rfind("--kana-cost=", 0) == 0) {
       lattice.kana_cost = std::atoi(a.c_str() + 12);
-    else if (a.rfind("--symbol-cost=", 0) == 0)
+    } else if (a.rfind("--symbol-cost=", 0) == 0) {
       lattice.symbol_cost = std::atoi(a.c_str() + 14);
-    else if (a.rfind("--other-cost=", 0) == 0)
+    } else if (a.rfind("--other-cost=", 0) == 0) {
       lattice.other_cost = std::atoi(a.c_str() + 13);
-    else if (dev.empty() && a.rfind("--", 0) != 0)
+    } else if (dev.empty() && a.rfind("--", 0) != 0) {
       dev = a;
-    else {
+    } else {
       std::fprintf(
           stderr,
           "usage: mozc_bench FILE.jsonl [--data=FILE] [--cache=DIR] [--repeat=N] [--show=N]\n"
@@ -240,7 +240,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::size_t chars = 0;
-  for (const auto& it : items) chars += code_points(it.reading).size();
+  for (const auto& it : items) {
+    chars += code_points(it.reading).size();
+  }
   std::printf("items: %zu from %s (%.1f characters each on average)\n", items.size(), dev.c_str(),
               static_cast<double>(chars) / static_cast<double>(items.size()));
 
@@ -264,14 +266,17 @@ int main(int argc, char** argv) {
       const std::string line =
           model ? std::string(origin_name(model->index_origin())) + ": " + model->cache_path()
                 : "error: " + error;
-      if (write(report[1], line.data(), line.size()) < 0) _exit(1);
+      if (write(report[1], line.data(), line.size()) < 0) {
+        _exit(1);
+      }
       _exit(model ? 0 : 1);
     }
     close(report[1]);
     std::string line;
     char buffer[512];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) {
       line.append(buffer, static_cast<std::size_t>(got));
+    }
     close(report[0]);
     int status = 0;
     rusage usage{};
@@ -308,9 +313,10 @@ int main(int argc, char** argv) {
     LatticeDecoder decoder(*model, lattice);
     decoder.best_path(items.front().reading);
     warm = std::min(warm, ms_since(t));
-    if (k == 4)
+    if (k == 4) {
       std::printf("start-up with the cache: %.2f ms (best of 5, open and one decode; index %s)\n",
                   warm, origin_name(model->index_origin()));
+    }
   }
 
   auto model = MozcModel::open(options, error);
@@ -331,7 +337,9 @@ int main(int argc, char** argv) {
     exact += hit;
     accuracy += char_accuracy(got, it.expected);
     bool any = false;
-    for (const auto& e : it.expected) any = any || decoder.best_cost_of(it.reading, e).has_value();
+    for (const auto& e : it.expected) {
+      any = any || decoder.best_cost_of(it.reading, e).has_value();
+    }
     spellable += any;
     if (!hit && shown < show) {
       ++shown;
@@ -340,10 +348,11 @@ int main(int argc, char** argv) {
                   it.expected.empty() ? "-" : it.expected.front().c_str());
       if (!it.expected.empty()) {
         const auto cost = decoder.best_cost_of(it.reading, it.expected.front());
-        if (cost)
+        if (cost) {
           std::printf(" (%lld)\n", static_cast<long long>(*cost));
-        else
+        } else {
           std::printf(" (cannot be spelled)\n");
+        }
       } else {
         std::printf("\n");
       }
@@ -369,7 +378,9 @@ int main(int argc, char** argv) {
               1000.0 * ms / static_cast<double>(sentences));
   std::vector<std::string> short_readings;
   for (const auto& it : items) {
-    if (code_points(it.reading).size() >= 30) short_readings.push_back(first_chars(it.reading, 30));
+    if (code_points(it.reading).size() >= 30) {
+      short_readings.push_back(first_chars(it.reading, 30));
+    }
   }
   if (!short_readings.empty()) {
     t = Clock::now();
@@ -387,11 +398,14 @@ int main(int argc, char** argv) {
   // The best cost of a surface, right after the best path of the same reading (as a combination
   // asks for its candidates): the best path alone, then with ten such calls after it.
   std::vector<std::string> targets;
-  for (const auto& it : items)
+  for (const auto& it : items) {
     targets.push_back(it.expected.empty() ? std::string() : it.expected.front());
+  }
   t = Clock::now();
   for (int k = 0; k < repeat; ++k) {
-    for (const auto& it : items) decoder.best_path(it.reading);
+    for (const auto& it : items) {
+      decoder.best_path(it.reading);
+    }
   }
   const double alone = ms_since(t);
   t = Clock::now();
@@ -414,7 +428,9 @@ int main(int argc, char** argv) {
 
   if (dir != nullptr && cache.empty()) {
     const std::string cmd = "rm -rf '" + std::string(dir) + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "mozc_bench: cannot remove %s\n", dir);
+    if (std::system(cmd.c_str()) != 0) {
+      std::fprintf(stderr, "mozc_bench: cannot remove %s\n", dir);
+    }
   }
   return 0;
 }

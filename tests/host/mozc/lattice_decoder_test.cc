@@ -3,13 +3,13 @@
 #include "host/mozc/lattice_decoder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/host/decoder/temp_dir.h"
+#include "tests/host/mozc/shipped_model.h"
 #include "tests/host/mozc/synthetic_data_set.h"
 
 namespace rozu::host::mozc {
@@ -20,7 +20,9 @@ using namespace synthetic::small;
 
 std::vector<std::string> surfaces(const MozcPath& p) {
   std::vector<std::string> out;
-  for (const auto& s : p.segments) out.push_back(s.surface);
+  for (const auto& s : p.segments) {
+    out.push_back(s.surface);
+  }
   return out;
 }
 
@@ -94,11 +96,12 @@ TEST_F(SmallLattice, FallbackNodes) {
 TEST_F(SmallLattice, BestCostOfASurface) {
   // The best path's own surface costs what the path does.
   for (const char* reading : {"わたしはがくせい", "はがくせい", "がくせい、わたし", "ぁ（x"}) {
+    SCOPED_TRACE(reading);
     const auto best = decoder_->best_path(reading);
     const auto spelled = decoder_->best_path_spelling(reading, best.surface());
-    ASSERT_TRUE(spelled.has_value()) << reading;
-    EXPECT_EQ(spelled->cost, best.cost) << reading;
-    EXPECT_EQ(spelled->segments, best.segments) << reading;
+    ASSERT_TRUE(spelled.has_value());
+    EXPECT_EQ(spelled->cost, best.cost);
+    EXPECT_EQ(spelled->segments, best.segments);
   }
   // Other surfaces, through entries that are not the cheapest of their ids.
   EXPECT_EQ(decoder_->best_cost_of("わたしはがくせい", "渡しは学生"),
@@ -124,7 +127,9 @@ TEST_F(SmallLattice, Alternatives) {
   const auto p = decoder_->best_path("わたし");
   ASSERT_EQ(surfaces(p), std::vector<std::string>{"私"});
   std::vector<std::string> others;
-  for (const auto& s : decoder_->alternatives(p, 0, 10)) others.push_back(s.surface);
+  for (const auto& s : decoder_->alternatives(p, 0, 10)) {
+    others.push_back(s.surface);
+  }
   EXPECT_EQ(others, (std::vector<std::string>{"渡し", "ワタシ", "わたし"}));
   EXPECT_EQ(decoder_->alternatives(p, 0, 1).size(), 1u);
   EXPECT_TRUE(decoder_->alternatives(p, 1, 10).empty());
@@ -132,30 +137,24 @@ TEST_F(SmallLattice, Alternatives) {
 
 TEST_F(SmallLattice, LongReadings) {
   std::string reading;
-  for (int i = 0; i < 2000; ++i) reading += "わたしはがくせい、ぁ";
+  for (int i = 0; i < 2000; ++i) {
+    reading += "わたしはがくせい、ぁ";
+  }
   const auto p = decoder_->best_path(reading);
   EXPECT_EQ(p.segments.size(), 2000u * 5);
   EXPECT_EQ(decoder_->best_cost_of(reading, p.surface()), p.cost);
 }
 
 // The data set Debian's mozc-server package ships.
-class ShippedLattice : public ::testing::Test {
+class ShippedLattice : public ShippedModelTest {
  protected:
   void SetUp() override {
-    if (::access(kDefaultDataPath, R_OK) != 0) {
-      GTEST_SKIP() << kDefaultDataPath
-                   << " is not installed (Debian package mozc-server; scripts/deps installs it)";
+    ShippedModelTest::SetUp();
+    if (model_ != nullptr) {
+      decoder_ = std::make_unique<LatticeDecoder>(*model_);
     }
-    MozcOptions o;
-    o.cache_dir = dir_.path();
-    std::string error;
-    model_ = MozcModel::open(o, error);
-    ASSERT_NE(model_, nullptr) << error;
-    decoder_ = std::make_unique<LatticeDecoder>(*model_);
   }
 
-  TempDir dir_;
-  std::unique_ptr<MozcModel> model_;
   std::unique_ptr<LatticeDecoder> decoder_;
 };
 
@@ -168,9 +167,10 @@ TEST_F(ShippedLattice, BestPaths) {
        {Case{"わたしはがくせいです", "私は学生です"},
         Case{"きょうはいいてんきですね", "今日はいい天気ですね"},
         Case{"こうえんであそぶ", "公園で遊ぶ"}, Case{"にほんごのにゅうりょく", "日本語の入力"}}) {
+    SCOPED_TRACE(c.reading);
     const auto p = decoder_->best_path(c.reading);
-    EXPECT_EQ(p.surface(), c.surface) << c.reading;
-    EXPECT_EQ(decoder_->best_cost_of(c.reading, c.surface), p.cost) << c.reading;
+    EXPECT_EQ(p.surface(), c.surface);
+    EXPECT_EQ(decoder_->best_cost_of(c.reading, c.surface), p.cost);
   }
   // A bracket the dictionary lacks, with the ids of its symbol entry (記号,括弧開).
   const auto p = decoder_->best_path("（わたし");
@@ -180,7 +180,9 @@ TEST_F(ShippedLattice, BestPaths) {
   // Other words for a clause.
   const auto k = decoder_->best_path("こうえん");
   std::vector<std::string> others;
-  for (const auto& s : decoder_->alternatives(k, 0, 20)) others.push_back(s.surface);
+  for (const auto& s : decoder_->alternatives(k, 0, 20)) {
+    others.push_back(s.surface);
+  }
   EXPECT_NE(std::find(others.begin(), others.end(), "公演"), others.end());
   EXPECT_NE(std::find(others.begin(), others.end(), "講演"), others.end());
   // A surface the dictionary cannot spell (numbers are Mozc's rewriters', not its dictionary's).

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 
 #include "host/mozc/lattice_decoder.h"
 #include "tests/host/decoder/temp_dir.h"
+#include "tests/host/mozc/shipped_model.h"
 #include "tests/host/mozc/synthetic_data_set.h"
 
 namespace rozu::host::mozc {
@@ -28,7 +28,9 @@ using namespace syn::small;
 
 std::string& section(std::vector<std::pair<std::string, std::string>>& s, const std::string& name) {
   for (auto& [n, bytes] : s) {
-    if (n == name) return bytes;
+    if (n == name) {
+      return bytes;
+    }
   }
   ADD_FAILURE() << "no section " << name;
   return s.front().second;
@@ -97,8 +99,9 @@ TEST_F(SyntheticDataSet, ReadsEntriesIdsAndCosts) {
   EXPECT_EQ(model->index().data_version, "test.1");
   EXPECT_EQ(model->index().spelling_corrections, 1u);
   for (std::uint16_t r = 0; r < kIds; ++r) {
-    for (std::uint16_t l = 0; l < kIds; ++l)
+    for (std::uint16_t l = 0; l < kIds; ++l) {
       EXPECT_EQ(model->connection_cost(r, l), costs()[r * kIds + l]);
+    }
   }
   // わたし: the spelling correction left out, the cheapest of each id pair first.
   const auto e = model->lookup("わたし");
@@ -109,7 +112,9 @@ TEST_F(SyntheticDataSet, ReadsEntriesIdsAndCosts) {
   EXPECT_EQ(e.all[0].cost, 100);
   EXPECT_EQ(model->surface(e.all[1]), "渡し");
   std::vector<std::string> rest;
-  for (const Entry& x : e.all.subspan(2)) rest.emplace_back(model->surface(x));
+  for (const Entry& x : e.all.subspan(2)) {
+    rest.emplace_back(model->surface(x));
+  }
   EXPECT_EQ(rest, (std::vector<std::string>{"わたし", "ワタシ"}));  // by first code point
   const auto sei = model->lookup("せい");
   ASSERT_EQ(sei.all.size(), 2u);
@@ -220,8 +225,9 @@ TEST_F(SyntheticDataSet, RefusesDamagedFiles) {
     std::string block = good;
     const std::size_t table = block.size() - 36 - [&] {
       std::uint64_t v = 0;
-      for (int i = 0; i < 8; ++i)
+      for (int i = 0; i < 8; ++i) {
         v = v << 8 | static_cast<unsigned char>(block[block.size() - 36 + i]);
+      }
       return v;
     }();
     const std::size_t size_at = block.find('\x18', table + 4);  // the first entry's size field
@@ -286,9 +292,10 @@ TEST_F(SyntheticDataSet, RebuildsADamagedOrStaleCache) {
     std::string bad = image;
     bad[at] = static_cast<char>(bad[at] ^ 0x55);
     write_file(cache, bad);
+    SCOPED_TRACE("damage at byte " + std::to_string(at));
     auto m = reopen();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->index_origin(), IndexOrigin::kBuiltAndSaved) << "damage at " << at;
+    EXPECT_EQ(m->index_origin(), IndexOrigin::kBuiltAndSaved);
     EXPECT_EQ(read_file(cache), image);
   }
   write_file(cache, image.substr(0, image.size() / 2));
@@ -315,8 +322,11 @@ TEST_F(SyntheticDataSet, RebuildsADamagedOrStaleCache) {
                                        ix.image.data());
   }
   for (const char fill : {'\xFF', '\x00', '\x7F'}) {
+    SCOPED_TRACE("bulk filled with " + std::to_string(static_cast<unsigned char>(fill)));
     std::string garbage = current;
-    for (std::size_t i = bulk_from; i < bulk_to; ++i) garbage[i] = fill;
+    for (std::size_t i = bulk_from; i < bulk_to; ++i) {
+      garbage[i] = fill;
+    }
     write_file(cache, garbage);
     auto m = reopen();
     ASSERT_NE(m, nullptr);
@@ -330,28 +340,16 @@ TEST_F(SyntheticDataSet, RebuildsADamagedOrStaleCache) {
 }
 
 // The data set Debian's mozc-server package ships.
-class ShippedDataSet : public ::testing::Test {
+class ShippedDataSet : public ShippedModelTest {
  protected:
-  void SetUp() override {
-    if (::access(kDefaultDataPath, R_OK) != 0) {
-      GTEST_SKIP() << kDefaultDataPath
-                   << " is not installed (Debian package mozc-server; scripts/deps installs it)";
-    }
-    MozcOptions o;
-    o.cache_dir = dir_.path();
-    std::string error;
-    model_ = MozcModel::open(o, error);
-    ASSERT_NE(model_, nullptr) << error;
-  }
   const Entry* find(std::string_view reading, std::string_view surface) const {
     for (const Entry& e : model_->lookup(reading).all) {
-      if (model_->surface(e) == surface) return &e;
+      if (model_->surface(e) == surface) {
+        return &e;
+      }
     }
     return nullptr;
   }
-
-  TempDir dir_;
-  std::unique_ptr<MozcModel> model_;
 };
 
 TEST_F(ShippedDataSet, KnownEntriesAndConnectionCosts) {
@@ -369,11 +367,12 @@ TEST_F(ShippedDataSet, KnownEntriesAndConnectionCosts) {
         Known{"いがい", "意外", 1927, 1927, 3157}, Known{"こうえん", "公演", 1837, 1837, 3836},
         Known{"こうえん", "公園", 1847, 1847, 3640}, Known{"、", "、", 2638, 2638, 11},
         Known{"わたし", "ワタシ", 1847, 1847, 5060}, Known{"いがい", "いがい", 698, 1944, 4083}}) {
+    SCOPED_TRACE(std::string(k.reading) + " " + k.surface);
     const Entry* e = find(k.reading, k.surface);
-    ASSERT_NE(e, nullptr) << k.reading << " " << k.surface;
-    EXPECT_EQ(e->lid, k.lid) << k.surface;
-    EXPECT_EQ(e->rid, k.rid) << k.surface;
-    EXPECT_EQ(e->cost, k.cost) << k.surface;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->lid, k.lid);
+    EXPECT_EQ(e->rid, k.rid);
+    EXPECT_EQ(e->cost, k.cost);
   }
   EXPECT_EQ(model_->noun_id(), 1847);
   EXPECT_EQ(model_->symbol_id(), 2634);
@@ -387,7 +386,8 @@ TEST_F(ShippedDataSet, KnownEntriesAndConnectionCosts) {
   for (const Cost& c : {Cost{0, 0, 0}, Cost{0, 1, 5765}, Cost{0, 1898, 3566}, Cost{1898, 283, 660},
                         Cost{283, 2156, 14406}, Cost{2638, 1847, 581}, Cost{1847, 2638, 1963},
                         Cost{2654, 2654, 30000}, Cost{1, 2, 5181}}) {
-    EXPECT_EQ(model_->connection_cost(c.rid, c.lid), c.cost) << c.rid << " " << c.lid;
+    SCOPED_TRACE("rid " + std::to_string(c.rid) + ", lid " + std::to_string(c.lid));
+    EXPECT_EQ(model_->connection_cost(c.rid, c.lid), c.cost);
   }
 }
 

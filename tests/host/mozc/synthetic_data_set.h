@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/decoder/utf8.h"
 #include "host/mozc/sha1.h"
 
 namespace rozu::host::mozc::synthetic {
@@ -35,59 +36,43 @@ inline void put32(std::string& out, std::uint32_t v) {
   put16(out, v >> 16);
 }
 inline void put_be64(std::string& out, std::uint64_t v) {
-  for (int i = 7; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (int i = 7; i >= 0; --i) {
+    out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
 }
 inline void pad4(std::string& out) {
-  while (out.size() % 4 != 0) out += '\0';
+  while (out.size() % 4 != 0) {
+    out += '\0';
+  }
 }
+
+using decoder::append_utf8;
 
 inline std::vector<std::uint32_t> code_points(const std::string& s) {
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1Fu) : n == 3 ? (b & 0x0Fu) : (b & 0x07u);
-    for (std::size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-    out.push_back(c);
-    i += n;
+    out.push_back(decoder::next_utf8(s, i).value());
   }
   return out;
-}
-
-inline void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Readings swap their kana with one-byte codes.
 inline std::string encode_key(const std::string& reading) {
   std::string out;
   for (std::uint32_t c : code_points(reading)) {
-    if (c >= 0x3041 && c <= 0x305F)
+    if (c >= 0x3041 && c <= 0x305F) {
       c -= 0x3040;
-    else if (c >= 0x3060 && c <= 0x3095)
+    } else if (c >= 0x3060 && c <= 0x3095) {
       c -= 0x3020;
-    else if (c >= 0x30FB && c <= 0x30FC)
+    } else if (c >= 0x30FB && c <= 0x30FC) {
       c -= 0x3085;
-    else if (c >= 0x01 && c <= 0x1F)
+    } else if (c >= 0x01 && c <= 0x1F) {
       c += 0x3040;
-    else if (c >= 0x40 && c <= 0x75)
+    } else if (c >= 0x40 && c <= 0x75) {
       c += 0x3020;
-    else if (c >= 0x76 && c <= 0x77)
+    } else if (c >= 0x76 && c <= 0x77) {
       c += 0x3085;
+    }
     append_utf8(out, c);
   }
   return out;
@@ -121,16 +106,21 @@ inline std::string encode_value(const std::string& surface) {
 
 inline std::string katakana_of(const std::string& hiragana) {
   std::string out;
-  for (std::uint32_t c : code_points(hiragana))
+  for (std::uint32_t c : code_points(hiragana)) {
     append_utf8(out, c >= 0x3041 && c <= 0x3096 ? c + 0x60 : c);
+  }
   return out;
 }
 
 class BitWriter {
  public:
   void push(bool bit) {
-    if (bits_ % 8 == 0) bytes_ += '\0';
-    if (bit) bytes_.back() = static_cast<char>(bytes_.back() | (1 << (bits_ % 8)));
+    if (bits_ % 8 == 0) {
+      bytes_ += '\0';
+    }
+    if (bit) {
+      bytes_.back() = static_cast<char>(bytes_.back() | (1 << (bits_ % 8)));
+    }
     ++bits_;
   }
   std::string words() const {
@@ -182,8 +172,9 @@ inline std::string louds(std::vector<std::string> keys, std::map<std::string, st
       tree.push(true);
       labels += static_cast<char>(label);
       terminal.push(nodes[static_cast<std::size_t>(child)].terminal);
-      if (nodes[static_cast<std::size_t>(child)].terminal)
+      if (nodes[static_cast<std::size_t>(child)].terminal) {
         ids[nodes[static_cast<std::size_t>(child)].key] = next_id++;
+      }
       order.push_back(child);
     }
     tree.push(false);
@@ -205,7 +196,9 @@ inline std::string louds(std::vector<std::string> keys, std::map<std::string, st
 inline std::string dictionary(const std::vector<Word>& words) {
   // The most common (lid, rid) goes in the frequent table.
   std::map<std::pair<std::uint16_t, std::uint16_t>, int> pos_counts;
-  for (const auto& w : words) ++pos_counts[{w.lid, w.rid}];
+  for (const auto& w : words) {
+    ++pos_counts[{w.lid, w.rid}];
+  }
   std::pair<std::uint16_t, std::uint16_t> frequent{0, 0};
   int most = 0;
   for (const auto& [pos, n] : pos_counts) {
@@ -218,14 +211,19 @@ inline std::string dictionary(const std::vector<Word>& words) {
   std::vector<std::string> values;
   for (const auto& w : words) {
     by_key[encode_key(w.reading)].push_back(w);
-    if (w.surface != w.reading && w.surface != katakana_of(w.reading))
+    if (w.surface != w.reading && w.surface != katakana_of(w.reading)) {
       values.push_back(encode_value(w.surface));
+    }
   }
   std::map<std::string, std::uint32_t> value_ids, key_ids;
-  if (values.empty()) values.push_back(encode_value("空"));
+  if (values.empty()) {
+    values.push_back(encode_value("空"));
+  }
   const std::string value_trie = louds(values, value_ids);
   std::vector<std::string> keys;
-  for (const auto& [k, unused] : by_key) keys.push_back(k);
+  for (const auto& [k, unused] : by_key) {
+    keys.push_back(k);
+  }
   const std::string key_trie = louds(keys, key_ids);
   std::vector<std::string> elements(key_ids.size());
   for (const auto& [k, ws] : by_key) {
@@ -233,7 +231,9 @@ inline std::string dictionary(const std::vector<Word>& words) {
     for (std::size_t i = 0; i < ws.size(); ++i) {
       const Word& w = ws[i];
       std::uint8_t flags = i + 1 == ws.size() ? 0x80 : 0;
-      if (w.spelling_correction) flags |= 0x10;
+      if (w.spelling_correction) {
+        flags |= 0x10;
+      }
       std::string ids;
       if (i > 0 && ws[i - 1].lid == w.lid && ws[i - 1].rid == w.rid) {
         flags |= 0x0C;
@@ -261,13 +261,16 @@ inline std::string dictionary(const std::vector<Word>& words) {
         by_id = true;
         value_id = value_ids.at(encode_value(w.surface));
       }
-      if ((flags & 0x3F) == 0) flags |= 0x40;  // the value id's high bits go in the flags
+      if ((flags & 0x3F) == 0) {
+        flags |= 0x40;  // the value id's high bits go in the flags
+      }
       if (by_id) {
         put16(value, value_id & 0xFFFF);
-        if (flags & 0x40)
+        if (flags & 0x40) {
           flags = static_cast<std::uint8_t>(flags | ((value_id >> 16) & 0x3F));
-        else
+        } else {
           value += static_cast<char>(value_id >> 16);
+        }
       }
       tokens += static_cast<char>(flags);
       tokens += ids;
@@ -284,7 +287,9 @@ inline std::string dictionary(const std::vector<Word>& words) {
   for (auto& e : elements) {
     const std::size_t length = std::max<std::size_t>(4, e.size());
     index.push(false);
-    for (std::size_t k = 4; k < length; ++k) index.push(true);
+    for (std::size_t k = 4; k < length; ++k) {
+      index.push(true);
+    }
     e.resize(length, '\0');
     data += e;
   }
@@ -319,7 +324,9 @@ inline std::string dictionary(const std::vector<Word>& words) {
 // makes it non-square.
 inline std::string connection(std::uint16_t n, const std::vector<std::uint16_t>& costs,
                               std::uint16_t columns = 0, std::uint16_t magic = 0xCDAB) {
-  if (columns == 0) columns = n;
+  if (columns == 0) {
+    columns = n;
+  }
   std::string out;
   put16(out, magic);
   put16(out, 1);
@@ -329,7 +336,9 @@ inline std::string connection(std::uint16_t n, const std::vector<std::uint16_t>&
   std::vector<std::uint16_t> defaults(n);
   for (std::size_t r = 0; r < n; ++r) {
     std::map<std::uint16_t, int> counts;
-    for (std::size_t c = 0; c < n; ++c) ++counts[costs[r * n + c]];
+    for (std::size_t c = 0; c < n; ++c) {
+      ++counts[costs[r * n + c]];
+    }
     int most = 0;
     for (const auto& [v, k] : counts) {
       if (k > most) {
@@ -339,7 +348,9 @@ inline std::string connection(std::uint16_t n, const std::vector<std::uint16_t>&
     }
     put16(out, defaults[r]);
   }
-  if (n % 2 != 0) put16(out, 0);
+  if (n % 2 != 0) {
+    put16(out, 0);
+  }
   const std::size_t chunk_bytes = ((std::size_t{n} + 7) / 8 + 31) / 32 * 4;
   for (std::size_t r = 0; r < n; ++r) {
     std::string chunk(chunk_bytes, '\0'), compact, values;
@@ -351,7 +362,9 @@ inline std::string connection(std::uint16_t n, const std::vector<std::uint16_t>&
           put16(values, costs[r * n + c]);
         }
       }
-      if (bits == 0) continue;
+      if (bits == 0) {
+        continue;
+      }
       chunk[c0 / 64] = static_cast<char>(chunk[c0 / 64] | (1 << (c0 / 8 % 8)));
       compact += static_cast<char>(bits);
     }
@@ -458,7 +471,9 @@ inline std::string block(const std::vector<std::pair<std::string, std::string>>&
       "MOZC\r\n";
   std::vector<std::pair<std::string, std::pair<std::size_t, std::size_t>>> places;
   for (const auto& [name, bytes] : sections) {
-    while (out.size() % 8 != 0) out += '\0';
+    while (out.size() % 8 != 0) {
+      out += '\0';
+    }
     places.push_back({name, {out.size(), bytes.size()}});
     out += bytes;
   }

@@ -1,4 +1,4 @@
-// UTF-8 as the Mozc reader and the lattice need it.
+// UTF-8 helpers of the decoders and the readers of their data.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace rozu::host::mozc {
+namespace rozu::host::decoder {
 
 inline void append_utf8(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
@@ -64,4 +64,4 @@ inline std::optional<std::uint32_t> next_utf8(std::string_view s, std::size_t& i
   return c;
 }
 
-}  // namespace rozu::host::mozc
+}  // namespace rozu::host::decoder
