@@ -34,6 +34,7 @@
 #include "app/entry.h"
 #include "host/ime/decoder_converter.h"
 #include "host/machine/text_cells.h"
+#include "tools/bench_figures.h"
 #include "tools/bench_score.h"
 
 namespace {
@@ -179,13 +180,14 @@ int main(int argc, char** argv) {
               rozu::tools::score_output(*key, sjis_to_utf8(read_file(output)));
           std::printf("%-22s %-9s %-7s %-14s %7.3f %9.3f %11.0f\n", stem(input).c_str(),
                       engine.name, mode.name, reading.name, score.exact_rate(),
-                      score.character_rate(), score.items / seconds);
+                      score.character_rate(),
+                      rozu::tools::per_second(static_cast<size_t>(score.items), seconds));
         }
       }
     }
   }
 
-  // Speed: the first input N times over, mode 0, the readings alternating.
+  // Speed: the first input N times over, mode 0, the configurations taking turns.
   const std::string input = args[2];
   std::string text = read_file(input);
   if (!text.empty() && text.back() != '\n') text += "\r\n";
@@ -211,13 +213,12 @@ int main(int argc, char** argv) {
     }
   }
   for (size_t k = 0; k < std::size(timed); ++k) {
-    std::sort(times[k].begin(), times[k].end());
-    const double median = times[k][times[k].size() / 2];
+    const double seconds = rozu::tools::median(times[k]);
     std::printf(
         "speed: %s x%d, %s, mode 0, %s: %zu sentences in %.3f s (median of %d), "
         "%.0f sentences/s\n",
-        stem(input).c_str(), repeat, timed[k].engine.name, timed[k].reading.name, items, median,
-        runs, static_cast<double>(items) / median);
+        stem(input).c_str(), repeat, timed[k].engine.name, timed[k].reading.name, items, seconds,
+        runs, rozu::tools::per_second(items, seconds));
   }
   return 0;
 }
