@@ -13,6 +13,7 @@
 // Checks: the run ends with one of the statuses the manual documents (0, 1, 3, 254, 255, and 70
 // only for the step limit: any other host error is a finding); run twice, it gives the same
 // status, output file, screen, learning file and standard streams, byte for byte.
+// With ROZU_FUZZ_VERBOSE set, each run's status and the start of its standard error are said.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
