@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <tuple>
 
 #include "host/decoder/utf8.h"
 #include "host/mozc/connection_matrix.h"
@@ -151,19 +152,8 @@ std::uint32_t first_code_point(std::string_view s) {
 std::size_t order_entries(std::vector<Candidate>& c, std::vector<Candidate>& rest) {
   // One of each (surface, lid, rid): the cheapest.
   std::sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.surface != b.surface) {
-      return a.surface < b.surface;
-    }
-    if (a.lid != b.lid) {
-      return a.lid < b.lid;
-    }
-    if (a.rid != b.rid) {
-      return a.rid < b.rid;
-    }
-    if (a.cost != b.cost) {
-      return a.cost < b.cost;
-    }
-    return a.order < b.order;
+    return std::tie(a.surface, a.lid, a.rid, a.cost, a.order) <
+           std::tie(b.surface, b.lid, b.rid, b.cost, b.order);
   });
   c.erase(std::unique(c.begin(), c.end(),
                       [](const Candidate& a, const Candidate& b) {
@@ -172,16 +162,7 @@ std::size_t order_entries(std::vector<Candidate>& c, std::vector<Candidate>& res
           c.end());
   // The cheapest of each (lid, rid) first, by cost; the rest by first code point and surface.
   std::sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.lid != b.lid) {
-      return a.lid < b.lid;
-    }
-    if (a.rid != b.rid) {
-      return a.rid < b.rid;
-    }
-    if (a.cost != b.cost) {
-      return a.cost < b.cost;
-    }
-    return a.order < b.order;
+    return std::tie(a.lid, a.rid, a.cost, a.order) < std::tie(b.lid, b.rid, b.cost, b.order);
   });
   rest.clear();
   std::size_t leading = 0;
@@ -197,19 +178,8 @@ std::size_t order_entries(std::vector<Candidate>& c, std::vector<Candidate>& res
     return a.cost != b.cost ? a.cost < b.cost : a.order < b.order;
   });
   std::sort(rest.begin(), rest.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.first != b.first) {
-      return a.first < b.first;
-    }
-    if (a.surface != b.surface) {
-      return a.surface < b.surface;
-    }
-    if (a.lid != b.lid) {
-      return a.lid < b.lid;
-    }
-    if (a.rid != b.rid) {
-      return a.rid < b.rid;
-    }
-    return a.cost < b.cost;
+    return std::tie(a.first, a.surface, a.lid, a.rid, a.cost) <
+           std::tie(b.first, b.surface, b.lid, b.rid, b.cost);
   });
   c.insert(c.end(), rest.begin(), rest.end());
   if (c.size() > 0xFFFF) {
