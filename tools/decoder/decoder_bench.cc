@@ -31,6 +31,7 @@
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
 #include "tools/decoder/kkc_oracle.h"
+#include "tools/bench_figures.h"
 
 namespace {
 
@@ -50,15 +51,8 @@ const char* origin_name(rozu::host::decoder::IndexOrigin o) {
   return "?";
 }
 
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-long peak_rss_kib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using rozu::tools::ms_since;
+using rozu::tools::peak_rss_kib;
 
 std::string describe(const Path& path) {
   std::string s;

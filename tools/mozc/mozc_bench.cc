@@ -31,6 +31,7 @@
 #include "host/decoder/utf8.h"
 #include "host/mozc/lattice_decoder.h"
 #include "host/mozc/mozc_model.h"
+#include "tools/bench_figures.h"
 
 namespace {
 
@@ -41,15 +42,8 @@ using rozu::host::mozc::MozcModel;
 using rozu::host::mozc::MozcOptions;
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-long peak_rss_kib() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+using rozu::tools::ms_since;
+using rozu::tools::peak_rss_kib;
 
 const char* origin_name(IndexOrigin o) {
   switch (o) {
