@@ -35,18 +35,6 @@ std::optional<std::uint32_t> lookup_key(const marisa::Trie& trie, std::string_vi
   return static_cast<std::uint32_t>(agent.key().id());
 }
 
-// A short, stable name for the model folder, so two models keep two caches.
-std::string folder_tag(const std::string& dir) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : dir) {
-    h = (h ^ c) * 1099511628211ull;
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string tag;
-  for (int i = 0; i < 16; ++i) tag += kHex[(h >> (4 * i)) & 15];
-  return tag;
-}
-
 }  // namespace
 
 std::unique_ptr<LanguageModel> LanguageModel::open(const ModelOptions& options,
@@ -93,7 +81,7 @@ std::unique_ptr<LanguageModel> LanguageModel::open(const ModelOptions& options,
   }
   const std::string cache_dir = options.cache_dir ? *options.cache_dir : default_cache_dir();
   if (!cache_dir.empty()) {
-    m->cache_path_ = cache_dir + "/model-" + folder_tag(options.model_dir) + ".index";
+    m->cache_path_ = cache_dir + "/model-" + cache_tag(options.model_dir) + ".index";
     if (auto cached = IndexImage::load(m->cache_path_, stamps)) {
       m->image_ = std::move(*cached);
       m->origin_ = IndexOrigin::kCache;

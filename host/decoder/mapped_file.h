@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rozu::host::decoder {
@@ -83,5 +84,9 @@ bool write_file_atomically(const std::string& path, std::span<const std::uint8_t
 // The folder for derived indexes: $XDG_CACHE_HOME/rozu, else ~/.cache/rozu;
 // empty when neither can be found.
 std::string default_cache_dir();
+
+// A short, stable name (16 hex digits) for `source`, the path an index is derived from, so that
+// two sources keep two cache files.
+std::string cache_tag(std::string_view source);
 
 }  // namespace rozu::host::decoder

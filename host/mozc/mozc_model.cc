@@ -5,23 +5,6 @@
 #include <cstring>
 
 namespace rozu::host::mozc {
-namespace {
-
-// A short, stable name for the data file's path, so two data files keep two caches.
-std::string path_tag(const std::string& path) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : path) {
-    h = (h ^ c) * 1099511628211ull;
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string tag;
-  for (int i = 0; i < 16; ++i) {
-    tag += kHex[(h >> (4 * i)) & 15];
-  }
-  return tag;
-}
-
-}  // namespace
 
 std::unique_ptr<MozcModel> MozcModel::open(const MozcOptions& options, std::string& error) {
   std::unique_ptr<MozcModel> m(new MozcModel());
@@ -34,7 +17,7 @@ std::unique_ptr<MozcModel> MozcModel::open(const MozcOptions& options, std::stri
   const std::string cache_dir =
       options.cache_dir ? *options.cache_dir : decoder::default_cache_dir();
   if (!cache_dir.empty()) {
-    m->cache_path_ = cache_dir + "/mozc-" + path_tag(path) + ".index";
+    m->cache_path_ = cache_dir + "/mozc-" + decoder::cache_tag(path) + ".index";
     if (auto cached = MozcIndexImage::load(m->cache_path_, *stamp)) {
       m->image_ = std::move(*cached);
       m->origin_ = IndexOrigin::kCache;
