@@ -5,11 +5,14 @@
 //
 // The input is either the cache file itself (first byte odd: the rest of the input), or edits to
 // the good cache file (first byte even): each edit is an operation byte and an offset of four
-// bytes, then its argument — XOR of a byte, a 32-bit value written, the file cut, bytes inserted.
+// bytes, then its argument — XOR of a byte, a 32-bit value written, the file cut, bytes inserted —
+// or the one byte kSeal, which writes the check value of the bytes so far into their header.
 //
 // Checks: a cache that is not the good one byte for byte is refused and rebuilt (and the rebuilt
 // file is the good one); the good one is used as it is; whatever the cache held, the model then
-// decodes every test reading as the good model does.
+// decodes every test reading as the good model does. The one exception is altered bytes that
+// carry their own check value, which only a forger writes: of those the model must only decode
+// without leaving its image.
 #include <fcntl.h>
 #include <marisa.h>
 #include <sys/stat.h>
@@ -17,12 +20,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
+#include "host/decoder/model_index.h"
 
 namespace {
 
@@ -137,10 +142,16 @@ Fixture& fixture() {
   return *f;
 }
 
+constexpr uint8_t kSeal = 0xFF;  // the edit that writes the check value of the bytes so far
+
 std::string damaged(const std::string& good, rozu::fuzz::Input& in) {
   std::string file = good;
   for (int edits = 0; !in.empty() && edits < 16; ++edits) {
     const uint8_t op = in.byte();
+    if (op == kSeal) {
+      IndexImage::seal(std::span(reinterpret_cast<uint8_t*>(file.data()), file.size()));
+      continue;
+    }
     const uint32_t offset = static_cast<uint32_t>(in.u16()) | static_cast<uint32_t>(in.u16()) << 16;
     switch (op % 4) {
       case 0:
@@ -184,6 +195,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(model != nullptr, "the model does not open over a damaged cache: %s", error.c_str());
   if (cache == fx.good) {
     FUZZ_CHECK(model->index_origin() == IndexOrigin::kCache, "the good cache is not used");
+  } else if (IndexImage::sealed(std::span(reinterpret_cast<const uint8_t*>(cache.data()),
+                                          cache.size()))) {
+    // Altered bytes with their own check value written over the old one: no damage but a
+    // forgery (the fuzzer learns the value from the comparison). Whether trusted or refused for
+    // its shape, the model must stay within its image as it decodes.
+    decode_all(*model);
+    return 0;
   } else {
     FUZZ_CHECK(model->index_origin() == IndexOrigin::kBuiltAndSaved,
                "a damaged cache (%zu bytes, the good one %zu) was trusted", cache.size(),

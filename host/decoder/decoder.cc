@@ -580,7 +580,7 @@ std::vector<Path> Decoder::nbest_paths(int nbest) {
     scratch.clear();
     append_output(n, scratch);
     std::uint64_t h = after ^ 0xCBF29CE484222325ull;
-    for (unsigned char c : scratch) h = (h ^ c) * 0x100000001B3ull;
+    for (char c : scratch) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
     return (h ^ 0xFF) * 0x100000001B3ull;  // the end of one node's output
   };
   std::vector<Hypothesis> pool;

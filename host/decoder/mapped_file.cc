@@ -121,7 +121,7 @@ bool write_file_atomically(const std::string& path, std::span<const std::uint8_t
 
 std::string cache_tag(std::string_view source) {
   std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : source) h = (h ^ c) * 1099511628211ull;
+  for (char c : source) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   static constexpr char kHex[] = "0123456789abcdef";
   std::string tag;
   for (int i = 0; i < 16; ++i) tag += kHex[(h >> (4 * i)) & 15];

@@ -3,6 +3,7 @@
 #include <marisa.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -344,11 +345,7 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
     }
   }
   add_lone_trigrams(image.memory_, h);
-  {
-    auto* header = reinterpret_cast<Header*>(image.memory_.data());
-    header->checksum = image_checksum(
-        {reinterpret_cast<const std::uint8_t*>(image.memory_.data()), layout_of(*header).total});
-  }
+  seal({reinterpret_cast<std::uint8_t*>(image.memory_.data()), layout_of(h).total});
   image.attach({reinterpret_cast<const std::uint8_t*>(image.memory_.data()), layout_of(h).total},
                nullptr);
   return image;
@@ -429,12 +426,24 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
     const std::uint32_t expected = n >= kSkipMinimum ? (n + kSkipStride - 1) / kSkipStride : 0;
     if (ix.skip_offsets[w + 1] - ix.skip_offsets[w] != expected) return false;
   }
-  // A cache file is trusted only as the image it was written from. (Compared as a difference,
-  // which a fuzzer's comparison tracing cannot copy into a damaged image.)
-  if (stamps != nullptr && (h.checksum ^ image_checksum(bytes)) != 0) return false;
+  // A cache file is trusted only as the image it was written from.
+  if (stamps != nullptr && !sealed(bytes)) return false;
   bytes_ = bytes;
   index_ = ix;
   return true;
+}
+
+bool IndexImage::sealed(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < sizeof(Header)) return false;
+  Header h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  return h.checksum == image_checksum(bytes);
+}
+
+void IndexImage::seal(std::span<std::uint8_t> bytes) {
+  if (bytes.size() < sizeof(Header)) return;
+  const std::uint32_t checksum = image_checksum(bytes);
+  std::memcpy(bytes.data() + offsetof(Header, checksum), &checksum, sizeof checksum);
 }
 
 bool IndexImage::save(const std::string& path) const {

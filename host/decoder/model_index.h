@@ -92,6 +92,13 @@ class IndexImage {
   // Writes the image to `path` atomically (temporary file, then rename);
   // false when the folder cannot be created or written.
   bool save(const std::string& path) const;
+  // Whether `bytes` begin with an index header whose check value is that of the bytes: true of
+  // every image this class writes, and of a damaged one only by a one-in-2^32 chance. (Whoever
+  // writes the check value of altered bytes on purpose gets them trusted as far as their shape
+  // holds; the check guards against damage, not against a forger.)
+  static bool sealed(std::span<const std::uint8_t> bytes);
+  // Writes the check value of `bytes` into their header (nothing when they are too short for one).
+  static void seal(std::span<std::uint8_t> bytes);
 
   const ModelIndex& index() const { return index_; }
 

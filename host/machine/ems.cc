@@ -16,7 +16,7 @@ constexpr char kDeviceName[8] = {'E', 'M', 'M', 'X', 'X', 'X', 'X', '0'};
 constexpr uint16_t kDeviceNameOffset = 10;
 
 uint16_t frame_offset(int physical) {
-  return static_cast<uint16_t>(physical * EmsStandIn::kPageSize);
+  return static_cast<uint16_t>(static_cast<size_t>(physical) * EmsStandIn::kPageSize);
 }
 
 }  // namespace

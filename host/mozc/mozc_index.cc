@@ -117,8 +117,8 @@ std::uint64_t checksum_of(std::span<const std::uint8_t> image, const Header& h) 
 
 std::size_t char_count(std::string_view s) {
   std::size_t n = 0;
-  for (unsigned char c : s) {
-    n += (c & 0xC0) != 0x80;
+  for (char c : s) {
+    n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   }
   return n;
 }

@@ -63,15 +63,15 @@ Sha1Digest sha1(std::span<const std::uint8_t> bytes) {
   tail[rest] = 0x80;
   const std::size_t blocks = rest + 1 + 8 <= 64 ? 1 : 2;
   const std::uint64_t bits = std::uint64_t{bytes.size()} * 8;
-  for (int i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < 8; ++i) {
     tail[64 * blocks - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
   }
   for (std::size_t i = 0; i < blocks; ++i) {
     compress(h, tail + 64 * i);
   }
   Sha1Digest out{};
-  for (int i = 0; i < 5; ++i) {
-    for (int j = 0; j < 4; ++j) {
+  for (std::size_t i = 0; i < 5; ++i) {
+    for (std::size_t j = 0; j < 4; ++j) {
       out[4 * i + j] = static_cast<std::uint8_t>(h[i] >> (24 - 8 * j));
     }
   }

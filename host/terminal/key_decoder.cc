@@ -13,7 +13,6 @@ namespace {
 
 constexpr KeyMods kPlain{};
 constexpr KeyMods kShift{true, false};
-constexpr KeyMods kCtrl{false, true};
 
 struct FixedKey {
   int code;
