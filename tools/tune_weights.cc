@@ -73,7 +73,7 @@ struct DevFile {
 [[noreturn]] void usage() {
   std::fputs(
       "usage: tune_weights [--folds=K] [--nbest=N] [--iterations=I] [--method=loglinear|ascent] "
-      "[--l2=X] [--write=FILE] [--outputs=DIR] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]\n",
+      "[--l2=X] [--drop=FEATURE,...] [--write=FILE] [--outputs=DIR] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]\n",
       stderr);
   std::exit(2);
 }
@@ -209,6 +209,14 @@ std::vector<std::string> generate(DevFile& file, const Features& weights, int nb
         }
         if (!known) piece.candidates.push_back({std::move(text), p.features});
       }
+      if (std::getenv("TUNE_DUMP") != nullptr) {
+        std::fprintf(stderr, "piece %s\n", reading.c_str());
+        for (const Candidate& c : piece.candidates) {
+          std::fprintf(stderr, "  %8.3f %s |", search::dot(weights, c.features), c.output.c_str());
+          for (double x : c.features) std::fprintf(stderr, " %.2f", x);
+          std::fprintf(stderr, "\n");
+        }
+      }
       std::vector<Clause> clauses = converter->convert(reading, {}, Segmentation::kMultiClause);
       std::vector<std::size_t> chosen(clauses.size(), 0);
       for (const Clause& c : clauses) output += c.candidates.front();
@@ -222,6 +230,13 @@ std::vector<std::string> generate(DevFile& file, const Features& weights, int nb
 }
 
 // Scores lines under a weight vector: a line's output is its pieces' best candidates joined.
+// Features left out of a fit (--drop): their weight stays 0.
+Features g_kept = [] {
+  Features f{};
+  f.fill(1.0);
+  return f;
+}();
+
 class Objective {
  public:
   explicit Objective(const std::vector<DevFile>& files) : files_(files) {}
@@ -370,6 +385,7 @@ class Objective {
     double total_weight = 0.0;
     for (const Example& e : examples) total_weight += e.weight;
     std::vector<double> score;
+    for (std::size_t k = 0; k < kFeatureCount; ++k) theta[k] *= g_kept[k];
     for (int step = 1; step <= 400; ++step) {
       Features grad{};
       for (const Example& e : examples) {
@@ -404,7 +420,7 @@ class Objective {
         v[k] = 0.999 * v[k] + 0.001 * g * g;
         const double mh = m[k] / (1 - std::pow(0.9, step));
         const double vh = v[k] / (1 - std::pow(0.999, step));
-        theta[k] -= rate * mh / (std::sqrt(vh) + 1e-8);
+        theta[k] -= rate * mh / (std::sqrt(vh) + 1e-8) * g_kept[k];
       }
     }
     Features w{};
@@ -440,6 +456,7 @@ class Objective {
     for (int round = 0; round < 8; ++round) {
       bool moved = false;
       for (std::size_t k = 1; k < kFeatureCount; ++k) {
+        if (g_kept[k] == 0.0) continue;
         const double here = w[k];
         double best_value = here;
         std::vector<double> values = {0.0};
@@ -489,7 +506,8 @@ int main(int argc, char** argv) {
   std::string write;
   std::string outputs_dir;
   std::string method = "loglinear";
-  double l2 = 0.01;
+  double l2 = 0.001;
+  std::string drop;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -504,6 +522,8 @@ int main(int argc, char** argv) {
     } else if (arg.starts_with("--method=")) {
       method = arg.substr(9);
       if (method != "loglinear" && method != "ascent") usage();
+    } else if (arg.starts_with("--drop=")) {
+      drop = "," + arg.substr(7) + ",";
     } else if (arg.starts_with("--l2=")) {
       l2 = std::atof(arg.c_str() + 5);
     } else if (arg.starts_with("--outputs=")) {
@@ -515,6 +535,10 @@ int main(int argc, char** argv) {
     }
   }
   if (args.empty() || args.size() % 2 != 0) usage();
+  for (std::size_t k = 0; k < kFeatureCount; ++k) {
+    if (drop.find("," + std::string(search::kFeatureNames[k]) + ",") != std::string::npos)
+      g_kept[k] = 0.0;
+  }
   std::vector<DevFile> files(args.size() / 2);
   std::size_t largest = 0;
   for (std::size_t f = 0; f < files.size(); ++f) {
@@ -531,6 +555,7 @@ int main(int argc, char** argv) {
   }
 
   Features weights = search::kWeights;
+  for (std::size_t k = 0; k < kFeatureCount; ++k) weights[k] *= g_kept[k];
   auto run_all = [&](const Features& w, bool keep_outputs) {
     std::vector<std::vector<std::string>> outs(files.size());
     std::vector<std::thread> threads;

@@ -55,6 +55,8 @@ class ClauseConverter : public Converter {
                                             const DocumentContext& context) = 0;
   // The dictionary's words for `reading`, in its order (may repeat or be empty).
   virtual std::vector<std::string> dictionary_words(const std::string& reading) = 0;
+  // The words of a commit to the document, as the engine may keep them.
+  virtual void committed(const decoder::Path& words) { (void)words; }
 
  private:
   // One commit: its words as the decoder knows them, and whether it ended a sentence.

@@ -85,6 +85,10 @@ std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, 
   return decoder_.decode(reading, nbest, constraint, before);
 }
 
+void DecoderConverter::committed(const decoder::Path& words) {
+  if (joint_ != nullptr) joint_->note_commit(words);
+}
+
 std::vector<std::string> DecoderConverter::dictionary_words(const std::string& reading) {
   std::vector<std::string> words;
   if (joint_ != nullptr) words = joint_->second_words(reading);

@@ -64,6 +64,7 @@ class DecoderConverter : public ClauseConverter {
                                     const DocumentContext& context) override;
   // The second model's words for `reading` (with the combined engine), then SKK-JISYO.L's.
   std::vector<std::string> dictionary_words(const std::string& reading) override;
+  void committed(const decoder::Path& words) override;
 
  private:
   DecoderConverter(std::unique_ptr<decoder::LanguageModel> model,

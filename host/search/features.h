@@ -21,6 +21,7 @@ enum Feature : std::size_t {
   kSymbolInside,  // a symbol entry for a kana reading, not at the reading's end
   kKanaLeft,      // kana left as they are where either model has a word of other letters
   kOneKanji,      // nodes of one kanji
+  kRecent,        // nodes of other letters than hiragana committed lately in the document
   kFeatureCount
 };
 
@@ -29,7 +30,7 @@ using Features = std::array<double, kFeatureCount>;
 inline constexpr const char* kFeatureNames[kFeatureCount] = {
     "trigram_cost",  "second_cost",   "second_links",  "trigram_unseen", "nodes",
     "trigram_lacks", "second_lacks",  "trigram_split", "second_split",   "symbol_inside",
-    "kana_left",     "one_kanji"};
+    "kana_left",     "one_kanji",     "recent"};
 
 inline double dot(const Features& weights, const Features& f) {
   double s = 0.0;

@@ -71,7 +71,7 @@ class JointLattice {
   // Longest span a node covers, in characters.
   static constexpr int kMaxWordChars = 24;
   // The most surfaces that only the second model has, kept for one span (cheapest first).
-  static constexpr std::size_t kMaxSecondOnly = 8;
+  static constexpr std::size_t kMaxSecondOnly = 4;
   // The second model's cost for a surface it cannot spell, and for a character its dictionary
   // lacks (as its own lattice falls back).
   static constexpr std::int32_t kStandInCost = 10000;

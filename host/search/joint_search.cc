@@ -9,6 +9,8 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr std::size_t kKeptEndings = 16;
+// Words of the document kept for kRecent.
+constexpr std::size_t kRecentWords = 256;
 
 }  // namespace
 
@@ -19,6 +21,45 @@ JointSearch::JointSearch(const decoder::LanguageModel& trigram, const mozc::Mozc
       weights_(weights),
       options_(options),
       lattice_(trigram, second) {}
+
+namespace {
+
+// A hash of a word's reading and surface.
+std::uint64_t word_hash(std::string_view reading, std::string_view surface) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::string_view text) {
+    for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+  };
+  mix(reading);
+  h = (h ^ 0xFFu) * 1099511628211ull;
+  mix(surface);
+  return h;
+}
+
+}  // namespace
+
+void JointSearch::note_commit(std::span<const decoder::Segment> words) {
+  for (const decoder::Segment& w : words) {
+    if (all_hiragana(w.output)) continue;
+    const std::uint64_t h = word_hash(w.input, w.output);
+    std::erase(recent_words_, h);
+    if (recent_words_.size() == kRecentWords) recent_words_.erase(recent_words_.begin());
+    recent_words_.push_back(h);
+  }
+  recent_sorted_ = recent_words_;
+  std::sort(recent_sorted_.begin(), recent_sorted_.end());
+}
+
+void JointSearch::mark_recent() {
+  const auto& nodes = lattice_.nodes();
+  recent_.assign(nodes.size(), 0);
+  if (recent_sorted_.empty()) return;
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    const LatticeNode& n = nodes[k];
+    recent_[k] = std::binary_search(recent_sorted_.begin(), recent_sorted_.end(),
+                                    word_hash(lattice_.reading(n.begin, n.end), lattice_.surface(n)));
+  }
+}
 
 double JointSearch::trigram_step(std::uint32_t& before_last, std::uint32_t& last,
                                  decoder::BigramId& context, std::uint32_t word,
@@ -183,10 +224,12 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
   const int length = lattice_.length();
   if (length == 0) return {};
   const auto& nodes = lattice_.nodes();
-  own_score_.resize(nodes.size());
-  for (std::size_t k = 0; k < nodes.size(); ++k) own_score_[k] = dot(weights_, nodes[k].own);
   SearchContext start = context;
   if (start.second_rid >= second_.id_count()) start.second_rid = mozc::kSentenceBoundaryId;
+  mark_recent();
+  own_score_.resize(nodes.size());
+  for (std::size_t k = 0; k < nodes.size(); ++k)
+    own_score_[k] = dot(weights_, nodes[k].own) + weights_[kRecent] * recent_[k];
   prune(start, nbest > 1 ? options_.nbest_margin : options_.margin);
 
   hyps_.clear();
@@ -288,6 +331,7 @@ Features JointSearch::features_of(int hyp, const SearchContext& context) const {
   for (int node : chain) {
     const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(node)];
     add_to(f, n.own);
+    f[kRecent] += recent_[static_cast<std::size_t>(node)];
     for (std::uint32_t w : lattice_.words(n)) {
       f[kTrigramCost] -= trigram_step(before_last, last, bigram, w, &unseen);
       f[kTrigramUnseen] += unseen ? 1.0 : 0.0;

@@ -67,6 +67,9 @@ class JointSearch {
   // as the paths this search gave lately spelled it, else as the lattice of its reading does.
   SearchContext context_after(std::span<const decoder::Segment> words, bool ends_sentence);
 
+  // Words committed to the document: what kRecent counts.
+  void note_commit(std::span<const decoder::Segment> words);
+
   // The second model's words for exactly `reading`, cheapest first, each surface once.
   std::vector<std::string> second_words(std::string_view reading) const;
 
@@ -88,6 +91,7 @@ class JointSearch {
   double trigram_step(std::uint32_t& before_last, std::uint32_t& last, decoder::BigramId& context,
                       std::uint32_t word, bool* unseen) const;
   void prune(const SearchContext& context, double margin);
+  void mark_recent();
   void expand(const Hyp& from, int from_index, int node, std::vector<int>& into);
   // The features of the path that ends in hypothesis `hyp`.
   Features features_of(int hyp, const SearchContext& context) const;
@@ -106,6 +110,9 @@ class JointSearch {
   SearchOptions options_;
   JointLattice lattice_;
   std::vector<double> own_score_;  // by node
+  std::vector<char> recent_;       // by node: committed lately
+  std::vector<std::uint64_t> recent_words_;  // hashes of reading and surface, the latest last
+  std::vector<std::uint64_t> recent_sorted_;
   std::vector<char> kept_;         // by node, after pruning
   std::vector<Hyp> hyps_;
   std::vector<std::vector<int>> at_;  // hypotheses by the character they reach

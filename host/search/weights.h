@@ -8,17 +8,18 @@ namespace rozu::host::search {
 
 inline constexpr Features kWeights = {
     1,  // trigram_cost
-    2.018,  // second_cost
-    1.924,  // second_links
-    0.5347,  // trigram_unseen
-    1.725,  // nodes
-    5.402,  // trigram_lacks
-    8.951,  // second_lacks
-    1.567,  // trigram_split
-    1.348,  // second_split
-    0.253,  // symbol_inside
-    -0.3788,  // kana_left
-    0.7986,  // one_kanji
+    2.369,  // second_cost
+    2.504,  // second_links
+    0.5696,  // trigram_unseen
+    1.19,  // nodes
+    7.489,  // trigram_lacks
+    18.3,  // second_lacks
+    1.9,  // trigram_split
+    2.914,  // second_split
+    0.1659,  // symbol_inside
+    -0.1698,  // kana_left
+    0.5889,  // one_kanji
+    -0.5923,  // recent
 };
 
 }  // namespace rozu::host::search
