@@ -16,6 +16,7 @@
 
 #include "host/decoder/bench_readings.h"
 #include "host/decoder/decoder.h"
+#include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"
 
 namespace rozu::host::decoder {
@@ -263,6 +264,36 @@ TEST(LanguageModel, ACacheWithAnyByteChangedIsRebuilt) {
               good);
   }
   EXPECT_EQ(open_model(dir.path(), cache.path(), error)->index_origin(), IndexOrigin::kCache);
+}
+
+TEST(LanguageModel, TheNoticeIsToldOfEveryBuildAndOfNoCacheHit) {
+  TempDir dir;
+  SmallModel small(dir.path());
+  TempDir cache;
+  RecordedNotice notice;
+  struct Case {
+    const char* name;
+    std::string cache_dir;
+    IndexOrigin origin;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"first open", cache.path(), IndexOrigin::kBuiltAndSaved, "b"},
+      {"cache hit", cache.path(), IndexOrigin::kCache, ""},
+      {"no cache folder", "", IndexOrigin::kBuiltInMemory, "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelOptions options;
+    options.model_dir = dir.path();
+    options.cache_dir = c.cache_dir;
+    options.notice = &notice;
+    std::string error;
+    auto m = LanguageModel::open(options, error);
+    ASSERT_NE(m, nullptr) << error;
+    EXPECT_EQ(m->index_origin(), c.origin);
+    EXPECT_EQ(notice.take(), c.told);
+  }
 }
 
 TEST(LanguageModel, UnwritableCacheKeepsTheIndexInMemory) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/mozc/lattice_decoder.h"
+#include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"
 #include "tests/host/mozc/shipped_model.h"
 #include "tests/host/mozc/synthetic_data_set.h"
@@ -140,6 +141,33 @@ TEST_F(SyntheticDataSet, ReadsAPlainDataSetFile) {
   auto model = open(error);
   ASSERT_NE(model, nullptr) << error;
   EXPECT_EQ(model->index().data_offset, 0u);
+}
+
+TEST_F(SyntheticDataSet, TheNoticeIsToldOfEveryBuildAndOfNoCacheHit) {
+  write(syn::block(sections()));
+  decoder::RecordedNotice notice;
+  struct Case {
+    const char* name;
+    std::string cache_dir;
+    IndexOrigin origin;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"first open", options().cache_dir.value(), IndexOrigin::kBuiltAndSaved, "b"},
+      {"cache hit", options().cache_dir.value(), IndexOrigin::kCache, ""},
+      {"no cache folder", "", IndexOrigin::kBuiltInMemory, "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MozcOptions o = options();
+    o.cache_dir = c.cache_dir;
+    o.notice = &notice;
+    std::string error;
+    auto model = MozcModel::open(o, error);
+    ASSERT_NE(model, nullptr) << error;
+    EXPECT_EQ(model->index_origin(), c.origin);
+    EXPECT_EQ(notice.take(), c.told);
+  }
 }
 
 TEST_F(SyntheticDataSet, WithoutACacheFolderTheIndexIsKeptInMemory) {
