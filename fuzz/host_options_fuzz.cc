@@ -80,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              error.c_str(), front_error.c_str());
 
   if (!options) {
-    FUZZ_CHECK(!error.empty() && error.back() != '\n',
-               "a refusal without a one-line reason");
+    FUZZ_CHECK(!error.empty() && error.back() != '\n', "a refusal without a one-line reason");
     const std::string unknown = "unknown option ";
     if (error.rfind(unknown, 0) == 0) {
       const std::string tail = " (rozu --help lists the options)";
@@ -92,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           error.substr(unknown.size(), error.size() - unknown.size() - tail.size());
       bool taken = false;
       for (const char* host : split.host) taken = taken || word == host;
-      FUZZ_CHECK(taken, "\"%s\" is called an unknown option but was no host option",
-                 word.c_str());
+      FUZZ_CHECK(taken, "\"%s\" is called an unknown option but was no host option", word.c_str());
     }
     return 0;
   }

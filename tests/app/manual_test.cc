@@ -52,7 +52,8 @@ TEST_F(Manual, HelpListsTheHostOptionsAndPointsToTheProgramsUsage) {
        {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE", "--batch",
         "--encoding=shift_jis|utf-8", "--existing=overwrite|append", "--no-ime", "--version",
         "`rozu` without arguments shows the\nprogram's own usage", "rozu(1)",
-        "Every argument that begins with -- is a\nhost option, before or after the program's arguments",
+        "Every argument that begins with -- is a\nhost option, before or after the program's "
+        "arguments",
         "rozu -g memo.txt --batch --existing=overwrite"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }

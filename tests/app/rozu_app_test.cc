@@ -43,7 +43,9 @@ TEST_F(RozuApp, BadHostOptionsEndTheRunBeforeTheProgramStarts) {
     const char* message;
   };
   const Case cases[] = {
-      {{"--bogus", "memo.txt"}, 2, "rozu: unknown option --bogus (rozu --help lists the options)\n"},
+      {{"--bogus", "memo.txt"},
+       2,
+       "rozu: unknown option --bogus (rozu --help lists the options)\n"},
       {{"-g", "memo.txt", "--bogus"},
        2,
        "rozu: unknown option --bogus (rozu --help lists the options)\n"},

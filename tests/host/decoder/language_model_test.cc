@@ -270,30 +270,14 @@ TEST(LanguageModel, TheNoticeIsToldOfEveryBuildAndOfNoCacheHit) {
   TempDir dir;
   SmallModel small(dir.path());
   TempDir cache;
-  RecordedNotice notice;
-  struct Case {
-    const char* name;
-    std::string cache_dir;
-    IndexOrigin origin;
-    const char* told;
-  };
-  const Case cases[] = {
-      {"first open", cache.path(), IndexOrigin::kBuiltAndSaved, "b"},
-      {"cache hit", cache.path(), IndexOrigin::kCache, ""},
-      {"no cache folder", "", IndexOrigin::kBuiltInMemory, "b"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ModelOptions options;
-    options.model_dir = dir.path();
-    options.cache_dir = c.cache_dir;
-    options.notice = &notice;
-    std::string error;
-    auto m = LanguageModel::open(options, error);
-    ASSERT_NE(m, nullptr) << error;
-    EXPECT_EQ(m->index_origin(), c.origin);
-    EXPECT_EQ(notice.take(), c.told);
-  }
+  expect_notice_of_builds_only<IndexOrigin>(
+      cache.path(), [&](const std::string& cache_dir, IndexNotice* notice, std::string& error) {
+        ModelOptions options;
+        options.model_dir = dir.path();
+        options.cache_dir = cache_dir;
+        options.notice = notice;
+        return LanguageModel::open(options, error);
+      });
 }
 
 TEST(LanguageModel, UnwritableCacheKeepsTheIndexInMemory) {

@@ -111,7 +111,8 @@ TEST(DecoderConverter, SaysWhyWhenTheModelCannotLoad) {
 TEST(DecoderConverter, TellsTheNoticeOfBothBuildsThenThatTheModelsAreOpen) {
   decoder::TempDir dir;
   const std::string data_set = dir.path() + "/data";
-  std::ofstream(data_set, std::ios::binary) << mozc::synthetic::block(mozc::synthetic::small::sections());
+  std::ofstream(data_set, std::ios::binary)
+      << mozc::synthetic::block(mozc::synthetic::small::sections());
   decoder::RecordedNotice notice;
   EngineOptions options;
   options.model.cache_dir = "";

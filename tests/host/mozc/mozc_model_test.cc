@@ -145,29 +145,14 @@ TEST_F(SyntheticDataSet, ReadsAPlainDataSetFile) {
 
 TEST_F(SyntheticDataSet, TheNoticeIsToldOfEveryBuildAndOfNoCacheHit) {
   write(syn::block(sections()));
-  decoder::RecordedNotice notice;
-  struct Case {
-    const char* name;
-    std::string cache_dir;
-    IndexOrigin origin;
-    const char* told;
-  };
-  const Case cases[] = {
-      {"first open", options().cache_dir.value(), IndexOrigin::kBuiltAndSaved, "b"},
-      {"cache hit", options().cache_dir.value(), IndexOrigin::kCache, ""},
-      {"no cache folder", "", IndexOrigin::kBuiltInMemory, "b"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MozcOptions o = options();
-    o.cache_dir = c.cache_dir;
-    o.notice = &notice;
-    std::string error;
-    auto model = MozcModel::open(o, error);
-    ASSERT_NE(model, nullptr) << error;
-    EXPECT_EQ(model->index_origin(), c.origin);
-    EXPECT_EQ(notice.take(), c.told);
-  }
+  decoder::expect_notice_of_builds_only<IndexOrigin>(
+      options().cache_dir.value(),
+      [&](const std::string& cache_dir, decoder::IndexNotice* notice, std::string& error) {
+        MozcOptions o = options();
+        o.cache_dir = cache_dir;
+        o.notice = notice;
+        return MozcModel::open(o, error);
+      });
 }
 
 TEST_F(SyntheticDataSet, WithoutACacheFolderTheIndexIsKeptInMemory) {

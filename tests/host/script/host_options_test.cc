@@ -36,9 +36,9 @@ std::string command_line(const std::vector<std::string>& args) {
 }
 
 TEST(HostOptions, TakesEveryHostOption) {
-  Parsed parsed({"--keys=k.txt", "--screen=s.txt", "--dict=d.tsv", "--learn=l",
-                 "--encoding=utf-8", "--no-ime", "--engine=trigram", "--mozc-data=m", "-g",
-                 "memo.txt", "--existing=append"});
+  Parsed parsed({"--keys=k.txt", "--screen=s.txt", "--dict=d.tsv", "--learn=l", "--encoding=utf-8",
+                 "--no-ime", "--engine=trigram", "--mozc-data=m", "-g", "memo.txt",
+                 "--existing=append"});
   auto& options = parsed.options;
   ASSERT_TRUE(options.has_value()) << parsed.error;
   EXPECT_EQ(options->keys_path, "k.txt");
@@ -74,13 +74,19 @@ TEST(HostOptions, HostOptionsStandAnywhereAndTheProgramsArgumentsKeepTheirOrder)
   };
   const Case cases[] = {
       {{"--batch", "-g", "memo.txt"}, "batch ", {"-g", "memo.txt"}},
-      {{"-g", "memo.txt", "--batch", "--existing=overwrite"}, "batch overwrite ", {"-g", "memo.txt"}},
+      {{"-g", "memo.txt", "--batch", "--existing=overwrite"},
+       "batch overwrite ",
+       {"-g", "memo.txt"}},
       {{"-g", "--batch", "memo.txt", "--existing=overwrite", "-r"},
        "batch overwrite ",
        {"-g", "memo.txt", "-r"}},
-      {{"/G", "--dict=d", "-o=--out", "memo.txt", "-", "/"}, "dict=d ", {"/G", "-o=--out", "memo.txt", "-", "/"}},
+      {{"/G", "--dict=d", "-o=--out", "memo.txt", "-", "/"},
+       "dict=d ",
+       {"/G", "-o=--out", "memo.txt", "-", "/"}},
       // A lone "--" ends the host options: every word after it goes to the program as it is.
-      {{"--batch", "-g", "--", "--help", "memo.txt", "--"}, "batch ", {"-g", "--help", "memo.txt", "--"}},
+      {{"--batch", "-g", "--", "--help", "memo.txt", "--"},
+       "batch ",
+       {"-g", "--help", "memo.txt", "--"}},
       {{"memo.txt", "--", "--batch", "--bogus"}, "", {"memo.txt", "--batch", "--bogus"}},
       {{"-g", "--help", "--"}, "help ", {"-g"}},
       {{"--", "--"}, "", {"--"}},
