@@ -4,8 +4,29 @@
 
 namespace rozu::host {
 
-std::unique_ptr<DecoderConverter> DecoderConverter::create(const EngineOptions& options,
+namespace {
+
+// Tells the notice that the models are open when create() returns, by whichever way.
+class NoticeFinish {
+ public:
+  explicit NoticeFinish(decoder::IndexNotice* notice) : notice_(notice) {}
+  ~NoticeFinish() {
+    if (notice_ != nullptr) notice_->finished();
+  }
+  NoticeFinish(const NoticeFinish&) = delete;
+  NoticeFinish& operator=(const NoticeFinish&) = delete;
+
+ private:
+  decoder::IndexNotice* notice_;
+};
+
+}  // namespace
+
+std::unique_ptr<DecoderConverter> DecoderConverter::create(const EngineOptions& given,
                                                            std::string* why, std::string* warning) {
+  const NoticeFinish finish(given.notice);
+  EngineOptions options = given;
+  if (given.notice != nullptr) options.model.notice = options.second.notice = given.notice;
   std::string error;
   std::unique_ptr<decoder::LanguageModel> model =
       decoder::LanguageModel::open(options.model, error);

@@ -28,6 +28,9 @@ struct EngineOptions {
   decoder::ModelOptions model;
   EngineKind kind = EngineKind::kCombined;
   mozc::MozcOptions second;  // its data file and cache folder
+  // When set, told of both models' index builds (in place of model.notice and second.notice),
+  // and finished() once create() is done, whatever its outcome.
+  decoder::IndexNotice* notice = nullptr;
 };
 
 class DecoderConverter : public ClauseConverter {
