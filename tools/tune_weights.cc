@@ -30,13 +30,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/ime/composer.h"
 #include "host/ime/decoder_converter.h"
 #include "host/ime/text.h"
-#include "host/machine/text_cells.h"
 #include "host/search/features.h"
 #include "host/search/weights.h"
 #include "tools/bench_score.h"
+#include "tools/dev_run.h"
 
 namespace {
 
@@ -63,10 +62,8 @@ struct Line {
 };
 
 struct DevFile {
-  std::string name;
-  std::vector<KeyItem> key;
-  std::vector<std::string> sources;  // one per item, Shift_JIS
-  std::vector<Piece> pieces;
+  rozu::tools::DevSet set;
+  std::vector<Piece> pieces;  // every piece of every line, in order
   std::vector<Line> lines;
 };
 
@@ -78,79 +75,6 @@ struct DevFile {
   std::exit(2);
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string stem(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  return name.substr(0, name.find_last_of('.'));
-}
-
-// The item lines of a source file: those with something on them.
-std::vector<std::string> item_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
-  }
-  return lines;
-}
-
-// The hiragana of one piece of romaji, as the composer gives it at a conversion.
-std::string reading_of(const std::string& romaji) {
-  Composer composer;
-  for (char c : romaji) composer.insert(static_cast<std::uint8_t>(c), InputMode::kRomaji);
-  composer.finish();
-  return u32_to_utf8(composer.reading());
-}
-
-// A line as the program feeds it: romaji to convert, and two-byte text copied as it stands.
-struct Stretch {
-  bool copied = false;
-  std::string bytes;
-};
-
-bool is_lead_byte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// The program's feeder: the line is typed on; the first blank is a conversion point (later ones
-// are skipped), and so is the start of a run of two-byte characters, which is copied.
-std::vector<Stretch> stretches_of(const std::string& line) {
-  std::vector<Stretch> out;
-  std::string typed;
-  bool first = true;
-  auto point = [&] {
-    if (!typed.empty()) out.push_back({false, typed});
-    typed.clear();
-    first = false;
-  };
-  for (std::size_t i = 0; i < line.size();) {
-    const auto c = static_cast<std::uint8_t>(line[i]);
-    if ((c == ' ' || c == '\t') && !first) {
-      ++i;
-    } else if (is_lead_byte(c)) {
-      point();
-      std::string run;
-      while (i < line.size() && is_lead_byte(static_cast<std::uint8_t>(line[i]))) {
-        run += line.substr(i, 2);
-        i += 2;
-      }
-      out.push_back({true, run});
-    } else if (c == ' ') {
-      point();
-      ++i;
-    } else {
-      typed += static_cast<char>(c);
-      ++i;
-    }
-  }
-  point();
-  return out;
-}
 
 // The document an item belongs to: its index up to '#'.
 int fold_of(const std::string& index, int folds) {
@@ -170,63 +94,44 @@ std::vector<std::string> generate(DevFile& file, const Features& weights, int nb
     std::exit(1);
   }
   converter->joint()->set_weights(weights);
-  std::vector<std::string> outputs;
-  std::size_t next_piece = 0;
   const bool fresh = file.pieces.empty();
-  for (std::size_t i = 0; i < file.sources.size(); ++i) {
-    std::string output;
-    Line line;
-    if (fresh) {
-      line.file = 0;
-      line.key = &file.key[i];
-    }
-    for (const Stretch& stretch : stretches_of(file.sources[i])) {
-      if (stretch.copied) {
-        output += sjis_to_utf8(stretch.bytes);
-        if (fresh) {
-          file.pieces.push_back({{{sjis_to_utf8(stretch.bytes), Features{}}}});
-          line.pieces.push_back(file.pieces.size() - 1);
-        }
-        ++next_piece;
-        continue;
-      }
-      const std::string reading = reading_of(stretch.bytes);
-      if (fresh) {
-        file.pieces.emplace_back();
-        line.pieces.push_back(file.pieces.size() - 1);
-      }
-      Piece& piece = file.pieces[next_piece++];
-      for (search::ScoredPath& p :
-           converter->scored_paths(reading, nbest, converter->document_context(reading))) {
-        std::string text;
-        for (const auto& s : p.path) text += s.output;
-        bool known = false;
-        for (Candidate& c : piece.candidates) {
-          if (c.output == text) {
-            c.features = p.features;
-            known = true;
-          }
-        }
-        if (!known) piece.candidates.push_back({std::move(text), p.features});
-      }
-      if (std::getenv("TUNE_DUMP") != nullptr) {
-        std::fprintf(stderr, "piece %s\n", reading.c_str());
-        for (const Candidate& c : piece.candidates) {
-          std::fprintf(stderr, "  %8.3f %s |", search::dot(weights, c.features), c.output.c_str());
-          for (double x : c.features) std::fprintf(stderr, " %.2f", x);
-          std::fprintf(stderr, "\n");
-        }
-      }
-      std::vector<Clause> clauses = converter->convert(reading, {}, Segmentation::kMultiClause);
-      std::vector<std::size_t> chosen(clauses.size(), 0);
-      for (const Clause& c : clauses) output += c.candidates.front();
-      converter->commit(clauses, chosen);
-      if (piece.candidates.empty()) piece.candidates.push_back({output, Features{}});
-    }
-    if (fresh) file.lines.push_back(std::move(line));
-    outputs.push_back(std::move(output));
+  if (fresh) {
+    file.lines.assign(file.set.key.size(), Line{});
+    for (std::size_t i = 0; i < file.lines.size(); ++i) file.lines[i].key = &file.set.key[i];
   }
-  return outputs;
+  std::size_t next_piece = 0;
+  return rozu::tools::convert_dev_set(*converter, file.set, [&](const rozu::tools::PieceVisit& v) {
+    if (fresh) {
+      file.pieces.emplace_back();
+      file.lines[v.item].pieces.push_back(file.pieces.size() - 1);
+    }
+    Piece& piece = file.pieces[next_piece++];
+    if (!v.copied.empty()) {
+      if (piece.candidates.empty()) piece.candidates.push_back({v.copied, Features{}});
+      return;
+    }
+    for (search::ScoredPath& p :
+         converter->scored_paths(v.reading, nbest, converter->document_context(v.reading))) {
+      std::string text;
+      for (const auto& s : p.path) text += s.output;
+      bool known = false;
+      for (Candidate& c : piece.candidates) {
+        if (c.output == text) {
+          c.features = p.features;
+          known = true;
+        }
+      }
+      if (!known) piece.candidates.push_back({std::move(text), p.features});
+    }
+    if (std::getenv("TUNE_DUMP") != nullptr) {
+      std::fprintf(stderr, "piece %s\n", v.reading.c_str());
+      for (const Candidate& c : piece.candidates) {
+        std::fprintf(stderr, "  %8.3f %s |", search::dot(weights, c.features), c.output.c_str());
+        for (double x : c.features) std::fprintf(stderr, " %.2f", x);
+        std::fprintf(stderr, "\n");
+      }
+    }
+  });
 }
 
 // Scores lines under a weight vector: a line's output is its pieces' best candidates joined.
@@ -542,16 +447,14 @@ int main(int argc, char** argv) {
   std::vector<DevFile> files(args.size() / 2);
   std::size_t largest = 0;
   for (std::size_t f = 0; f < files.size(); ++f) {
-    auto key = rozu::tools::load_key(args[2 * f]);
-    files[f].sources = item_lines(read_file(args[2 * f + 1]));
-    if (!key || key->size() != files[f].sources.size()) {
-      std::fprintf(stderr, "tune_weights: %s and %s do not hold the same items\n",
-                   args[2 * f].c_str(), args[2 * f + 1].c_str());
+    std::string error;
+    auto set = rozu::tools::load_dev_set(args[2 * f], args[2 * f + 1], &error);
+    if (!set) {
+      std::fprintf(stderr, "tune_weights: %s\n", error.c_str());
       return 1;
     }
-    files[f].key = std::move(*key);
-    files[f].name = stem(args[2 * f + 1]);
-    largest = std::max(largest, files[f].sources.size());
+    files[f].set = std::move(*set);
+    largest = std::max(largest, files[f].set.sources.size());
   }
 
   Features weights = search::kWeights;
@@ -569,7 +472,7 @@ int main(int argc, char** argv) {
         line.weight = std::sqrt(static_cast<double>(largest) / static_cast<double>(files[f].lines.size()));
       }
       if (keep_outputs && !outputs_dir.empty()) {
-        std::ofstream out(outputs_dir + "/" + files[f].name + ".txt", std::ios::binary);
+        std::ofstream out(outputs_dir + "/" + files[f].set.name + ".txt", std::ios::binary);
         for (const std::string& o : outs[f]) out << o << '\n';
       }
     }
@@ -602,7 +505,7 @@ int main(int argc, char** argv) {
     const double n = static_cast<double>(files[f].lines.size());
     int reachable = 0;
     for (const Line& line : files[f].lines) reachable += objective.reachable(files[f], line) ? 1 : 0;
-    std::printf("%-22s %7.3f %7.3f %9.4f %9.4f %7.3f %7zu\n", files[f].name.c_str(),
+    std::printf("%-22s %7.3f %7.3f %9.4f %9.4f %7.3f %7zu\n", files[f].set.name.c_str(),
                 cv_exact[f] / n, full.exact[f] / n, cv_chars[f] / n, full.characters[f] / n,
                 reachable / n, files[f].lines.size());
   }

@@ -46,6 +46,10 @@ class ClauseConverter : public Converter {
   DocumentContext document_context(const std::string& reading) const {
     return context_for(reading, {});
   }
+  // The `nbest` best paths for `reading` as its conversion would decode it next.
+  std::vector<decoder::Path> best_paths(const std::string& reading, int nbest) {
+    return decode(reading, nbest, {}, context_for(reading, {}));
+  }
 
  protected:
   // The `nbest` best paths for `reading` after `context`, best first; `constraint` lists the end
