@@ -115,8 +115,10 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
   const FileEncoding encoding = choose_file_encoding(
       options.encoding, input_text ? std::optional<std::string_view>(*input_text) : std::nullopt,
       charset);
+  SjisVariants variants;
   if (input_text) {
     EncodingCheck check = check_input_text(*input, *input_text, encoding);
+    variants = check.variants;
     if (check.verdict == EncodingCheck::Verdict::kRefused) {
       say(check.message);
       return 1;
@@ -134,6 +136,7 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
 
   MachineConfig config;
   config.utf8_files = encoding == FileEncoding::kUtf8;
+  config.sjis_variants = variants;
   config.appends_keep_file_encoding = !options.encoding.has_value();
   // --keys hands the program's bytes on unchanged; --batch and the terminal front are for people.
   config.console_style =
