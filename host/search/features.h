@@ -32,6 +32,9 @@ inline constexpr const char* kFeatureNames[kFeatureCount] = {
     "trigram_lacks", "second_lacks",  "trigram_split", "second_split",   "symbol_inside",
     "kana_left",     "one_kanji",     "recent"};
 
+// Both models' costs alone, as they are.
+inline constexpr Features kNeutralWeights = {1.0, 1.0, 1.0};
+
 inline double dot(const Features& weights, const Features& f) {
   double s = 0.0;
   for (std::size_t k = 0; k < kFeatureCount; ++k) s += weights[k] * f[k];

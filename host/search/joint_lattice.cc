@@ -291,6 +291,17 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
     only.resize(kMaxSecondOnly);
   }
   kept.insert(kept.end(), only.begin(), only.end());
+  // Of many surfaces, those the two models' own costs rank first.
+  if (kept.size() > kMaxSurfaces) {
+    auto estimate = [&](const Group& g) {
+      const double unigram = g.word != nullptr ? g.word->unigram : 8.0;
+      const double cost = g.count > 0 ? g.cost : kStandInCost;
+      return (*weights_)[kTrigramCost] * unigram + (*weights_)[kSecondCost] * cost / 1000.0;
+    };
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](const Group& a, const Group& b) { return estimate(a) < estimate(b); });
+    kept.resize(kMaxSurfaces);
+  }
 
   const std::size_t span_first = nodes_.size();
   bool other_letters = false;
@@ -377,7 +388,9 @@ void JointLattice::add_kana_node(int begin, int end) {
   add_node(node, text);
 }
 
-void JointLattice::build(std::string_view reading, std::span<const int> constraint) {
+void JointLattice::build(std::string_view reading, std::span<const int> constraint,
+                         const Features& weights) {
+  weights_ = &weights;
   reading_.assign(reading);
   collect(constraint);
   nodes_.clear();

@@ -51,7 +51,10 @@ class JointLattice {
   // The lattice of `reading` (UTF-8 hiragana). `constraint` lists the end offsets, in
   // characters, of leading clauses that must be kept as they are: inside them only nodes of
   // exactly such a clause are made (a clause no word covers gets its kana).
-  void build(std::string_view reading, std::span<const int> constraint = {});
+  // Where a span has more surfaces than kMaxSurfaces, those that `weights` rank best on the two
+  // models' own costs stay.
+  void build(std::string_view reading, std::span<const int> constraint = {},
+             const Features& weights = kNeutralWeights);
 
   int length() const { return static_cast<int>(codes_.size()); }
   // The nodes, by the character they begin at: [first(i), first(i + 1)).
@@ -72,6 +75,8 @@ class JointLattice {
   static constexpr int kMaxWordChars = 24;
   // The most surfaces that only the second model has, kept for one span (cheapest first).
   static constexpr std::size_t kMaxSecondOnly = 4;
+  // The most surfaces kept for one span.
+  static constexpr std::size_t kMaxSurfaces = 8;
   // The second model's cost for a surface it cannot spell, and for a character its dictionary
   // lacks (as its own lattice falls back).
   static constexpr std::int32_t kStandInCost = 10000;
@@ -106,6 +111,7 @@ class JointLattice {
 
   const decoder::LanguageModel& trigram_;
   const mozc::MozcModel& second_;
+  const Features* weights_ = &kNeutralWeights;
   marisa::Agent agent_;
   std::string reading_;
   std::vector<std::size_t> offsets_;  // byte offset of each character, and the end

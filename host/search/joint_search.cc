@@ -220,7 +220,7 @@ decoder::Path JointSearch::trace(int hyp) const {
 std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
                                             std::span<const int> constraint,
                                             const SearchContext& context) {
-  lattice_.build(reading, constraint);
+  lattice_.build(reading, constraint, weights_);
   const int length = lattice_.length();
   if (length == 0) return {};
   const auto& nodes = lattice_.nodes();
@@ -383,7 +383,7 @@ SearchContext JointSearch::context_after(std::span<const decoder::Segment> words
       continue;
     }
     // As the lattice of its reading spells it, by the cheapest such node alone.
-    lattice_.build(s.input);
+    lattice_.build(s.input, {}, weights_);
     const LatticeNode* best = nullptr;
     double best_score = kInfinity;
     for (const LatticeNode& n : lattice_.nodes()) {
