@@ -450,6 +450,12 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
     }
     last = c;
   }
+  // The nodes of each character by left id, so that a search meets each id once in a row.
+  for (int i = 0; i < n; ++i) {
+    std::stable_sort(nodes_.begin() + node_first_[static_cast<std::size_t>(i)],
+                     nodes_.begin() + node_first_[static_cast<std::size_t>(i) + 1],
+                     [](const LatticeNode& a, const LatticeNode& b) { return a.lid < b.lid; });
+  }
 }
 
 }  // namespace rozu::host::search

@@ -57,7 +57,7 @@ class JointLattice {
              const Features& weights = kNeutralWeights);
 
   int length() const { return static_cast<int>(codes_.size()); }
-  // The nodes, by the character they begin at: [first(i), first(i + 1)).
+  // The nodes, by the character they begin at: [first(i), first(i + 1)), and there by left id.
   const std::vector<LatticeNode>& nodes() const { return nodes_; }
   int first(int i) const { return node_first_[static_cast<std::size_t>(i)]; }
   std::string_view surface(const LatticeNode& n) const {

@@ -152,16 +152,25 @@ void JointSearch::prune(const SearchContext& context, double margin) {
       }
       if (departures.empty()) continue;
     }
+    // Each right id's way on, once.
+    rid_best_.clear();
     for (int k : ending[static_cast<std::size_t>(i)]) {
       const LatticeNode& n = nodes[static_cast<std::size_t>(k)];
+      auto known = std::find_if(rid_best_.begin(), rid_best_.end(),
+                                [&](const auto& r) { return r.first == n.rid; });
       double best = kInfinity;
-      if (i == length) {
-        best = context.trigram.ends_sentence
-                   ? second_weight * second_.connection_cost(n.rid, mozc::kSentenceBoundaryId)
-                   : 0.0;
+      if (known != rid_best_.end()) {
+        best = known->second;
       } else {
-        for (const auto& [lid, b] : departures)
-          best = std::min(best, b + second_weight * second_.connection_cost(n.rid, lid));
+        if (i == length) {
+          best = context.trigram.ends_sentence
+                     ? second_weight * second_.connection_cost(n.rid, mozc::kSentenceBoundaryId)
+                     : 0.0;
+        } else {
+          for (const auto& [lid, b] : departures)
+            best = std::min(best, b + second_weight * second_.connection_cost(n.rid, lid));
+        }
+        rid_best_.emplace_back(n.rid, best);
       }
       backward[static_cast<std::size_t>(k)] = best;
     }

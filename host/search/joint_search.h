@@ -111,6 +111,7 @@ class JointSearch {
   JointLattice lattice_;
   std::vector<double> own_score_;  // by node
   std::vector<char> recent_;       // by node: committed lately
+  std::vector<std::pair<std::uint16_t, double>> rid_best_;  // prune's scratch
   std::vector<std::uint64_t> recent_words_;  // hashes of reading and surface, the latest last
   std::vector<std::uint64_t> recent_sorted_;
   std::vector<char> kept_;         // by node, after pruning
