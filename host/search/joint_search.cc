@@ -391,13 +391,15 @@ SearchContext JointSearch::context_after(std::span<const decoder::Segment> words
       rid = known->rid;
       continue;
     }
-    // As the lattice of its reading spells it, by the cheapest such node alone.
+    // As the lattice of its reading spells it: the node of that surface that follows the word
+    // before best.
     lattice_.build(s.input, {}, weights_);
     const LatticeNode* best = nullptr;
     double best_score = kInfinity;
     for (const LatticeNode& n : lattice_.nodes()) {
       if (n.begin != 0 || n.end != lattice_.length() || lattice_.surface(n) != s.output) continue;
-      const double score = dot(weights_, n.own) + weights_[kTrigramCost] * n.unigram;
+      const double score = dot(weights_, n.own) + weights_[kTrigramCost] * n.unigram +
+                           weights_[kSecondLinks] / 1000.0 * second_.connection_cost(rid, n.lid);
       if (score < best_score) {
         best_score = score;
         best = &n;
