@@ -391,12 +391,14 @@ class Objective {
   std::unordered_map<std::string, std::pair<bool, double>> cache_;
 };
 
-void print_weights(std::FILE* out, const Features& w) {
+void print_weights(std::FILE* out, const Features& w, const std::string& options) {
   std::fprintf(out,
                "// The joint search's weights, one per feature (features.h). Written by "
                "tools/tune_weights\n// from the development files; run it again after a change to "
-               "the features or the models.\n#pragma once\n\n#include \"host/search/features.h\"\n\n"
-               "namespace rozu::host::search {\n\ninline constexpr Features kWeights = {\n");
+               "the features or the models.\n// Options of the run that wrote them: %s\n"
+               "#pragma once\n\n#include \"host/search/features.h\"\n\n"
+               "namespace rozu::host::search {\n\ninline constexpr Features kWeights = {\n",
+               options.empty() ? "none" : options.c_str());
   for (std::size_t k = 0; k < kFeatureCount; ++k)
     std::fprintf(out, "    %.4g,  // %s\n", w[k], search::kFeatureNames[k]);
   std::fprintf(out, "};\n\n}  // namespace rozu::host::search\n");
@@ -413,9 +415,12 @@ int main(int argc, char** argv) {
   std::string method = "loglinear";
   double l2 = 0.001;
   std::string drop;
+  std::string options;  // as given, for the table's header
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg.starts_with("--") && !arg.starts_with("--write=") && !arg.starts_with("--outputs="))
+      options += (options.empty() ? "" : " ") + arg;
     if (arg.starts_with("--folds=")) {
       folds = std::max(2, std::atoi(arg.c_str() + 8));
     } else if (arg.starts_with("--nbest=")) {
@@ -509,14 +514,14 @@ int main(int argc, char** argv) {
                 cv_exact[f] / n, full.exact[f] / n, cv_chars[f] / n, full.characters[f] / n,
                 reachable / n, files[f].lines.size());
   }
-  print_weights(stdout, weights);
+  print_weights(stdout, weights, options);
   if (!write.empty()) {
     std::FILE* out = std::fopen(write.c_str(), "w");
     if (out == nullptr) {
       std::fprintf(stderr, "tune_weights: cannot write %s\n", write.c_str());
       return 1;
     }
-    print_weights(out, weights);
+    print_weights(out, weights, options);
     std::fclose(out);
   }
   return 0;

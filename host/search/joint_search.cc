@@ -87,17 +87,23 @@ void JointSearch::prune(const SearchContext& context, double margin) {
   const int length = lattice_.length();
   const double second_weight = weights_[kSecondLinks] / 1000.0;
   const std::size_t count = nodes.size();
-  std::vector<double> estimate(count);
+  Scratch& w = scratch_;
+  std::vector<double>& estimate = w.estimate;
+  estimate.resize(count);
   for (std::size_t k = 0; k < count; ++k)
     estimate[k] = own_score_[k] + weights_[kTrigramCost] * nodes[k].unigram;
   // Nodes by the character they end at.
-  std::vector<std::vector<int>> ending(static_cast<std::size_t>(length) + 1);
+  std::vector<std::vector<int>>& ending = w.ending;
+  if (ending.size() < static_cast<std::size_t>(length) + 1) ending.resize(static_cast<std::size_t>(length) + 1);
+  for (int i = 0; i <= length; ++i) ending[static_cast<std::size_t>(i)].clear();
   for (std::size_t k = 0; k < count; ++k)
     ending[static_cast<std::size_t>(nodes[k].end)].push_back(static_cast<int>(k));
-  std::vector<double> forward(count, kInfinity);
-  std::vector<double> backward(count, kInfinity);
+  std::vector<double>& forward = w.forward;
+  std::vector<double>& backward = w.backward;
+  forward.assign(count, kInfinity);
+  backward.assign(count, kInfinity);
   // Forward: the best arrivals at each boundary by right id, then each node from them.
-  std::vector<std::pair<std::uint16_t, double>> arrivals;
+  auto& arrivals = w.arrivals;
   for (int i = 0; i < length; ++i) {
     arrivals.clear();
     if (i == 0) {
@@ -133,7 +139,7 @@ void JointSearch::prune(const SearchContext& context, double margin) {
     }
   }
   // Backward: from each node to the reading's end.
-  std::vector<std::pair<std::uint16_t, double>> departures;
+  auto& departures = w.departures;
   for (int i = length; i > 0; --i) {
     departures.clear();
     if (i < length) {
@@ -178,7 +184,7 @@ void JointSearch::prune(const SearchContext& context, double margin) {
   double best = kInfinity;
   for (std::size_t k = 0; k < count; ++k) best = std::min(best, forward[k] + backward[k]);
   kept_.assign(count, 0);
-  std::vector<std::pair<double, int>> starting;
+  auto& starting = w.starting;
   for (int i = 0; i < length; ++i) {
     starting.clear();
     for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {

@@ -111,7 +111,18 @@ class JointSearch {
   JointLattice lattice_;
   std::vector<double> own_score_;  // by node
   std::vector<char> recent_;       // by node: committed lately
-  std::vector<std::pair<std::uint16_t, double>> rid_best_;  // prune's scratch
+  // The pruning pass's scratch space, kept between calls.
+  struct Scratch {
+    std::vector<double> estimate;
+    std::vector<std::vector<int>> ending;
+    std::vector<double> forward;
+    std::vector<double> backward;
+    std::vector<std::pair<std::uint16_t, double>> arrivals;
+    std::vector<std::pair<std::uint16_t, double>> departures;
+    std::vector<std::pair<double, int>> starting;
+  };
+  Scratch scratch_;
+  std::vector<std::pair<std::uint16_t, double>> rid_best_;
   std::vector<std::uint64_t> recent_words_;  // hashes of reading and surface, the latest last
   std::vector<std::uint64_t> recent_sorted_;
   std::vector<char> kept_;         // by node, after pruning
