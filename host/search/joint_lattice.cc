@@ -43,6 +43,12 @@ bool check_constraint(std::span<const int> constraint, int i, int j) {
   return i >= last;
 }
 
+std::uint64_t text_hash(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+  return h;
+}
+
 bool starts_with(std::string_view text, std::size_t at, std::string_view prefix) {
   return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
 }
@@ -131,7 +137,8 @@ void JointLattice::add_node(LatticeNode node, std::string_view surface) {
   surfaces_.append(surface);
   node.own[kSecondCost] = node.cost / 1000.0;
   node.own[kNodes] = 1.0;
-  if (all_hiragana(reading(node.begin, node.end)) && !has_word_letter(surface))
+  node.hiragana = all_hiragana(surface);
+  if (!node.hiragana && all_hiragana(reading(node.begin, node.end)) && !has_word_letter(surface))
     node.own[kSymbolInside] = 1.0;
   {
     std::size_t at = 0;
@@ -271,11 +278,21 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
   // The trigram's words join their surface's group, or stand alone; of the surfaces only the
   // second model has, the cheapest kMaxSecondOnly stay.
   std::vector<Group> kept;
+  group_hashes_.clear();
+  for (std::size_t k = 0; k < groups_.size(); ++k)
+    group_hashes_.emplace_back(text_hash(groups_[k].surface), k);
+  std::sort(group_hashes_.begin(), group_hashes_.end());
   for (const TrigramWord& t : trigram) {
-    auto g = std::find_if(groups_.begin(), groups_.end(), [&](const Group& x) {
-      return x.surface.size() == t.surface.size() && x.surface.front() == t.surface.front() &&
-             x.surface.back() == t.surface.back() && x.surface == t.surface;
-    });
+    auto g = groups_.end();
+    const std::uint64_t h = text_hash(t.surface);
+    for (auto it = std::lower_bound(group_hashes_.begin(), group_hashes_.end(),
+                                    std::make_pair(h, std::size_t{0}));
+         it != group_hashes_.end() && it->first == h; ++it) {
+      if (groups_[it->second].surface == t.surface) {
+        g = groups_.begin() + static_cast<std::ptrdiff_t>(it->second);
+        break;
+      }
+    }
     if (g != groups_.end()) {
       if (g->word == nullptr) g->word = &t;
     } else if (std::none_of(kept.begin(), kept.end(),
@@ -358,7 +375,7 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
   }
   if (other_letters && end - begin >= 2) {
     for (std::size_t k = span_first; k < nodes_.size(); ++k) {
-      if (all_hiragana(surface(nodes_[k]))) nodes_[k].own[kKanaLeft] = 1.0;
+      if (nodes_[k].hiragana) nodes_[k].own[kKanaLeft] = 1.0;
     }
   }
 }

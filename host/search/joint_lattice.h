@@ -38,6 +38,7 @@ struct LatticeNode {
   std::int32_t cost = 0;
   // -log10 of the trigram words' unigram probabilities: the search's estimate before context.
   double unigram = 0.0;
+  bool hiragana = false;  // the surface is all hiragana
   // The features that do not depend on the neighbours: all but the trigram's cost and the
   // connection into the node, which the search adds.
   Features own{};
@@ -135,6 +136,7 @@ class JointLattice {
     const TrigramWord* word;  // the trigram's word of the surface, if any
   };
   std::vector<SurfaceGroup> groups_;
+  std::vector<std::pair<std::uint64_t, std::size_t>> group_hashes_;  // by hash: groups_'s surfaces
   std::string surfaces_;
   std::vector<std::uint32_t> words_;
 };

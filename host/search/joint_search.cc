@@ -56,6 +56,7 @@ void JointSearch::mark_recent() {
   if (recent_sorted_.empty()) return;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const LatticeNode& n = nodes[k];
+    if (n.hiragana) continue;
     recent_[k] = std::binary_search(recent_sorted_.begin(), recent_sorted_.end(),
                                     word_hash(lattice_.reading(n.begin, n.end), lattice_.surface(n)));
   }
