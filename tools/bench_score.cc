@@ -66,19 +66,33 @@ std::vector<std::u32string> string_list(std::string_view line, std::string_view 
   return out;
 }
 
-size_t edit_distance(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> previous(b.size() + 1);
-  std::vector<size_t> current(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+// The edits that turn `a` into `b`, each at the character of `a` it falls on.
+std::vector<size_t> edits_between(const std::u32string& a, const std::u32string& b) {
+  const size_t w = b.size() + 1;
+  std::vector<size_t> d((a.size() + 1) * w);
+  for (size_t j = 0; j <= b.size(); ++j) d[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
-    current[0] = i;
+    d[i * w] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
-                             previous[j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0)});
+      d[i * w + j] = std::min({d[(i - 1) * w + j] + 1, d[i * w + j - 1] + 1,
+                               d[(i - 1) * w + j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0)});
     }
-    std::swap(previous, current);
   }
-  return previous[b.size()];
+  std::vector<size_t> edits;
+  const size_t last = a.empty() ? 0 : a.size() - 1;
+  for (size_t i = a.size(), j = b.size(); i > 0 || j > 0;) {
+    if (i > 0 && j > 0 && d[i * w + j] == d[(i - 1) * w + j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0)) {
+      if (a[i - 1] != b[j - 1]) edits.push_back(i - 1);
+      --i, --j;
+    } else if (i > 0 && d[i * w + j] == d[(i - 1) * w + j] + 1) {
+      edits.push_back(--i);
+    } else {
+      edits.push_back(std::min(i, last));
+      --j;
+    }
+  }
+  std::reverse(edits.begin(), edits.end());
+  return edits;
 }
 
 }  // namespace
@@ -122,42 +136,62 @@ std::optional<std::vector<KeyItem>> load_key(const std::string& path) {
   return key;
 }
 
-Score score_output(const std::vector<KeyItem>& key, const std::string& output) {
-  std::vector<std::string> lines;
+ItemLines item_lines(const std::vector<KeyItem>& key, const std::string& output) {
+  ItemLines out;
   for (size_t at = 0; at <= output.size();) {
     size_t end = output.find('\n', at);
     if (end == std::string::npos) end = output.size();
     std::string line = output.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+    out.lines.push_back(std::move(line));
     at = end + 1;
   }
-  std::vector<std::string> filled;
-  for (const std::string& l : lines) {
-    if (l.find_first_not_of(" \t") != std::string::npos) filled.push_back(l);
+  for (size_t i = 0; i < out.lines.size(); ++i) {
+    if (out.lines[i].find_first_not_of(" \t") != std::string::npos) out.of_item.push_back(i);
   }
-  if (filled.size() == key.size()) lines = std::move(filled);
+  if (out.of_item.size() != key.size()) {
+    out.of_item.clear();
+    for (size_t i = 0; i < key.size(); ++i) out.of_item.push_back(i);
+  }
+  return out;
+}
+
+LineScore score_line(const KeyItem& item, const std::u32string& normalised) {
+  LineScore score;
+  const auto& want = item.expected;
+  if (std::find(want.begin(), want.end(), normalised) != want.end()) {
+    score.exact = true;
+    score.characters = 1.0;
+    return score;
+  }
+  size_t best_length = 1;
+  bool first = true;
+  for (const std::u32string& w : want) {
+    std::vector<size_t> edits = edits_between(normalised, w);
+    if (first || edits.size() < score.edits.size()) {
+      score.edits = std::move(edits);
+      best_length = std::max<size_t>(1, w.size());
+      first = false;
+    }
+  }
+  if (!first) {
+    score.characters = std::max(0.0, 1.0 - static_cast<double>(score.edits.size()) /
+                                               static_cast<double>(best_length));
+  }
+  return score;
+}
+
+Score score_output(const std::vector<KeyItem>& key, const std::string& output) {
+  const ItemLines lines = item_lines(key, output);
   Score score;
   score.items = static_cast<int>(key.size());
   for (size_t i = 0; i < key.size(); ++i) {
-    const std::u32string got = i < lines.size() ? normalise(utf8_to_u32(lines[i])) : U"";
-    const auto& want = key[i].expected;
-    if (want.empty()) continue;
-    if (std::find(want.begin(), want.end(), got) != want.end()) {
-      ++score.exact;
-      score.characters += 1.0;
-      continue;
-    }
-    size_t best = SIZE_MAX;
-    size_t best_length = 1;
-    for (const std::u32string& w : want) {
-      size_t d = edit_distance(got, w);
-      if (d < best) {
-        best = d;
-        best_length = std::max<size_t>(1, w.size());
-      }
-    }
-    score.characters += std::max(0.0, 1.0 - static_cast<double>(best) / static_cast<double>(best_length));
+    if (key[i].expected.empty()) continue;
+    const size_t at = lines.of_item[i];
+    const std::u32string got = at < lines.lines.size() ? normalise(utf8_to_u32(lines.lines[at])) : U"";
+    const LineScore line = score_line(key[i], got);
+    if (line.exact) ++score.exact;
+    score.characters += line.characters;
   }
   return score;
 }

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "host/decoder/word_score.h"
+#include "host/ime/path_evidence.h"
+
 namespace rozu::host {
 
 std::unique_ptr<DecoderConverter> DecoderConverter::create(const EngineOptions& options,
@@ -55,9 +58,7 @@ DecoderConverter::DecoderConverter(std::unique_ptr<decoder::LanguageModel> model
   if (second_ != nullptr) combination_.emplace(*model_, *second_);
 }
 
-std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, int nbest,
-                                                    const std::vector<int>& constraint,
-                                                    const DocumentContext& context) {
+decoder::DecodeContext DecoderConverter::decode_context(const DocumentContext& context) const {
   decoder::DecodeContext before;
   before.ends_sentence = context.ends_sentence;
   auto word = [this](const decoder::Segment& s) {
@@ -66,6 +67,13 @@ std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, 
   const auto& words = context.words;
   if (!words.empty()) before.last = word(words.back());
   if (words.size() >= 2) before.before_last = word(words[words.size() - 2]);
+  return before;
+}
+
+std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, int nbest,
+                                                    const std::vector<int>& constraint,
+                                                    const DocumentContext& context) {
+  const decoder::DecodeContext before = decode_context(context);
   std::vector<decoder::Path> paths = decoder_.decode(reading, nbest, constraint, before);
   // The first path of a conversion as the user typed it is both models' choice; clauses the
   // user has fixed, and the further candidates of a clause, are the trigram's.
@@ -81,6 +89,29 @@ std::vector<std::string> DecoderConverter::dictionary_words(const std::string& r
   if (combination_) words = combination_->words(reading);
   for (std::string& word : dictionary_->candidates(reading)) words.push_back(std::move(word));
   return words;
+}
+
+std::vector<ClauseEvidence> DecoderConverter::gather_evidence(const CommittedText& commit) {
+  constexpr int kPaths = 10;
+  const decoder::DecodeContext before = decode_context(commit.context);
+  CommitAnalyses analyses;
+  analyses.readings = commit.readings;
+  analyses.texts = commit.texts;
+  analyses.words = commit.words;
+  std::vector<std::uint32_t> ids;
+  for (const decoder::Segment& s : commit.words)
+    ids.push_back(model_->find_word(s.input, s.output).value_or(decoder::kUnknownWord));
+  analyses.score = decoder::score_words(*model_, ids, before);
+  analyses.trigram = decoder_.decode(commit.reading, kPaths, {}, before);
+  analyses.trigram_scores.assign(decoder_.scores().begin(), decoder_.scores().end());
+  analyses.exhausted = analyses.trigram.size() < static_cast<size_t>(kPaths);
+  if (combination_) analyses.second = combination_->second_best(commit.reading, commit.context);
+  WordLookups lookups;
+  lookups.known = [this](const decoder::Segment& s) {
+    return model_->find_word(s.input, s.output).has_value();
+  };
+  lookups.dictionary = [this](const std::string& reading) { return dictionary_words(reading); };
+  return compare_analyses(analyses, lookups);
 }
 
 }  // namespace rozu::host

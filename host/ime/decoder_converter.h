@@ -56,11 +56,16 @@ class DecoderConverter : public ClauseConverter {
                                     const DocumentContext& context) override;
   // The second model's words for `reading` (with the combined engine), then SKK-JISYO.L's.
   std::vector<std::string> dictionary_words(const std::string& reading) override;
+  // The evidence on a commit: the trigram's n-best paths and the second model's best path for
+  // its reading set beside it (path_evidence.h).
+  std::vector<ClauseEvidence> gather_evidence(const CommittedText& commit) override;
 
  private:
   DecoderConverter(std::unique_ptr<decoder::LanguageModel> model,
                    std::unique_ptr<decoder::SkkDictionary> dictionary,
                    std::unique_ptr<mozc::MozcModel> second);
+  // The trigram's context for a conversion after `context`.
+  decoder::DecodeContext decode_context(const DocumentContext& context) const;
 
   std::unique_ptr<decoder::LanguageModel> model_;
   std::unique_ptr<decoder::SkkDictionary> dictionary_;

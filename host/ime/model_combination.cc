@@ -89,4 +89,14 @@ decoder::Path ModelCombination::choose(const std::string& reading, decoder::Path
   return trigram_best;
 }
 
+decoder::Path ModelCombination::second_best(const std::string& reading,
+                                            const DocumentContext& context) {
+  decoder::Path path;
+  for (const mozc::MozcSegment& s :
+       lattice_.best_path(reading, start_id(context), context.ends_sentence).segments) {
+    path.push_back({s.reading, s.surface});
+  }
+  return path;
+}
+
 }  // namespace rozu::host

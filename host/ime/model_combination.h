@@ -35,6 +35,9 @@ class ModelCombination {
                        const DocumentContext& context, const decoder::DecodeContext& before);
   // The second model's words for exactly `reading`, cheapest first, each surface once.
   std::vector<std::string> words(const std::string& reading) const;
+  // The second model's best path for `reading` after `context`, as choose() sets it beside the
+  // trigram's; for the evidence on a commit.
+  decoder::Path second_best(const std::string& reading, const DocumentContext& context);
 
  private:
   // The right id of the last word of the context in the second model (the sentence boundary

@@ -47,7 +47,8 @@ std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string
                                        {"--screen", &options.screen_path},
                                        {"--dict", &options.dict_path},
                                        {"--learn", &options.learn_path},
-                                       {"--mozc-data", &options.second_model_path}};
+                                       {"--mozc-data", &options.second_model_path},
+                                       {"--review", &options.review_path}};
     bool matched = false;
     for (const FileOption& option : file_options) {
       bool bare = false;
@@ -136,6 +137,9 @@ std::string host_help_text() {
          "                      where mozc-server's data set can be read)\n"
          "  --mozc-data=FILE    read that data set from FILE (default\n"
          "                      /usr/lib/mozc/mozc_server)\n"
+         "  --review=FILE       after the run, list in FILE the conversions most likely\n"
+         "                      wrong, as FILE:LINE:COLUMN: lines of the output file for\n"
+         "                      an editor to jump to (vim -q FILE)\n"
          "  --batch             no terminal and no keys, for automatic-commit runs (-g); shows\n"
          "                      a progress line when standard error is a terminal\n"
          "  --encoding=shift_jis|utf-8\n"
@@ -158,6 +162,8 @@ std::string host_help_text() {
          "  rozu memo.txt                              convert memo.txt into memo.$$$\n"
          "  rozu --batch -g -r memo.txt                commit by itself, keep the line breaks\n"
          "  rozu --encoding=utf-8 -o=memo.out memo.txt UTF-8 files, output into memo.out\n"
+         "  rozu --batch --review=memo.review -g memo.txt\n"
+         "                                             list what to check in memo.review\n"
          "\n"
          "The manual page rozu(1) tells the rest.\n";
 }
