@@ -1,26 +1,35 @@
 #include "host/ime/confidence.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace rozu::host {
 
 Confidence assess(const ClauseEvidence& evidence) {
-  Confidence confidence;
-  double lowest = 1.0;  // the factor that lowers it most so far
-  auto apply = [&](double factor, const char* reason) {
-    confidence.value *= factor;
-    if (factor < lowest) {
-      lowest = factor;
-      confidence.reason = reason;
-    }
-  };
-  if (evidence.compared && !evidence.models_agree) apply(kDisagreeFactor, "the models disagree");
+  // The factors below 1, with their reasons.
+  std::vector<std::pair<double, const char*>> doubts;
   if (std::isfinite(evidence.margin)) {
     const double m = evidence.margin;
-    apply(m <= 0 ? 0.0 : m / (m + kMarginHalf), "another conversion scores about as well");
+    if (m <= 0) {
+      doubts.emplace_back(0.0, "another conversion scores better");
+    } else {
+      doubts.emplace_back(m / (m + kMarginHalf), "another conversion scores nearly as well");
+    }
   }
-  if (evidence.unknown_word) apply(kUnknownFactor, "a word no dictionary knows");
-  if (evidence.kana_left) apply(kKanaLeftFactor, "left in kana where the dictionary has a word");
+  if (evidence.compared && !evidence.models_agree)
+    doubts.emplace_back(kDisagreeFactor, "the models disagree");
+  if (evidence.unknown_word) doubts.emplace_back(kUnknownFactor, "a word no dictionary knows");
+  if (evidence.kana_left)
+    doubts.emplace_back(kKanaLeftFactor, "left in kana where the dictionary has a word");
+  std::stable_sort(doubts.begin(), doubts.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  Confidence confidence;
+  for (const auto& [factor, reason] : doubts) {
+    confidence.value *= factor;
+    confidence.reason += (confidence.reason.empty() ? "" : ", ") + std::string(reason);
+  }
   return confidence;
 }
 

@@ -22,8 +22,10 @@ struct ClauseEvidence {
   // this span the committed text.
   bool compared = false;
   bool models_agree = true;
-  // How much better the committed text scores than the best other text for its span, in log10
-  // probability; 0 when nothing tells them apart, infinity when there is no other.
+  // How much better the commit scores than the same commit with the best other text for this
+  // span, in the engine's score (the system engine's: 0.8 per factor of ten of the trigram's
+  // probability, 1 per 1000 of the second model's cost); 0 when nothing tells them apart,
+  // infinity when there is no other text.
   double margin = std::numeric_limits<double>::infinity();
   // A word of it that no model or dictionary knows (kana passed through as they are).
   bool unknown_word = false;
@@ -39,25 +41,29 @@ inline constexpr std::size_t kMaxAlternatives = 3;
 
 struct Confidence {
   double value = 1.0;  // from 0 (surely wrong) to 1 (nothing speaks against it)
-  std::string reason;  // what speaks against it most, in words; empty when nothing does
+  std::string reason;  // what speaks against it, in words, the weightiest first; empty for nothing
 };
 
 // The confidence of a committed clause from its evidence: the product of one factor per doubt,
-// each below 1 only when its evidence speaks against the clause:
-//   the models disagree                       kDisagreeFactor
-//   a narrow margin m (log10 probability)      m / (m + kMarginHalf), for 0 <= m; 0 below 0
-//   an unknown word                            kUnknownFactor
+// each below 1 only where its evidence speaks against the clause:
+//   a margin m                                 m / (m + kMarginHalf) for m > 0; 0 for m <= 0
+//   the models disagree                        kDisagreeFactor
+//   a word no model or dictionary knows        kUnknownFactor
 //   kana left where the dictionary has a word  kKanaLeftFactor
-// The reason names the factor that lowers it most.
+// The margin carries most of the weight: it already sets the other model's text, scored by both
+// models, beside the committed one, so the disagreement itself adds little (measured on the
+// development files with tools/review_bench). An unknown word alone falls below kReviewThreshold.
 Confidence assess(const ClauseEvidence& evidence);
 
-inline constexpr double kDisagreeFactor = 0.3;
 inline constexpr double kMarginHalf = 1.0;
-inline constexpr double kUnknownFactor = 0.3;
-inline constexpr double kKanaLeftFactor = 0.3;
+inline constexpr double kDisagreeFactor = 0.95;
+inline constexpr double kUnknownFactor = 0.45;
+inline constexpr double kKanaLeftFactor = 0.8;
 
-// Conversions below this confidence are listed for review. Set from the development files
-// (tools/review_bench).
-inline constexpr double kReviewThreshold = 0.4;
+// Conversions below this confidence are listed for review: with nothing else against it, a clause
+// whose best other text scores within about 0.96 of it. Set from the development files with
+// tools/review_bench: at it about a third of the lines of documentation (docs-dev) are flagged,
+// holding about four fifths of the wrong ones.
+inline constexpr double kReviewThreshold = 0.49;
 
 }  // namespace rozu::host

@@ -92,21 +92,31 @@ std::vector<std::string> DecoderConverter::dictionary_words(const std::string& r
 }
 
 std::vector<ClauseEvidence> DecoderConverter::gather_evidence(const CommittedText& commit) {
-  constexpr int kPaths = 10;
+  const int paths = combination_ ? 1 : 5;
+  constexpr size_t kSecondOthers = 2;
   const decoder::DecodeContext before = decode_context(commit.context);
   CommitAnalyses analyses;
   analyses.readings = commit.readings;
   analyses.texts = commit.texts;
   analyses.words = commit.words;
-  std::vector<std::uint32_t> ids;
-  for (const decoder::Segment& s : commit.words)
-    ids.push_back(model_->find_word(s.input, s.output).value_or(decoder::kUnknownWord));
-  analyses.score = decoder::score_words(*model_, ids, before);
-  analyses.trigram = decoder_.decode(commit.reading, kPaths, {}, before);
-  analyses.trigram_scores.assign(decoder_.scores().begin(), decoder_.scores().end());
-  analyses.exhausted = analyses.trigram.size() < static_cast<size_t>(kPaths);
-  if (combination_) analyses.second = combination_->second_best(commit.reading, commit.context);
+  analyses.trigram = decoder_.decode(commit.reading, paths, {}, before);
   WordLookups lookups;
+  if (combination_) {
+    ModelCombination::SecondOpinion second =
+        combination_->second_opinion(commit.reading, commit.context, kSecondOthers);
+    analyses.second = std::move(second.path);
+    analyses.second_others = std::move(second.others);
+    lookups.cost = [&](const decoder::Path& path) {
+      return combination_->cost(commit.reading, path, commit.context, before);
+    };
+  } else {
+    lookups.cost = [&](const decoder::Path& path) {
+      std::vector<std::uint32_t> ids;
+      for (const decoder::Segment& s : path)
+        ids.push_back(model_->find_word(s.input, s.output).value_or(decoder::kUnknownWord));
+      return -decoder::score_words(*model_, ids, before);
+    };
+  }
   lookups.known = [this](const decoder::Segment& s) {
     return model_->find_word(s.input, s.output).has_value();
   };

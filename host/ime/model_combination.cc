@@ -89,14 +89,39 @@ decoder::Path ModelCombination::choose(const std::string& reading, decoder::Path
   return trigram_best;
 }
 
-decoder::Path ModelCombination::second_best(const std::string& reading,
-                                            const DocumentContext& context) {
-  decoder::Path path;
-  for (const mozc::MozcSegment& s :
-       lattice_.best_path(reading, start_id(context), context.ends_sentence).segments) {
-    path.push_back({s.reading, s.surface});
+ModelCombination::SecondOpinion ModelCombination::second_opinion(const std::string& reading,
+                                                                const DocumentContext& context,
+                                                                std::size_t limit) {
+  const std::uint16_t start = start_id(context);
+  const mozc::MozcPath best = lattice_.best_path(reading, start, context.ends_sentence);
+  SecondOpinion opinion;
+  for (std::size_t i = 0; i < best.segments.size(); ++i) {
+    opinion.path.push_back({best.segments[i].reading, best.segments[i].surface});
+    std::vector<std::string>& others = opinion.others.emplace_back();
+    for (const mozc::MozcSegment& s :
+         lattice_.alternatives(best, i, limit, start, context.ends_sentence)) {
+      others.push_back(s.surface);
+    }
   }
-  return path;
+  return opinion;
+}
+
+double ModelCombination::cost(const std::string& reading, const decoder::Path& path,
+                              const DocumentContext& context, const decoder::DecodeContext& before) {
+  std::vector<std::uint32_t> words;
+  std::string surface;
+  for (const decoder::Segment& s : path) {
+    words.push_back(trigram_.find_word(s.input, s.output).value_or(decoder::kUnknownWord));
+    surface += s.output;
+  }
+  const std::uint16_t start = start_id(context);
+  const std::optional<std::int64_t> spelled =
+      lattice_.best_cost_of(reading, surface, start, context.ends_sentence);
+  const std::int64_t second =
+      spelled ? *spelled
+              : lattice_.best_path(reading, start, context.ends_sentence).cost + weights_.unspellable;
+  return -weights_.trigram * decoder::score_words(trigram_, words, before) +
+         static_cast<double>(second) / 1000.0;
 }
 
 }  // namespace rozu::host

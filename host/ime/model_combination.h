@@ -35,9 +35,20 @@ class ModelCombination {
                        const DocumentContext& context, const decoder::DecodeContext& before);
   // The second model's words for exactly `reading`, cheapest first, each surface once.
   std::vector<std::string> words(const std::string& reading) const;
-  // The second model's best path for `reading` after `context`, as choose() sets it beside the
-  // trigram's; for the evidence on a commit.
-  decoder::Path second_best(const std::string& reading, const DocumentContext& context);
+  // For the evidence on a commit. The second model's best path for `reading` after `context`, as
+  // choose() sets it beside the trigram's, with up to `limit` other words of each word's reading,
+  // best first in its place.
+  struct SecondOpinion {
+    decoder::Path path;
+    std::vector<std::vector<std::string>> others;  // by word of `path`
+  };
+  SecondOpinion second_opinion(const std::string& reading, const DocumentContext& context,
+                               std::size_t limit);
+  // The score choose() weighs a path of `reading` by (lower is better): its words' trigram score
+  // (`before`: the context's words as the trigram knows them) and the second model's cost of
+  // spelling it.
+  double cost(const std::string& reading, const decoder::Path& path, const DocumentContext& context,
+              const decoder::DecodeContext& before);
 
  private:
   // The right id of the last word of the context in the second model (the sentence boundary

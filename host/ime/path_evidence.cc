@@ -9,12 +9,19 @@
 namespace rozu::host {
 namespace {
 
-// An analysis of the reading: its words as spans (where each ends, in characters, rising; the
-// last is the reading's length) and their texts.
+// An analysis of the reading: its words, and where each ends (in characters, rising; the last
+// is the reading's length).
 struct Analysis {
+  decoder::Path words;
   std::vector<size_t> ends;
-  std::vector<std::string> texts;
 
+  explicit Analysis(decoder::Path path) : words(std::move(path)) {
+    size_t end = 0;
+    for (const decoder::Segment& s : words) {
+      end += utf8_to_u32(s.input).size();
+      ends.push_back(end);
+    }
+  }
   size_t length() const { return ends.empty() ? 0 : ends.back(); }
   // The nearest word boundary at or before `at`, and at or after it.
   size_t floor(size_t at) const {
@@ -25,29 +32,30 @@ struct Analysis {
     auto it = std::lower_bound(ends.begin(), ends.end(), at);
     return it == ends.end() ? length() : *it;
   }
-  // The text of the words within [from, to), both boundaries of this analysis.
-  std::string text(size_t from, size_t to) const {
-    std::string out;
+  bool bounds(size_t from, size_t to) const { return floor(from) == from && ceil(to) == to; }
+  // The words within [from, to), and their text.
+  decoder::Path within(size_t from, size_t to) const {
+    decoder::Path out;
     size_t start = 0;
     for (size_t i = 0; i < ends.size() && ends[i] <= to; start = ends[i++]) {
-      if (start >= from) out += texts[i];
+      if (start >= from) out.push_back(words[i]);
     }
     return out;
   }
-};
-
-size_t char_length(const std::string& utf8) { return utf8_to_u32(utf8).size(); }
-
-Analysis analysis_of(const decoder::Path& path) {
-  Analysis a;
-  size_t end = 0;
-  for (const decoder::Segment& s : path) {
-    end += char_length(s.input);
-    a.ends.push_back(end);
-    a.texts.push_back(s.output);
+  std::string text(size_t from, size_t to) const {
+    std::string out;
+    for (const decoder::Segment& s : within(from, to)) out += s.output;
+    return out;
   }
-  return a;
-}
+  // These words with those in [from, to) replaced by `replacement`.
+  decoder::Path replaced(size_t from, size_t to, const decoder::Path& replacement) const {
+    decoder::Path out = within(0, from);
+    out.insert(out.end(), replacement.begin(), replacement.end());
+    const decoder::Path after = within(to, length());
+    out.insert(out.end(), after.begin(), after.end());
+    return out;
+  }
+};
 
 // [from, to) widened until each of `analyses` has a word boundary at both ends.
 std::pair<size_t, size_t> common_span(const std::vector<const Analysis*>& analyses, size_t from,
@@ -72,10 +80,36 @@ bool is_kana(const std::string& utf8) {
   });
 }
 
-void add_alternative(std::vector<std::string>& alternatives, const std::string& text,
-                     const std::string& committed) {
-  if (alternatives.size() < kMaxAlternatives && !text.empty() && text != committed) {
-    add_candidate(alternatives, text);
+// Another text for a span, with its words.
+struct Other {
+  std::string text;
+  decoder::Path words;
+  double margin = 0.0;
+};
+
+void add_other(std::vector<Other>& others, decoder::Path words, const std::string& committed) {
+  std::string text;
+  for (const decoder::Segment& s : words) text += s.output;
+  if (text.empty() || text == committed) return;
+  for (const Other& o : others) {
+    if (o.text == text) return;
+  }
+  others.push_back({std::move(text), std::move(words)});
+}
+
+// Sets the unknown-word and kana flags of `e` from the committed words in [from, to).
+void judge_words(const Analysis& words, size_t from, size_t to, const WordLookups& lookups,
+                 ClauseEvidence& e) {
+  for (const decoder::Segment& w : words.within(from, to)) {
+    if (lookups.known(w)) continue;
+    const std::vector<std::string> found = lookups.dictionary(w.input);
+    const bool has_word = std::any_of(found.begin(), found.end(),
+                                      [](const std::string& d) { return !is_kana(d); });
+    if (is_kana(w.output) && has_word) {
+      e.kana_left = true;
+    } else if (std::find(found.begin(), found.end(), w.output) == found.end()) {
+      e.unknown_word = true;
+    }
   }
 }
 
@@ -83,31 +117,26 @@ void add_alternative(std::vector<std::string>& alternatives, const std::string& 
 
 std::vector<ClauseEvidence> compare_analyses(const CommitAnalyses& commit,
                                              const WordLookups& lookups) {
-  Analysis clauses;
-  size_t length = 0;
-  for (size_t i = 0; i < commit.readings.size(); ++i) {
-    length += char_length(commit.readings[i]);
-    clauses.ends.push_back(length);
-    clauses.texts.push_back(commit.texts[i]);
-  }
-  const Analysis words = analysis_of(commit.words);
+  decoder::Path clause_path;
+  for (size_t i = 0; i < commit.readings.size(); ++i)
+    clause_path.push_back({commit.readings[i], commit.texts[i]});
+  const Analysis clauses(std::move(clause_path));
+  const Analysis words(commit.words);
+  const size_t length = clauses.length();
   // Analyses of another reading (a path that does not spell this one) are left out.
   std::vector<Analysis> trigram;
-  std::vector<double> scores;
-  for (size_t k = 0; k < commit.trigram.size() && k < commit.trigram_scores.size(); ++k) {
-    Analysis a = analysis_of(commit.trigram[k]);
-    if (a.length() != length) continue;
-    trigram.push_back(std::move(a));
-    scores.push_back(commit.trigram_scores[k]);
+  for (const decoder::Path& path : commit.trigram) {
+    if (Analysis a(path); a.length() == length) trigram.push_back(std::move(a));
   }
   std::optional<Analysis> second;
   if (commit.second) {
-    second = analysis_of(*commit.second);
+    second.emplace(*commit.second);
     if (second->length() != length) second.reset();
   }
   std::vector<const Analysis*> compared = {&clauses};
   if (!trigram.empty()) compared.push_back(&trigram.front());
   if (second) compared.push_back(&*second);
+  const double committed_cost = lookups.cost(commit.words);
 
   std::vector<ClauseEvidence> out;
   size_t clause = 0;
@@ -117,45 +146,38 @@ std::vector<ClauseEvidence> compare_analyses(const CommitAnalyses& commit,
     e.text = clauses.text(from, to);
     e.clauses = 0;
     while (clause < clauses.ends.size() && clauses.ends[clause] <= to) ++e.clauses, ++clause;
-    const bool trigram_agrees = !trigram.empty() && trigram.front().text(from, to) == e.text;
+    std::vector<Other> others;
     if (second) {
       e.compared = true;
-      e.models_agree = trigram_agrees && second->text(from, to) == e.text;
-      add_alternative(e.alternatives, second->text(from, to), e.text);
+      e.models_agree = second->text(from, to) == e.text &&
+                       (trigram.empty() || trigram.front().text(from, to) == e.text);
+      add_other(others, second->within(from, to), e.text);
     }
-    // The margin: from the best path with the committed text here (the trigram's best, when it
-    // agrees; else the commit itself) to the best path with another text here.
-    const double reference = trigram_agrees ? scores.front() : commit.score;
-    for (size_t k = 0; k < trigram.size(); ++k) {
-      const auto [f, g] = common_span({&clauses, &trigram[k]}, from, to);
-      if (trigram[k].text(f, g) != clauses.text(f, g)) {
-        e.margin = reference - scores[k];
-        break;
+    for (const Analysis& t : trigram) {
+      if (t.bounds(from, to)) add_other(others, t.within(from, to), e.text);
+    }
+    if (second && second->within(from, to).size() == 1) {
+      const size_t index = static_cast<size_t>(
+          std::lower_bound(second->ends.begin(), second->ends.end(), to) - second->ends.begin());
+      const std::string reading = second->words[index].input;
+      for (const std::string& word : commit.second_others[index])
+        add_other(others, {{reading, word}}, e.text);
+    }
+    // Each other text scored as the commit with this span changed to it.
+    for (Other& o : others) {
+      o.margin = lookups.cost(words.replaced(from, to, o.words)) - committed_cost;
+      e.margin = std::min(e.margin, o.margin);
+    }
+    std::stable_sort(others.begin(), others.end(),
+                     [](const Other& a, const Other& b) { return a.margin < b.margin; });
+    for (size_t k = 0; k < others.size() && k < kMaxAlternatives; ++k)
+      e.alternatives.push_back(others[k].text);
+    judge_words(words, from, to, lookups, e);
+    if ((e.kana_left || e.unknown_word) && e.clauses == 1) {
+      for (const std::string& d : lookups.dictionary(commit.readings[clause - 1])) {
+        if (e.alternatives.size() < kMaxAlternatives && d != e.text)
+          add_candidate(e.alternatives, d);
       }
-    }
-    if (std::isinf(e.margin) && !commit.exhausted && !scores.empty()) {
-      e.margin = reference - scores.back();  // no other among these: at least this much
-    }
-    for (size_t k = 0; k < trigram.size(); ++k) {
-      if (trigram[k].floor(from) == from && trigram[k].ceil(to) == to)
-        add_alternative(e.alternatives, trigram[k].text(from, to), e.text);
-    }
-    // The committed words of the span that the trigram lacks.
-    size_t start = 0;
-    for (size_t w = 0; w < words.ends.size(); start = words.ends[w++]) {
-      if (start < from || words.ends[w] > to || lookups.known(commit.words[w])) continue;
-      const std::vector<std::string> found = lookups.dictionary(commit.words[w].input);
-      const bool word_found = std::any_of(found.begin(), found.end(),
-                                          [](const std::string& d) { return !is_kana(d); });
-      if (is_kana(commit.words[w].output) && word_found) {
-        e.kana_left = true;
-      } else if (std::find(found.begin(), found.end(), commit.words[w].output) == found.end()) {
-        e.unknown_word = true;
-      }
-    }
-    if (e.clauses == 1 && e.alternatives.size() < kMaxAlternatives) {
-      for (const std::string& d : lookups.dictionary(commit.readings[clause - 1]))
-        add_alternative(e.alternatives, d, e.text);
     }
     out.push_back(std::move(e));
     from = to;
