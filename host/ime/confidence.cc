@@ -12,8 +12,10 @@ Confidence assess(const ClauseEvidence& evidence) {
   std::vector<std::pair<double, const char*>> doubts;
   if (std::isfinite(evidence.margin)) {
     const double m = evidence.margin;
-    if (m <= 0) {
+    if (m < 0) {
       doubts.emplace_back(0.0, "another conversion scores better");
+    } else if (m == 0) {
+      doubts.emplace_back(0.0, "another conversion scores as well");
     } else {
       doubts.emplace_back(m / (m + kMarginHalf), "another conversion scores nearly as well");
     }

@@ -46,7 +46,7 @@ struct Confidence {
 
 // The confidence of a committed clause from its evidence: the product of one factor per doubt,
 // each below 1 only where its evidence speaks against the clause:
-//   a margin m                                 m / (m + kMarginHalf) for m > 0; 0 for m <= 0
+//   a margin m (the best other text scores)    m / (m + kMarginHalf) for m > 0; 0 for m <= 0
 //   the models disagree                        kDisagreeFactor
 //   a word no model or dictionary knows        kUnknownFactor
 //   kana left where the dictionary has a word  kKanaLeftFactor

@@ -12,7 +12,8 @@ std::vector<uint16_t> sjis_codes(std::string_view sjis) {
   std::vector<uint16_t> codes;
   for (size_t i = 0; i < sjis.size(); ++i) {
     const auto b = static_cast<unsigned char>(sjis[i]);
-    if (is_sjis_lead_byte(b) && i + 1 < sjis.size()) {
+    if (is_sjis_lead_byte(b) && i + 1 < sjis.size() &&
+        is_sjis_trail_byte(static_cast<unsigned char>(sjis[i + 1]))) {
       codes.push_back(static_cast<uint16_t>(b << 8 | static_cast<unsigned char>(sjis[++i])));
     } else {
       codes.push_back(b);

@@ -84,7 +84,8 @@ class ReviewLog : public CommitWatch, public OutputWatch {
   std::map<long, double> lowest_;
 };
 
-// The characters of Shift_JIS text, each as its code (a lead byte and its trail byte as one).
+// The characters of Shift_JIS text, each as its code: a lead byte and the trail byte after it as
+// one, any other byte (a lead byte without its trail byte too) as one of its own.
 std::vector<uint16_t> sjis_codes(std::string_view sjis);
 
 }  // namespace rozu::host
