@@ -66,7 +66,8 @@ std::vector<std::u32string> string_list(std::string_view line, std::string_view 
   return out;
 }
 
-// The edits that turn `a` into `b`, each at the character of `a` it falls on.
+// The edits that turn `a` into `b`, each at the character of `a` it falls on (a character
+// missing from `a` at the one after it, or the last).
 std::vector<size_t> edits_between(const std::u32string& a, const std::u32string& b) {
   const size_t w = b.size() + 1;
   std::vector<size_t> d((a.size() + 1) * w);
@@ -81,7 +82,8 @@ std::vector<size_t> edits_between(const std::u32string& a, const std::u32string&
   std::vector<size_t> edits;
   const size_t last = a.empty() ? 0 : a.size() - 1;
   for (size_t i = a.size(), j = b.size(); i > 0 || j > 0;) {
-    if (i > 0 && j > 0 && d[i * w + j] == d[(i - 1) * w + j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0)) {
+    if (i > 0 && j > 0 &&
+        d[i * w + j] == d[(i - 1) * w + j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0)) {
       if (a[i - 1] != b[j - 1]) edits.push_back(i - 1);
       --i, --j;
     } else if (i > 0 && d[i * w + j] == d[(i - 1) * w + j] + 1) {
@@ -93,6 +95,10 @@ std::vector<size_t> edits_between(const std::u32string& a, const std::u32string&
   }
   std::reverse(edits.begin(), edits.end());
   return edits;
+}
+
+size_t edit_distance(const std::u32string& a, const std::u32string& b) {
+  return edits_between(a, b).size();
 }
 
 }  // namespace
@@ -136,64 +142,62 @@ std::optional<std::vector<KeyItem>> load_key(const std::string& path) {
   return key;
 }
 
+Score score_output(const std::vector<KeyItem>& key, const std::string& output) {
+  const std::vector<std::string> lines = item_lines(key, output).lines;
+  Score score;
+  score.items = static_cast<int>(key.size());
+  for (size_t i = 0; i < key.size(); ++i) {
+    const std::u32string got = i < lines.size() ? normalise(utf8_to_u32(lines[i])) : U"";
+    const auto& want = key[i].expected;
+    if (want.empty()) continue;
+    if (std::find(want.begin(), want.end(), got) != want.end()) {
+      ++score.exact;
+      score.characters += 1.0;
+      continue;
+    }
+    size_t best = SIZE_MAX;
+    size_t best_length = 1;
+    for (const std::u32string& w : want) {
+      size_t d = edit_distance(got, w);
+      if (d < best) {
+        best = d;
+        best_length = std::max<size_t>(1, w.size());
+      }
+    }
+    score.characters += std::max(0.0, 1.0 - static_cast<double>(best) / static_cast<double>(best_length));
+  }
+  return score;
+}
+
 ItemLines item_lines(const std::vector<KeyItem>& key, const std::string& output) {
-  ItemLines out;
+  ItemLines all;
   for (size_t at = 0; at <= output.size();) {
     size_t end = output.find('\n', at);
     if (end == std::string::npos) end = output.size();
     std::string line = output.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.lines.push_back(std::move(line));
+    all.lines.push_back(std::move(line));
+    all.numbers.push_back(all.lines.size());
     at = end + 1;
   }
-  for (size_t i = 0; i < out.lines.size(); ++i) {
-    if (out.lines[i].find_first_not_of(" \t") != std::string::npos) out.of_item.push_back(i);
+  ItemLines filled;
+  for (size_t i = 0; i < all.lines.size(); ++i) {
+    if (all.lines[i].find_first_not_of(" \t") == std::string::npos) continue;
+    filled.lines.push_back(all.lines[i]);
+    filled.numbers.push_back(all.numbers[i]);
   }
-  if (out.of_item.size() != key.size()) {
-    out.of_item.clear();
-    for (size_t i = 0; i < key.size(); ++i) out.of_item.push_back(i);
-  }
-  return out;
+  return filled.lines.size() == key.size() ? filled : all;
 }
 
-LineScore score_line(const KeyItem& item, const std::u32string& normalised) {
-  LineScore score;
-  const auto& want = item.expected;
-  if (std::find(want.begin(), want.end(), normalised) != want.end()) {
-    score.exact = true;
-    score.characters = 1.0;
-    return score;
-  }
-  size_t best_length = 1;
+std::vector<size_t> line_edits(const KeyItem& item, const std::u32string& got) {
+  std::vector<size_t> best;
   bool first = true;
-  for (const std::u32string& w : want) {
-    std::vector<size_t> edits = edits_between(normalised, w);
-    if (first || edits.size() < score.edits.size()) {
-      score.edits = std::move(edits);
-      best_length = std::max<size_t>(1, w.size());
-      first = false;
-    }
+  for (const std::u32string& w : item.expected) {
+    std::vector<size_t> edits = edits_between(got, w);
+    if (first || edits.size() < best.size()) best = std::move(edits);
+    first = false;
   }
-  if (!first) {
-    score.characters = std::max(0.0, 1.0 - static_cast<double>(score.edits.size()) /
-                                               static_cast<double>(best_length));
-  }
-  return score;
-}
-
-Score score_output(const std::vector<KeyItem>& key, const std::string& output) {
-  const ItemLines lines = item_lines(key, output);
-  Score score;
-  score.items = static_cast<int>(key.size());
-  for (size_t i = 0; i < key.size(); ++i) {
-    if (key[i].expected.empty()) continue;
-    const size_t at = lines.of_item[i];
-    const std::u32string got = at < lines.lines.size() ? normalise(utf8_to_u32(lines.lines[at])) : U"";
-    const LineScore line = score_line(key[i], got);
-    if (line.exact) ++score.exact;
-    score.characters += line.characters;
-  }
-  return score;
+  return best;
 }
 
 }  // namespace rozu::tools

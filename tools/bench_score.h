@@ -30,26 +30,21 @@ std::optional<std::vector<KeyItem>> load_key(const std::string& path);
 // ASCII, half-width katakana to full-width, the ellipsis to three dots), ASCII lower-cased.
 std::u32string normalise(const std::u32string& text);
 
-// The lines of `output` (UTF-8, CR LF or LF), and for each item of `key` the index of its line:
-// the lines that are not blank, when that leaves one line per item (as a run with -r writes
-// them), else every line in order (an index past the lines for an item without one).
+// Scores `output` (UTF-8, one line per item; empty lines are dropped when that leaves one line
+// per item, as a run with -r writes them).
+Score score_output(const std::vector<KeyItem>& key, const std::string& output);
+
+// The lines of `output` (UTF-8, CR LF or LF) as score_output reads them: item i is lines[i],
+// which stands on line numbers[i] (from 1) of the output.
 struct ItemLines {
   std::vector<std::string> lines;
-  std::vector<size_t> of_item;
+  std::vector<size_t> numbers;
 };
 ItemLines item_lines(const std::vector<KeyItem>& key, const std::string& output);
 
-// One output line against its item: exact, its character accuracy, and the edits that make it the
-// nearest expected output, each at the character of the normalised line it falls on (a missing
-// character at the one after it, or the last).
-struct LineScore {
-  bool exact = false;
-  double characters = 0.0;
-  std::vector<size_t> edits;
-};
-LineScore score_line(const KeyItem& item, const std::u32string& normalised);
-
-// Scores `output` (UTF-8, one line per item, as item_lines finds them).
-Score score_output(const std::vector<KeyItem>& key, const std::string& output);
+// The edits that make `got` (normalised) the nearest of the item's expected outputs, each at the
+// character of `got` it falls on (a missing character at the one after it, or the last); none
+// when it is one of them.
+std::vector<size_t> line_edits(const KeyItem& item, const std::u32string& got);
 
 }  // namespace rozu::tools

@@ -219,12 +219,14 @@ int main(int argc, char** argv) {
     int exact = 0;
     std::vector<std::pair<double, bool>> ranked;  // (lowest confidence, wrong) of each line
     for (size_t i = 0; i < key->size(); ++i) {
-      const size_t at = lines.of_item[i];
-      const std::u32string raw = at < lines.lines.size() ? utf8_to_u32(lines.lines[at]) : U"";
-      const long number = static_cast<long>(at) + 1;
-      const rozu::tools::LineScore score =
-          rozu::tools::score_line((*key)[i], rozu::tools::normalise(raw));
-      exact += score.exact ? 1 : 0;
+      const bool has_line = i < lines.lines.size();
+      const std::u32string raw = has_line ? utf8_to_u32(lines.lines[i]) : U"";
+      const long number = has_line ? static_cast<long>(lines.numbers[i]) : 0;
+      const std::u32string got = rozu::tools::normalise(raw);
+      const auto& expected = (*key)[i].expected;
+      const bool is_exact = std::find(expected.begin(), expected.end(), got) != expected.end();
+      const std::vector<size_t> edits = rozu::tools::line_edits((*key)[i], got);
+      exact += is_exact ? 1 : 0;
       std::vector<bool> flagged(raw.size(), false);
       for (const Flag& flag : flags[number]) {
         for (size_t c = flag.column; c < flag.column + flag.length && c < raw.size(); ++c)
@@ -232,13 +234,13 @@ int main(int argc, char** argv) {
       }
       const bool line_flagged = !flags[number].empty();
       by_line.all += 1;
-      by_line.wrong += score.exact ? 0 : 1;
+      by_line.wrong += is_exact ? 0 : 1;
       by_line.flagged += line_flagged ? 1 : 0;
-      by_line.wrong_flagged += line_flagged && !score.exact ? 1 : 0;
+      by_line.wrong_flagged += line_flagged && !is_exact ? 1 : 0;
       by_line.flagged_wrong = by_line.wrong_flagged;
       const std::vector<size_t> origins = normalised_origins(raw);
       std::vector<bool> wrong(raw.size(), false);
-      for (size_t edit : score.edits) {
+      for (size_t edit : edits) {
         const bool hit = edit < origins.size() && flagged[origins[edit]];
         by_char.wrong += 1;
         by_char.wrong_flagged += hit ? 1 : 0;
@@ -250,7 +252,7 @@ int main(int argc, char** argv) {
       }
       for (size_t c = 0; c < raw.size(); ++c) by_char.flagged_wrong += flagged[c] && wrong[c] ? 1 : 0;
       auto it = lowest.find(number);
-      ranked.emplace_back(it == lowest.end() ? 1.0 : it->second, !score.exact);
+      ranked.emplace_back(it == lowest.end() ? 1.0 : it->second, !is_exact);
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
