@@ -250,7 +250,22 @@ std::vector<ClauseEvidence> ClauseConverter::evidence(const std::vector<Clause>&
   }
   commit.context = context_for(commit.reading, {});
   commit.words = committed_words(clauses, chosen);
-  return gather_evidence(commit);
+  std::vector<ClauseEvidence> found = gather_evidence(commit);
+  // A candidate the user chose is no doubt of the engine's.
+  size_t first = 0;
+  for (ClauseEvidence& e : found) {
+    bool chosen_by_hand = false;
+    for (size_t i = first; i < first + e.clauses && i < chosen.size(); ++i)
+      chosen_by_hand = chosen_by_hand || chosen[i] != 0;
+    first += e.clauses;
+    if (chosen_by_hand) {
+      ClauseEvidence none;
+      none.clauses = e.clauses;
+      none.text = std::move(e.text);
+      e = std::move(none);
+    }
+  }
+  return found;
 }
 
 void ClauseConverter::take_back() {

@@ -56,8 +56,9 @@ class DecoderConverter : public ClauseConverter {
                                     const DocumentContext& context) override;
   // The second model's words for `reading` (with the combined engine), then SKK-JISYO.L's.
   std::vector<std::string> dictionary_words(const std::string& reading) override;
-  // The evidence on a commit: the trigram's n-best paths and the second model's best path for
-  // its reading set beside it (path_evidence.h).
+  // The evidence on a commit (path_evidence.h): the trigram's best path and the second model's
+  // best path for its reading set beside it (without the second model, the trigram's n-best),
+  // each other text scored as the commit with it, by both models as choose() weighs them.
   std::vector<ClauseEvidence> gather_evidence(const CommittedText& commit) override;
 
  private:

@@ -33,8 +33,7 @@ bool same_file(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-}  // namespace
-
+// The review's lines for `log`, in the output file's encoding.
 std::string review_text(const ReviewLog& log) {
   // UTF-8 text in the output's encoding; what Shift_JIS cannot hold is left out (an alternative
   // from the dictionary may have no Shift_JIS form).
@@ -59,6 +58,8 @@ std::string review_text(const ReviewLog& log) {
   }
   return text;
 }
+
+}  // namespace
 
 ReviewOutcome write_review(const ReviewLog& log, const std::string& path,
                            const std::vector<std::string>& keep) {

@@ -15,9 +15,6 @@
 
 namespace rozu::host {
 
-// The review's lines for `log`, in UTF-8.
-std::string review_text(const ReviewLog& log);
-
 // What became of the review file.
 struct ReviewOutcome {
   size_t doubts = 0;
