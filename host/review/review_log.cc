@@ -1,5 +1,7 @@
 #include "host/review/review_log.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -44,7 +46,11 @@ void ReviewLog::output_opened(const std::string& path, bool utf8) {
   has_output_ = true;
   output_path_ = path;
   output_utf8_ = utf8;
-  // What the file holds already: its line ends, and the characters after the last of them.
+  // What the file holds already: its line ends, and the characters after the last of them (a
+  // device or a pipe holds nothing to count, and is not read).
+  struct stat info {};
+  end_ = {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
   std::ifstream file(path, std::ios::binary);
   std::string tail;
   long lines = 0;
