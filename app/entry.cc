@@ -19,6 +19,8 @@
 #include "host/machine/dos_streams.h"
 #include "host/machine/machine.h"
 #include "host/machine/text_cells.h"
+#include "host/review/review_file.h"
+#include "host/review/review_log.h"
 #include "host/script/encoding_check.h"
 #include "host/script/front_layers.h"
 #include "host/script/host_options.h"
@@ -90,7 +92,8 @@ int run_program(Machine& machine, HostOptions& options, std::string* host_error)
 
 }  // namespace
 
-int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimits& limits) {
+int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimits& limits,
+              const ReviewHook& review_hook) {
   std::string error;
   auto parsed = parse_host_options(argc, argv, &error);
   if (!parsed) {
@@ -143,7 +146,11 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
       options.keys_path.empty() ? ConsoleStyle::kUser : ConsoleStyle::kProgramBytes;
   config.console_charset = charset;
   config.step_limit = limits.machine_steps;
+  // The review of --review sees the commits and the output file's writes.
+  std::optional<ReviewLog> review;
+  if (!options.review_path.empty()) review.emplace();
   Machine machine(config);
+  if (review) machine.streams().set_output_watch(&*review);
 
   std::unique_ptr<ResidentIme> ime;
   if (!options.no_ime) {
@@ -151,7 +158,8 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
     // A first run builds the models' indexes (some seconds): a terminal is told so meanwhile.
     IndexingLine indexing(STDERR_FILENO);
     const ImeOptions ime_options{options.dict_path, options.learn_path, options.trigram_only,
-                                 options.second_model_path, &indexing};
+                                 options.second_model_path, &indexing,
+                                 review ? &*review : nullptr};
     if (engine && options.dict_path.empty()) {
       if (std::unique_ptr<Converter> converter = engine(&why)) {
         ime = install_resident_ime(machine, ime_options, std::move(converter));
@@ -205,6 +213,15 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
     }
   }
   if (ime) ime->save_learning();
+  // The review, after an abort too: what was found up to there.
+  if (review) {
+    review->finish();
+    std::vector<std::string> keep = {review->output_path()};
+    if (input) keep.push_back(*input);
+    const ReviewOutcome outcome = write_review(*review, options.review_path, keep);
+    if (!outcome.message.empty()) say(outcome.message);
+    if (review_hook) review_hook(*review);
+  }
   machine.streams().flush_all();
   std::fflush(stdout);
   return status;

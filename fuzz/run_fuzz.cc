@@ -12,7 +12,8 @@
 //
 // Checks: the run ends with one of the statuses the manual documents (0, 1, 3, 254, 255, and 70
 // only for the step limit: any other host error is a finding); run twice, it gives the same
-// status, output file, screen, learning file and standard streams, byte for byte.
+// status, output file, screen, learning file, review (--review) and standard streams, byte for
+// byte; and each doubt of the review stands at its line and column in a UTF-8 output file.
 // With ROZU_FUZZ_VERBOSE set, each run's status and the start of its standard error are said.
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 
 #include "app/entry.h"
 #include "fuzz/fuzz_support.h"
+#include "host/ime/text.h"
+#include "host/review/review_log.h"
 #include "host/script/key_names.h"
 #include "src/atok/atok_interface.h"
 #include "src/atok/atok_modes.h"
@@ -41,6 +44,7 @@ namespace {
 // a run that reaches it loops without reading keys.
 constexpr uint64_t kStepLimit = 2'000'000;
 
+// Readings with more than one candidate give doubts in the review.
 const char kDictionary[] =
     "わたし\t私\t渡し\n"
     "がくせい\t学生\n"
@@ -97,12 +101,35 @@ std::string key_script(std::string_view keys) {
 
 struct Run {
   int status = -1;
-  std::string out, screen, learning, stdout_bytes, stderr_bytes;
+  std::string out, screen, learning, review, stdout_bytes, stderr_bytes;
   bool operator==(const Run&) const = default;
 };
 
-Run run(const std::vector<std::string>& words) {
-  for (const char* name : {"out.txt", "screen.txt", "learning"}) {
+// A doubt of the review whose text does not stand at its place in the UTF-8 output `out`, or
+// nothing.
+std::string misplaced(const rozu::host::ReviewLog& log, const std::string& out) {
+  std::vector<std::u32string> lines(1);
+  for (char32_t c : rozu::host::utf8_to_u32(out)) {
+    if (c == U'\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  for (const rozu::host::ReviewEntry& e : log.doubts()) {
+    const std::u32string text = rozu::host::utf8_to_u32(e.text);
+    const auto line = static_cast<size_t>(e.place.line);
+    const auto column = static_cast<size_t>(e.place.column);
+    if (line < 1 || line > lines.size() || column < 1 ||
+        lines[line - 1].compare(column - 1, text.size(), text) != 0) {
+      return e.text + " at " + std::to_string(line) + ":" + std::to_string(column);
+    }
+  }
+  return {};
+}
+
+Run run(const std::vector<std::string>& words, bool utf8) {
+  for (const char* name : {"out.txt", "screen.txt", "learning", "review.txt"}) {
     rozu::fuzz::remove_file(rozu::fuzz::scratch(name));
   }
   reset_program();
@@ -111,10 +138,14 @@ Run run(const std::vector<std::string>& words) {
   for (std::string& w : copy) argv.push_back(w.data());
   argv.push_back(nullptr);
   Run r;
+  std::string wrong_place;
+  const rozu::host::ReviewHook check_review = [&](const rozu::host::ReviewLog& log) {
+    if (utf8) wrong_place = misplaced(log, rozu::fuzz::read_file(rozu::fuzz::scratch("out.txt")));
+  };
   {
     rozu::fuzz::CaughtStreams caught;
     r.status = rozu::host::run_entry(static_cast<int>(copy.size()), argv.data(), nullptr,
-                                     rozu::host::RunLimits{kStepLimit});
+                                     rozu::host::RunLimits{kStepLimit}, check_review);
     caught.release();
     r.stdout_bytes = caught.out();
     r.stderr_bytes = caught.err();
@@ -123,6 +154,9 @@ Run run(const std::vector<std::string>& words) {
   r.out = rozu::fuzz::read_file(rozu::fuzz::scratch("out.txt"));
   r.screen = rozu::fuzz::read_file(rozu::fuzz::scratch("screen.txt"));
   r.learning = rozu::fuzz::read_file(rozu::fuzz::scratch("learning"));
+  r.review = rozu::fuzz::read_file(rozu::fuzz::scratch("review.txt"));
+  FUZZ_CHECK(wrong_place.empty(), "a doubt of the review is not where it says: %s",
+             wrong_place.c_str());
   return r;
 }
 
@@ -148,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                     "--keys=" + rozu::fuzz::scratch("keys.txt"),
                                     "--dict=" + rozu::fuzz::scratch("dict.txt"),
                                     "--learn=" + rozu::fuzz::scratch("learning"),
-                                    "--screen=" + rozu::fuzz::scratch("screen.txt")};
+                                    "--screen=" + rozu::fuzz::scratch("screen.txt"),
+                                    "--review=" + rozu::fuzz::scratch("review.txt")};
   if (more & 1) words.push_back("--encoding=utf-8");
   const char* const letters[] = {"-g", "-r", "-s", "-f", "-k", "-t", "-j", "-x"};
   for (int i = 0; i < 8; ++i) {
@@ -159,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   words.push_back((more & 8) != 0 ? "-o-" : "-o=" + rozu::fuzz::scratch("out.txt"));
   words.push_back(rozu::fuzz::scratch("in.txt"));
 
-  const Run first = run(words);
+  const bool utf8 = (more & 1) != 0;
+  const Run first = run(words, utf8);
   if (std::getenv("ROZU_FUZZ_VERBOSE") != nullptr) {
     dprintf(rozu::fuzz::original_stderr(), "status %d, output %zu bytes, stderr: %.200s\n",
             first.status, first.out.size(), first.stderr_bytes.c_str());
@@ -179,13 +215,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rozu::fuzz::finding("the run ended with status %d, which the manual does not document: %s",
                           first.status, first.stderr_bytes.c_str());
   }
-  const Run second = run(words);
+  const Run second = run(words, utf8);
   FUZZ_CHECK(first == second,
              "the same run twice differs: status %d/%d, output %zu/%zu bytes, screen %s, "
-             "learning %s, stdout %s, stderr %s",
+             "learning %s, review %s, stdout %s, stderr %s",
              first.status, second.status, first.out.size(), second.out.size(),
              first.screen == second.screen ? "same" : "differs",
              first.learning == second.learning ? "same" : "differs",
+             first.review == second.review ? "same" : "differs",
              first.stdout_bytes == second.stdout_bytes ? "same" : "differs",
              first.stderr_bytes == second.stderr_bytes ? "same" : "differs");
   return 0;

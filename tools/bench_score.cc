@@ -76,19 +76,39 @@ std::u32string string_field(std::string_view line, std::string_view field) {
   return json_string(line, at).value_or(std::u32string());
 }
 
-size_t edit_distance(const std::u32string& a, const std::u32string& b) {
-  std::vector<size_t> previous(b.size() + 1);
-  std::vector<size_t> current(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+// The edits that turn `a` into `b`, each at the character of `a` it falls on (a character
+// missing from `a` at the one after it, or the last).
+std::vector<size_t> edits_between(const std::u32string& a, const std::u32string& b) {
+  const size_t w = b.size() + 1;
+  std::vector<size_t> d((a.size() + 1) * w);
+  for (size_t j = 0; j <= b.size(); ++j) d[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
-    current[0] = i;
+    d[i * w] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
-                             previous[j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0)});
+      d[i * w + j] = std::min({d[(i - 1) * w + j] + 1, d[i * w + j - 1] + 1,
+                               d[(i - 1) * w + j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0)});
     }
-    std::swap(previous, current);
   }
-  return previous[b.size()];
+  std::vector<size_t> edits;
+  const size_t last = a.empty() ? 0 : a.size() - 1;
+  for (size_t i = a.size(), j = b.size(); i > 0 || j > 0;) {
+    if (i > 0 && j > 0 &&
+        d[i * w + j] == d[(i - 1) * w + j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0)) {
+      if (a[i - 1] != b[j - 1]) edits.push_back(i - 1);
+      --i, --j;
+    } else if (i > 0 && d[i * w + j] == d[(i - 1) * w + j] + 1) {
+      edits.push_back(--i);
+    } else {
+      edits.push_back(std::min(i, last));
+      --j;
+    }
+  }
+  std::reverse(edits.begin(), edits.end());
+  return edits;
+}
+
+size_t edit_distance(const std::u32string& a, const std::u32string& b) {
+  return edits_between(a, b).size();
 }
 
 }  // namespace
@@ -151,20 +171,7 @@ double line_accuracy(const KeyItem& item, const std::u32string& got, bool* exact
 }
 
 Score score_output(const std::vector<KeyItem>& key, const std::string& output) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at <= output.size();) {
-    size_t end = output.find('\n', at);
-    if (end == std::string::npos) end = output.size();
-    std::string line = output.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    at = end + 1;
-  }
-  std::vector<std::string> filled;
-  for (const std::string& l : lines) {
-    if (l.find_first_not_of(" \t") != std::string::npos) filled.push_back(l);
-  }
-  if (filled.size() == key.size()) lines = std::move(filled);
+  const std::vector<std::string> lines = item_lines(key, output).lines;
   Score score;
   score.items = static_cast<int>(key.size());
   for (size_t i = 0; i < key.size(); ++i) {
@@ -175,6 +182,37 @@ Score score_output(const std::vector<KeyItem>& key, const std::string& output) {
     if (exact) ++score.exact;
   }
   return score;
+}
+
+ItemLines item_lines(const std::vector<KeyItem>& key, const std::string& output) {
+  ItemLines all;
+  for (size_t at = 0; at <= output.size();) {
+    size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    all.lines.push_back(std::move(line));
+    all.numbers.push_back(all.lines.size());
+    at = end + 1;
+  }
+  ItemLines filled;
+  for (size_t i = 0; i < all.lines.size(); ++i) {
+    if (all.lines[i].find_first_not_of(" \t") == std::string::npos) continue;
+    filled.lines.push_back(all.lines[i]);
+    filled.numbers.push_back(all.numbers[i]);
+  }
+  return filled.lines.size() == key.size() ? filled : all;
+}
+
+std::vector<size_t> line_edits(const KeyItem& item, const std::u32string& got) {
+  std::vector<size_t> best;
+  bool first = true;
+  for (const std::u32string& w : item.expected) {
+    std::vector<size_t> edits = edits_between(got, w);
+    if (first || edits.size() < best.size()) best = std::move(edits);
+    first = false;
+  }
+  return best;
 }
 
 }  // namespace rozu::tools

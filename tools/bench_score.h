@@ -39,4 +39,17 @@ double line_accuracy(const KeyItem& item, const std::u32string& got, bool* exact
 // per item, as a run with -r writes them).
 Score score_output(const std::vector<KeyItem>& key, const std::string& output);
 
+// The lines of `output` (UTF-8, CR LF or LF) as score_output reads them: item i is lines[i],
+// which stands on line numbers[i] (from 1) of the output.
+struct ItemLines {
+  std::vector<std::string> lines;
+  std::vector<size_t> numbers;
+};
+ItemLines item_lines(const std::vector<KeyItem>& key, const std::string& output);
+
+// The edits that make `got` (normalised) the nearest of the item's expected outputs, each at the
+// character of `got` it falls on (a missing character at the one after it, or the last); none
+// when it is one of them.
+std::vector<size_t> line_edits(const KeyItem& item, const std::u32string& got);
+
 }  // namespace rozu::tools

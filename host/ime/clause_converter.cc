@@ -213,9 +213,18 @@ void ClauseConverter::complete(std::vector<Clause>& clauses, size_t index,
 void ClauseConverter::commit(const std::vector<Clause>& clauses,
                              const std::vector<size_t>& chosen) {
   if (document_reading_ != DocumentReading::kDocument || clauses.empty()) return;
-  // A clause's words: those of the path its candidate was joined from, else the candidate as
-  // one word (the engine scores a word the model lacks as its unknown word).
   Commit commit;
+  commit.words = committed_words(clauses, chosen);
+  commit.ends_sentence = ends_with_sentence_mark(clauses.back().reading);
+  committed(commit.words);
+  commits_.push_back(std::move(commit));
+  if (commits_.size() > kKeptCommits) commits_.erase(commits_.begin());
+}
+
+decoder::Path ClauseConverter::committed_words(const std::vector<Clause>& clauses,
+                                               const std::vector<size_t>& chosen) const {
+  // A candidate as one word is scored by the engine as its unknown word when the model lacks it.
+  decoder::Path words;
   for (size_t i = 0; i < clauses.size(); ++i) {
     const Clause& clause = clauses[i];
     const std::string& text = clause.candidates[i < chosen.size() ? chosen[i] : 0];
@@ -223,15 +232,41 @@ void ClauseConverter::commit(const std::vector<Clause>& clauses,
       return x.reading == clause.reading && x.output == text;
     });
     if (j != joined_.end()) {
-      commit.words.insert(commit.words.end(), j->words.begin(), j->words.end());
+      words.insert(words.end(), j->words.begin(), j->words.end());
     } else {
-      commit.words.push_back({clause.reading, text});
+      words.push_back({clause.reading, text});
     }
   }
-  commit.ends_sentence = ends_with_sentence_mark(clauses.back().reading);
-  committed(commit.words);
-  commits_.push_back(std::move(commit));
-  if (commits_.size() > kKeptCommits) commits_.erase(commits_.begin());
+  return words;
+}
+
+std::vector<ClauseEvidence> ClauseConverter::evidence(const std::vector<Clause>& clauses,
+                                                      const std::vector<size_t>& chosen) {
+  if (clauses.empty()) return {};
+  CommittedText commit;
+  for (size_t i = 0; i < clauses.size(); ++i) {
+    commit.reading += clauses[i].reading;
+    commit.readings.push_back(clauses[i].reading);
+    commit.texts.push_back(clauses[i].candidates[i < chosen.size() ? chosen[i] : 0]);
+  }
+  commit.context = context_for(commit.reading, {});
+  commit.words = committed_words(clauses, chosen);
+  std::vector<ClauseEvidence> found = gather_evidence(commit);
+  // A candidate the user chose is no doubt of the engine's.
+  size_t first = 0;
+  for (ClauseEvidence& e : found) {
+    bool chosen_by_hand = false;
+    for (size_t i = first; i < first + e.clauses && i < chosen.size(); ++i)
+      chosen_by_hand = chosen_by_hand || chosen[i] != 0;
+    first += e.clauses;
+    if (chosen_by_hand) {
+      ClauseEvidence none;
+      none.clauses = e.clauses;
+      none.text = std::move(e.text);
+      e = std::move(none);
+    }
+  }
+  return found;
 }
 
 void ClauseConverter::take_back() {

@@ -38,6 +38,8 @@ class ClauseConverter : public Converter {
   void complete(std::vector<Clause>& clauses, size_t index, Segmentation segmentation) final;
   void commit(const std::vector<Clause>& clauses, const std::vector<size_t>& chosen) final;
   void take_back() final;
+  std::vector<ClauseEvidence> evidence(const std::vector<Clause>& clauses,
+                                       const std::vector<size_t>& chosen) final;
 
   // kDocument by default. A change drops what was kept of the document.
   void set_document_reading(DocumentReading reading);
@@ -61,6 +63,20 @@ class ClauseConverter : public Converter {
   virtual std::vector<std::string> dictionary_words(const std::string& reading) = 0;
   // The words of a commit to the document, as the engine may keep them.
   virtual void committed(const decoder::Path& words) { (void)words; }
+  // What a commit is, for the evidence on it: its reading, the context it was converted in, its
+  // clauses' readings and texts, and its words (whose outputs spell the texts).
+  struct CommittedText {
+    std::string reading;
+    DocumentContext context;
+    std::vector<std::string> readings;
+    std::vector<std::string> texts;
+    decoder::Path words;
+  };
+  // The evidence on `commit` (see Converter::evidence); none by default.
+  virtual std::vector<ClauseEvidence> gather_evidence(const CommittedText& commit) {
+    (void)commit;
+    return {};
+  }
 
  private:
   // One commit: its words as the decoder knows them, and whether it ended a sentence.
@@ -78,6 +94,10 @@ class ClauseConverter : public Converter {
   // The context of `reading` when the words `before` of the same conversion precede it.
   DocumentContext context_for(const std::string& reading, const decoder::Path& before) const;
   void remember_joined(const std::string& reading, decoder::Path words);
+  // The words of clauses[i] committed as candidate chosen[i]: those of the path its candidate
+  // was joined from, else the candidate as one word.
+  decoder::Path committed_words(const std::vector<Clause>& clauses,
+                                const std::vector<size_t>& chosen) const;
 
   DocumentReading document_reading_ = DocumentReading::kDocument;
   std::vector<Commit> commits_;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/ime/confidence.h"
+
 namespace rozu::host {
 
 // One clause of a conversion: its reading (UTF-8 hiragana) and its candidates, best first.
@@ -47,6 +49,15 @@ class Converter {
   }
   // Takes the last commit back out of the document.
   virtual void take_back() {}
+  // The evidence on clauses about to be committed (clauses[i] as its candidate chosen[i]), in
+  // their order: asked only for a review of the run, just before commit(). Engines that gather
+  // none give none.
+  virtual std::vector<ClauseEvidence> evidence(const std::vector<Clause>& clauses,
+                                               const std::vector<size_t>& chosen) {
+    (void)clauses;
+    (void)chosen;
+    return {};
+  }
 };
 
 // Appends the hiragana and katakana forms of `reading` to `candidates` where missing.

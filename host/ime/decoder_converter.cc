@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "host/decoder/word_score.h"
+#include "host/ime/path_evidence.h"
+
 namespace rozu::host {
 
 namespace {
@@ -84,6 +87,18 @@ std::vector<search::ScoredPath> DecoderConverter::scored_paths(const std::string
   return joint_->search(reading, nbest, {}, before);
 }
 
+decoder::DecodeContext DecoderConverter::decode_context(const DocumentContext& context) const {
+  decoder::DecodeContext before;
+  before.ends_sentence = context.ends_sentence;
+  auto word = [this](const decoder::Segment& s) {
+    return model_->find_word(s.input, s.output).value_or(decoder::kUnknownWord);
+  };
+  const auto& words = context.words;
+  if (!words.empty()) before.last = word(words.back());
+  if (words.size() >= 2) before.before_last = word(words[words.size() - 2]);
+  return before;
+}
+
 std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, int nbest,
                                                     const std::vector<int>& constraint,
                                                     const DocumentContext& context) {
@@ -95,15 +110,7 @@ std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, 
       paths.push_back(std::move(p.path));
     return paths;
   }
-  decoder::DecodeContext before;
-  before.ends_sentence = context.ends_sentence;
-  auto word = [this](const decoder::Segment& s) {
-    return model_->find_word(s.input, s.output).value_or(decoder::kUnknownWord);
-  };
-  const auto& words = context.words;
-  if (!words.empty()) before.last = word(words.back());
-  if (words.size() >= 2) before.before_last = word(words[words.size() - 2]);
-  return decoder_.decode(reading, nbest, constraint, before);
+  return decoder_.decode(reading, nbest, constraint, decode_context(context));
 }
 
 void DecoderConverter::committed(const decoder::Path& words) {
@@ -115,6 +122,67 @@ std::vector<std::string> DecoderConverter::dictionary_words(const std::string& r
   if (joint_ != nullptr) words = joint_->second_words(reading);
   for (std::string& word : dictionary_->candidates(reading)) words.push_back(std::move(word));
   return words;
+}
+
+std::vector<ClauseEvidence> DecoderConverter::gather_evidence(const CommittedText& commit) {
+  constexpr size_t kSecondOthers = 2;
+  constexpr int kJointPaths = 16;
+  const decoder::DecodeContext before = decode_context(commit.context);
+  CommitAnalyses analyses;
+  analyses.readings = commit.readings;
+  analyses.texts = commit.texts;
+  analyses.words = commit.words;
+  WordLookups lookups;
+  if (joint_ != nullptr) {
+    // The trigram's and the second model's own best paths beside the commit; every other text
+    // scored by the joint search as the commit with it.
+    const search::SearchContext context =
+        joint_->context_after(commit.context.words, commit.context.ends_sentence);
+    // The joint search's n-best paths give the other texts and their scores; a text none of
+    // them has scores as nothing the search would choose.
+    std::vector<search::ScoredPath> nbest = joint_->search(commit.reading, kJointPaths, {}, context);
+    for (const search::ScoredPath& p : nbest) analyses.trigram.push_back(p.path);
+    if (second_decoder_ == nullptr) second_decoder_ = std::make_unique<mozc::LatticeDecoder>(*second_);
+    const mozc::MozcPath best =
+        second_decoder_->best_path(commit.reading, context.second_rid, context.trigram.ends_sentence);
+    decoder::Path second;
+    for (std::size_t i = 0; i < best.segments.size(); ++i) {
+      second.push_back({best.segments[i].reading, best.segments[i].surface});
+      std::vector<std::string>& others = analyses.second_others.emplace_back();
+      for (const mozc::MozcSegment& s :
+           second_decoder_->alternatives(best, i, kSecondOthers, context.second_rid,
+                                         context.trigram.ends_sentence))
+        others.push_back(s.surface);
+    }
+    analyses.second = std::move(second);
+    std::string committed;
+    for (const std::string& t : commit.texts) committed += t;
+    lookups.cost = [this, &commit, context, committed = std::move(committed),
+                    nbest = std::move(nbest)](const decoder::Path& path) {
+      std::string text;
+      for (const decoder::Segment& s : path) text += s.output;
+      for (const search::ScoredPath& p : nbest) {
+        std::string other;
+        for (const decoder::Segment& s : p.path) other += s.output;
+        if (other == text) return p.score;
+      }
+      if (text == committed) return joint_->score_of(commit.reading, path, context).value_or(kUnscored);
+      return kUnscored;
+    };
+  } else {
+    analyses.trigram = decoder_.decode(commit.reading, 5, {}, before);
+    lookups.cost = [&](const decoder::Path& path) {
+      std::vector<std::uint32_t> ids;
+      for (const decoder::Segment& s : path)
+        ids.push_back(model_->find_word(s.input, s.output).value_or(decoder::kUnknownWord));
+      return -decoder::score_words(*model_, ids, before);
+    };
+  }
+  lookups.known = [this](const decoder::Segment& s) {
+    return model_->find_word(s.input, s.output).has_value();
+  };
+  lookups.dictionary = [this](const std::string& reading) { return dictionary_words(reading); };
+  return compare_analyses(analyses, lookups);
 }
 
 }  // namespace rozu::host

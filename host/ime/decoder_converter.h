@@ -13,6 +13,7 @@
 #include "host/decoder/language_model.h"
 #include "host/decoder/skk_dictionary.h"
 #include "host/ime/clause_converter.h"
+#include "host/mozc/lattice_decoder.h"
 #include "host/mozc/mozc_model.h"
 #include "host/search/joint_search.h"
 
@@ -68,17 +69,27 @@ class DecoderConverter : public ClauseConverter {
   // The second model's words for `reading` (with the combined engine), then SKK-JISYO.L's.
   std::vector<std::string> dictionary_words(const std::string& reading) override;
   void committed(const decoder::Path& words) override;
+  // The evidence on a commit (path_evidence.h): the trigram's own best path and the second
+  // model's own best path for its reading set beside it (without the second model, the
+  // trigram's n-best), each other text scored as the commit with it by the joint search.
+  std::vector<ClauseEvidence> gather_evidence(const CommittedText& commit) override;
 
  private:
   DecoderConverter(std::unique_ptr<decoder::LanguageModel> model,
                    std::unique_ptr<decoder::SkkDictionary> dictionary,
                    std::unique_ptr<mozc::MozcModel> second);
+  // The trigram's context for a conversion after `context`.
+  decoder::DecodeContext decode_context(const DocumentContext& context) const;
 
   std::unique_ptr<decoder::LanguageModel> model_;
   std::unique_ptr<decoder::SkkDictionary> dictionary_;
   std::unique_ptr<mozc::MozcModel> second_;
   decoder::Decoder decoder_;
   std::unique_ptr<search::JointSearch> joint_;
+  // The second model alone, for the evidence of a review (made when first asked).
+  std::unique_ptr<mozc::LatticeDecoder> second_decoder_;
+  // The score of a text the joint search cannot spell.
+  static constexpr double kUnscored = 1e9;
 };
 
 }  // namespace rozu::host

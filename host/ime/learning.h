@@ -52,6 +52,10 @@ class LearningConverter : public Converter {
     engine_.commit(clauses, chosen);
   }
   void take_back() override { engine_.take_back(); }
+  std::vector<ClauseEvidence> evidence(const std::vector<Clause>& clauses,
+                                       const std::vector<size_t>& chosen) override {
+    return engine_.evidence(clauses, chosen);
+  }
 
  private:
   Converter& engine_;

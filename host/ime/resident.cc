@@ -59,12 +59,16 @@ size_t common_prefix(std::u32string_view a, std::u32string_view b) {
 
 class Resident : public ResidentIme {
  public:
-  Resident(Machine& machine, std::unique_ptr<Converter> engine, std::string learn_path)
+  Resident(Machine& machine, std::unique_ptr<Converter> engine, std::string learn_path,
+           CommitWatch* review)
       : machine_(machine),
         engine_(std::move(engine)),
         store_(std::move(learn_path)),
         converter_(*engine_, store_),
-        session_(converter_, settings_) {}
+        session_(converter_, settings_),
+        review_(review) {
+    session_.set_reviewing(review_ != nullptr);
+  }
 
   void save_learning() override { store_.save(); }
 
@@ -101,6 +105,7 @@ class Resident : public ResidentIme {
   LearningConverter converter_;
   ImeSettings settings_;
   Session session_;
+  CommitWatch* review_;
   SjisEncoder encoder_;
   std::map<uint16_t, uint16_t> items_ = {{0x23, 1}, {0x29, 1}};  // code 0x10
   uint16_t program_keys_ = 0;   // code 0x480
@@ -261,6 +266,7 @@ void Resident::key(Regs& regs) {
 
   if (result.status == kStatusCommitted) {
     std::string commit = encoder_.encode(result.commit);
+    if (review_ != nullptr) review_->committed(commit, result.evidence);
     if (commit.size() > kAreaSize) commit.resize(kAreaSize);
     memory.write(layout::kImeSegment, kCommitArea, commit.data(), commit.size());
     set_field(regs, kCommitLength, static_cast<uint16_t>(commit.size()));
@@ -269,6 +275,7 @@ void Resident::key(Regs& regs) {
   }
   set_far(regs, kCommitText, kCommitArea);
 
+  if (result.status == kStatusTakenBack && review_ != nullptr) review_->taken_back();
   if (result.status == kStatusPassed) {
     set_field(regs, kKeyExtra, pass_unused_ != 0 ? result.passed_key : 0);
   }
@@ -304,7 +311,8 @@ std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOpt
 std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOptions& options,
                                                   std::unique_ptr<Converter> engine) {
   std::string learn_path = options.learn_path.empty() ? default_learning_path() : options.learn_path;
-  auto resident = std::make_unique<Resident>(machine, std::move(engine), std::move(learn_path));
+  auto resident =
+      std::make_unique<Resident>(machine, std::move(engine), std::move(learn_path), options.review);
   resident->install();
   return resident;
 }

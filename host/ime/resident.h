@@ -4,6 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/ime/confidence.h"
 
 namespace rozu::host {
 
@@ -14,6 +18,17 @@ class IndexNotice;
 class Converter;
 class Machine;
 
+// Where the commits of a reviewed run go, in order (the review of the run, host/review).
+class CommitWatch {
+ public:
+  virtual ~CommitWatch() = default;
+  // A commit: its text as the commit area holds it (Shift_JIS) and the engine's evidence on its
+  // clauses (empty when the engine gathers none).
+  virtual void committed(std::string_view sjis, const std::vector<ClauseEvidence>& evidence) = 0;
+  // The last commit was taken back.
+  virtual void taken_back() = 0;
+};
+
 struct ImeOptions {
   std::string dict_path;   // --dict=FILE: a TableConverter over FILE instead of our decoder
   std::string learn_path;  // --learn=FILE; empty: $XDG_DATA_HOME/rozu/learning
@@ -21,6 +36,7 @@ struct ImeOptions {
   std::string second_model_path;  // --mozc-data=FILE; empty: the default place
   // Told of the system engine's index builds (EngineOptions::notice); may be null.
   decoder::IndexNotice* index_notice = nullptr;
+  CommitWatch* review = nullptr;  // --review: every commit and the evidence on it go there
 };
 
 class ResidentIme {

@@ -151,6 +151,7 @@ void Session::commit_kana(KeyResult& result) {
   Clause kana;
   kana.reading = u32_to_utf8(context_.composer.reading());
   kana.candidates = {u32_to_utf8(result.commit)};
+  if (reviewing_) result.evidence = converter_.evidence({kana}, {0});
   converter_.commit({kana}, {0});
   take_back_ = std::move(context_);
   context_ = {};
@@ -263,6 +264,7 @@ void Session::commit_all(KeyResult& result) {
                        context_.clauses[i].candidates[context_.chosen[i]]);
     }
   }
+  if (reviewing_) result.evidence = converter_.evidence(context_.clauses, context_.chosen);
   converter_.commit(context_.clauses, context_.chosen);
   take_back_ = std::move(context_);
   context_ = {};

@@ -47,6 +47,8 @@ struct KeyResult {
   uint16_t passed_key = 0;    // status 1: the key's code for key_extra
   std::u32string commit;      // status 2: the committed text
   bool list_appeared = false; // the candidate list was shown for the first time in this conversion
+  // status 2 in a reviewed run: the engine's evidence on the committed clauses
+  std::vector<ClauseEvidence> evidence;
 };
 
 class Session {
@@ -57,6 +59,8 @@ class Session {
   KeyResult handle_key(uint16_t key, uint8_t shift);
 
   const SessionContext& context() const { return context_; }
+  // Whether each commit brings the engine's evidence on it (off by default).
+  void set_reviewing(bool on) { reviewing_ = on; }
   // Drops the composition and conversion (the take-back stays).
   void reset() { context_ = {}; }
 
@@ -98,6 +102,7 @@ class Session {
   const ImeSettings& settings_;
   SessionContext context_;
   std::optional<SessionContext> take_back_;
+  bool reviewing_ = false;
 };
 
 }  // namespace rozu::host

@@ -63,4 +63,23 @@ std::vector<Clause> TableConverter::convert(const std::string& reading,
   return clauses;
 }
 
+std::vector<ClauseEvidence> TableConverter::evidence(const std::vector<Clause>& clauses,
+                                                     const std::vector<size_t>& chosen) {
+  std::vector<ClauseEvidence> out;
+  for (size_t i = 0; i < clauses.size(); ++i) {
+    const size_t pick = i < chosen.size() ? chosen[i] : 0;
+    ClauseEvidence e;
+    e.text = clauses[i].candidates[pick];
+    auto it = dictionary_.entries.find(utf8_to_u32(clauses[i].reading));
+    if (pick == 0 && it != dictionary_.entries.end() && it->second.size() > 1 &&
+        it->second.front() == e.text) {
+      e.margin = 0.0;
+      for (size_t k = 1; k < it->second.size() && e.alternatives.size() < kMaxAlternatives; ++k)
+        e.alternatives.push_back(it->second[k]);
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
 }  // namespace rozu::host

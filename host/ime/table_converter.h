@@ -14,6 +14,10 @@ class TableConverter : public Converter {
   std::vector<Clause> convert(const std::string& reading, const std::vector<size_t>& fixed_ends,
                               Segmentation segmentation) override;
   void complete(std::vector<Clause>&, size_t, Segmentation) override {}
+  // A clause committed as the table's first candidate for a reading that has others: nothing
+  // tells them apart (a margin of 0), and the others are its alternatives.
+  std::vector<ClauseEvidence> evidence(const std::vector<Clause>& clauses,
+                                       const std::vector<size_t>& chosen) override;
 
  private:
   Clause clause_of(std::u32string_view reading) const;

@@ -69,6 +69,7 @@ struct Stream {
   size_t line_pos = 0;
   long lines_read = 0;  // utf8 reading: lines taken from the file so far
   bool input = false;   // the program's input: the first file opened for reading
+  bool output = false;  // the program's output: the first file opened for writing
 };
 
 enum class Access { kRead, kWrite, kAppend };
@@ -172,6 +173,8 @@ struct DosStreams::Impl {
   std::string last_opened;       // the name of the last successful open
   bool input_opened = false;     // the input (the first file opened for reading) is known
   InputProgress progress;        // of the input
+  bool output_opened = false;    // the output (the first file opened for writing) is known
+  OutputWatch* watch = nullptr;
 
   explicit Impl(Machine& m) : machine(m) {
     for (int fd = 0; fd < 3; ++fd) handles[static_cast<size_t>(fd)] = HandleEntry{true, fd};
@@ -414,7 +417,14 @@ StreamId DosStreams::open(const char* path, const char* mode) {
          impl_->streams[static_cast<size_t>(id)]) {
     ++id;
   }
-  return impl_->open_into(id, path, mode) ? id : -1;
+  if (!impl_->open_into(id, path, mode)) return -1;
+  Stream& s = *impl_->stream(id);
+  if (!s.reading && !impl_->output_opened) {
+    impl_->output_opened = true;
+    s.output = true;
+    if (impl_->watch != nullptr) impl_->watch->output_opened(s.name, s.utf8);
+  }
+  return id;
 }
 
 bool DosStreams::reopen(StreamId stream, const char* path, const char* mode) {
@@ -430,6 +440,7 @@ bool DosStreams::reopen(StreamId stream, const char* path, const char* mode) {
 ReadResult DosStreams::read_line(StreamId stream, char* buf, int capacity) {
   Stream* s = impl_->stream(stream);
   if (s == nullptr || !s->reading || capacity <= 0) return ReadResult::kError;
+  if (s->input && impl_->watch != nullptr) impl_->watch->input_read();
   if (s->utf8) return impl_->read_utf8_line(*s, buf, capacity);
   int n = 0;
   int c = 0;
@@ -453,6 +464,7 @@ bool DosStreams::write(StreamId stream, const char* bytes, size_t n) {
   if (impl_->leads_to_console(s->handle)) {
     return impl_->flush(*s) && impl_->transfer_out(s->handle, bytes, n);
   }
+  if (s->output && impl_->watch != nullptr) impl_->watch->output_written({bytes, n});
   bool crlf = impl_->crlf_out.value_or(false);
   for (size_t i = 0; i < n; ++i) {
     if (bytes[i] == '\n' && crlf) s->out.push_back('\r');
@@ -531,5 +543,7 @@ const std::string& DosStreams::fault_message() const { return impl_->fault; }
 const std::string& DosStreams::last_opened() const { return impl_->last_opened; }
 
 InputProgress DosStreams::input_progress() const { return impl_->progress; }
+
+void DosStreams::set_output_watch(OutputWatch* watch) { impl_->watch = watch; }
 
 }  // namespace rozu::host

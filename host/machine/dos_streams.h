@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/machine/port.h"
 
@@ -30,6 +31,18 @@ struct InputProgress {
   uint64_t size = 0;
   uint64_t bytes = 0;  // bytes of the file taken in (as stored: CR LF counts two)
   long lines = 0;      // line ends taken in
+};
+
+// Sees what the program writes to its output file, the first file it opens for writing or
+// appending (its own bytes: Shift_JIS, LF line ends, before any transcoding), and each line it
+// reads of its input.
+class OutputWatch {
+ public:
+  virtual ~OutputWatch() = default;
+  // The output file, opened as `path`; `utf8`: it is written as UTF-8.
+  virtual void output_opened(const std::string& path, bool utf8) = 0;
+  virtual void output_written(std::string_view sjis) = 0;
+  virtual void input_read() = 0;
 };
 
 class DosStreams {
@@ -59,6 +72,8 @@ class DosStreams {
   // output file right after it has opened that file for reading to see whether it exists.)
   const std::string& last_opened() const;
   InputProgress input_progress() const;
+  // Where the output file's writes are reported (none by default).
+  void set_output_watch(OutputWatch* watch);
 
  private:
   struct Impl;

@@ -37,7 +37,8 @@ bool take_host_option(std::string_view arg, HostOptions* options, std::string* e
                                      {"--screen", &options->screen_path},
                                      {"--dict", &options->dict_path},
                                      {"--learn", &options->learn_path},
-                                     {"--mozc-data", &options->second_model_path}};
+                                     {"--mozc-data", &options->second_model_path},
+                                     {"--review", &options->review_path}};
   for (const FileOption& option : file_options) {
     bool bare = false;
     auto value = option_value(arg, option.name, &bare);
@@ -142,6 +143,9 @@ std::string host_help_text() {
          "                      where mozc-server's data set can be read)\n"
          "  --mozc-data=FILE    read that data set from FILE (default\n"
          "                      /usr/lib/mozc/mozc_server)\n"
+         "  --review=FILE       after the run, list in FILE the conversions most likely\n"
+         "                      wrong, one OUTPUT:LINE:COLUMN: line each, for an editor\n"
+         "                      to jump to (vim -q FILE)\n"
          "  --batch             no terminal and no keys, for automatic-commit runs (-g); shows\n"
          "                      a progress line when standard error is a terminal\n"
          "  --encoding=shift_jis|utf-8\n"
@@ -167,6 +171,8 @@ std::string host_help_text() {
          "                                             commit by itself over an earlier\n"
          "                                             memo.$$$ (host options stand anywhere)\n"
          "  rozu --encoding=utf-8 -o=memo.out memo.txt UTF-8 files, output into memo.out\n"
+         "  rozu --batch --review=memo.review -g memo.txt\n"
+         "                                             list what to check in memo.review\n"
          "\n"
          "The manual page rozu(1) tells the rest.\n";
 }

@@ -23,6 +23,7 @@ struct HostOptions {
   std::string dict_path;    // --dict=FILE
   std::string learn_path;   // --learn=FILE
   std::string second_model_path;  // --mozc-data=FILE
+  std::string review_path;  // --review=FILE
   bool trigram_only = false;      // --engine=trigram (--engine=combined, the default: false)
   bool batch = false;       // --batch
   bool no_ime = false;      // --no-ime

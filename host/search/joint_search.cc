@@ -12,6 +12,12 @@ constexpr std::size_t kKeptEndings = 16;
 // Words of the document kept for kRecent.
 constexpr std::size_t kRecentWords = 256;
 
+std::size_t utf8_length(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
 }  // namespace
 
 JointSearch::JointSearch(const decoder::LanguageModel& trigram, const mozc::MozcModel& second,
@@ -247,6 +253,18 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
   for (std::size_t k = 0; k < nodes.size(); ++k)
     own_score_[k] = dot(weights_, nodes[k].own) + weights_[kRecent] * recent_[k];
   prune(start, nbest > 1 ? options_.nbest_margin : options_.margin);
+  if (spelled_ != nullptr) {
+    // Only the nodes of the given segments, with their texts, that a search would keep.
+    int at = 0;
+    for (const decoder::Segment& s : *spelled_) {
+      const int end = at + static_cast<int>(utf8_length(s.input));
+      for (int k = lattice_.first(at); at < length && k < lattice_.first(at + 1); ++k) {
+        const LatticeNode& n = nodes[static_cast<std::size_t>(k)];
+        kept_[static_cast<std::size_t>(k)] &= n.end == end && lattice_.surface(n) == s.output;
+      }
+      at = end;
+    }
+  }
 
   hyps_.clear();
   at_.assign(static_cast<std::size_t>(length) + 1, {});
@@ -324,7 +342,7 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
     outputs.push_back(std::move(output));
     p.score = score;
     p.features = features_of(k, start);
-    if (paths.empty()) remember(p, k);
+    if (paths.empty() && spelled_ == nullptr) remember(p, k);
     paths.push_back(std::move(p));
     if (static_cast<int>(paths.size()) >= nbest) break;
   }
@@ -379,6 +397,19 @@ void JointSearch::remember(const ScoredPath& best, int hyp) {
     endings_.push_back(std::move(e));
   }
   (void)best;
+}
+
+std::optional<double> JointSearch::score_of(std::string_view reading, const decoder::Path& path,
+                                           const SearchContext& context) {
+  std::vector<int> ends;
+  int at = 0;
+  for (const decoder::Segment& s : path) ends.push_back(at += static_cast<int>(utf8_length(s.input)));
+  if (path.empty() || ends.back() != static_cast<int>(utf8_length(reading))) return std::nullopt;
+  spelled_ = &path;
+  const std::vector<ScoredPath> best = search(reading, 1, ends, context);
+  spelled_ = nullptr;
+  if (best.empty()) return std::nullopt;
+  return best.front().score;
 }
 
 SearchContext JointSearch::context_after(std::span<const decoder::Segment> words,

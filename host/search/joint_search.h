@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,11 @@ class JointSearch {
   // end offsets, in characters, of leading clauses kept as they are.
   std::vector<ScoredPath> search(std::string_view reading, int nbest,
                                  std::span<const int> constraint, const SearchContext& context);
+
+  // The score of `path` (its segments' readings spell `reading`) as the best path that has its
+  // segments and their texts; nothing when the lattice has no such path.
+  std::optional<double> score_of(std::string_view reading, const decoder::Path& path,
+                                 const SearchContext& context);
 
   // The context after `words` (at most the last two count; none: a sentence start): each word
   // as the paths this search gave lately spelled it, else as the lattice of its reading does.
@@ -126,6 +132,7 @@ class JointSearch {
   std::vector<std::uint64_t> recent_words_;  // hashes of reading and surface, the latest last
   std::vector<std::uint64_t> recent_sorted_;
   std::vector<char> kept_;         // by node, after pruning
+  const decoder::Path* spelled_ = nullptr;  // score_of: the only texts nodes may have
   std::vector<Hyp> hyps_;
   std::vector<std::vector<int>> at_;  // hypotheses by the character they reach
   std::vector<Ending> endings_;

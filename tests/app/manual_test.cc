@@ -30,6 +30,8 @@ TEST_F(Manual, RendersWithoutWarnings) {
                            "EXAMPLES",
                            "--encoding=shift_jis|utf-8",
                            "--existing=overwrite|append",
+                           "--review=FILE",
+                           "rozu --batch --review=memo.review -g memo.txt",
                            "Usage: ROZU [-options] <入力ファイル名> [-o=出力ファイル名]",
                            "-k   かな漢字変換モード（ﾃﾞﾌｫﾙﾄ: ローマ字漢字変換モード）",
                            "-l+N",
@@ -50,7 +52,7 @@ TEST_F(Manual, HelpListsTheHostOptionsAndPointsToTheProgramsUsage) {
   EXPECT_EQ(run.status, 0);
   for (const char* text :
        {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE", "--batch",
-        "--encoding=shift_jis|utf-8", "--existing=overwrite|append", "--no-ime", "--version",
+        "--encoding=shift_jis|utf-8", "--existing=overwrite|append", "--review=FILE", "--no-ime", "--version",
         "`rozu` without arguments shows the\nprogram's own usage", "rozu(1)",
         "Every argument that begins with -- is a\nhost option, before or after the program's "
         "arguments",
