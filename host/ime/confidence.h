@@ -23,8 +23,8 @@ struct ClauseEvidence {
   bool compared = false;
   bool models_agree = true;
   // How much better the commit scores than the same commit with the best other text for this
-  // span, in the engine's score (the system engine's: 0.8 per factor of ten of the trigram's
-  // probability, 1 per 1000 of the second model's cost); 0 when nothing tells them apart,
+  // span, in the engine's score (the system engine's: the joint search's weighted features,
+  // 1 per factor of ten of the trigram's probability); 0 when nothing tells them apart,
   // infinity when there is no other text.
   double margin = std::numeric_limits<double>::infinity();
   // A word of it that no model or dictionary knows (kana passed through as they are).
@@ -61,9 +61,9 @@ inline constexpr double kUnknownFactor = 0.45;
 inline constexpr double kKanaLeftFactor = 0.8;
 
 // Conversions below this confidence are listed for review: with nothing else against it, a clause
-// whose best other text scores within about 0.96 of it. Set from the development files with
+// whose best other text scores within about 2.6 of it. Set from the development files with
 // tools/review_bench: at it about a third of the lines of documentation (docs-dev) are flagged,
-// holding about four fifths of the wrong ones.
+// holding nearly three quarters of the wrong ones.
 inline constexpr double kReviewThreshold = 0.46;
 
 }  // namespace rozu::host
