@@ -73,7 +73,7 @@ class JointLattice {
   }
 
   // Longest span a node covers, in characters.
-  static constexpr int kMaxWordChars = 24;
+  static constexpr int kMaxWordChars = 16;
   // The most surfaces that only the second model has, kept for one span (cheapest first).
   static constexpr std::size_t kMaxSecondOnly = 4;
   // The most surfaces kept for one span.
