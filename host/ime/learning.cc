@@ -9,7 +9,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "host/ime/text.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host {
 namespace {

@@ -7,16 +7,14 @@
 #include <sstream>
 #include <tuple>
 
-#include "host/decoder/utf8.h"
 #include "host/mozc/connection_matrix.h"
 #include "host/mozc/data_set.h"
 #include "host/mozc/system_dictionary.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host::mozc {
 
-using decoder::append_utf8;
 using decoder::ImageLayout;
-using decoder::next_utf8;
 using decoder::put_section;
 namespace {
 
@@ -113,14 +111,6 @@ std::uint64_t checksum_of(std::span<const std::uint8_t> image, const Header& h) 
   hasher.add(image.subspan(l.symbols, sizeof(Symbol) * std::size_t{h.symbol_count}));
   hasher.add(image.subspan(l.trie, h.trie_bytes));
   return hasher.digest();
-}
-
-std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (char c : s) {
-    n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }
-  return n;
 }
 
 const std::span<const std::uint8_t>* required(const DataSetBlock& block, const char* name,
@@ -283,7 +273,7 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
                            c.lid, c.rid, c.cost});
       }
       const std::string_view reading = dict->key(k);
-      max_key_chars = std::max(max_key_chars, static_cast<std::uint32_t>(char_count(reading)));
+      max_key_chars = std::max(max_key_chars, static_cast<std::uint32_t>(utf8_length(reading)));
       const std::string key = trie_form(reading);
       keyset.push_back(key.data(), key.size());
     }
