@@ -4,9 +4,10 @@
 // over it.
 //
 // The input is either the cache file itself (first byte odd: the rest of the input), or edits to
-// the good cache file (first byte even): each edit is an operation byte and an offset of four
-// bytes, then its argument — XOR of a byte, a 32-bit value written, the file cut, bytes inserted —
-// or the one byte kSeal, which writes the check value of the bytes so far into their header.
+// the good cache file (first byte even; rozu::fuzz::damaged): each edit is an operation byte and
+// an offset of four bytes, then its argument — XOR of a byte, a 32-bit value written, the file
+// cut, bytes inserted — or the one byte kSealEdit, which writes the check value of the bytes so
+// far into their header.
 //
 // Checks: a cache that is not the good one byte for byte is refused and rebuilt (and the rebuilt
 // file is the good one); the good one is used as it is; whatever the cache held, the model then
@@ -142,41 +143,6 @@ Fixture& fixture() {
   return *f;
 }
 
-constexpr uint8_t kSeal = 0xFF;  // the edit that writes the check value of the bytes so far
-
-std::string damaged(const std::string& good, rozu::fuzz::Input& in) {
-  std::string file = good;
-  for (int edits = 0; !in.empty() && edits < 16; ++edits) {
-    const uint8_t op = in.byte();
-    if (op == kSeal) {
-      IndexImage::seal(std::span(reinterpret_cast<uint8_t*>(file.data()), file.size()));
-      continue;
-    }
-    const uint32_t offset = static_cast<uint32_t>(in.u16()) | static_cast<uint32_t>(in.u16()) << 16;
-    switch (op % 4) {
-      case 0:
-        if (!file.empty()) file[offset % file.size()] ^= static_cast<char>(in.byte() | 1);
-        break;
-      case 1: {
-        uint32_t value = static_cast<uint32_t>(in.u16()) | static_cast<uint32_t>(in.u16()) << 16;
-        if (file.size() >= 4) std::memcpy(&file[(offset % (file.size() - 3)) & ~3u], &value, 4);
-        break;
-      }
-      case 2:
-        file.resize(offset % (file.size() + 1));
-        break;
-      case 3: {
-        const size_t n = in.byte() % 16 + 1;
-        std::string bytes;
-        for (size_t i = 0; i < n; ++i) bytes += static_cast<char>(in.byte());
-        file.insert(offset % (file.size() + 1), bytes);
-        break;
-      }
-    }
-  }
-  return file;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -187,7 +153,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fixture& fx = fixture();
   rozu::fuzz::Input in(data, size);
-  const std::string cache = in.byte() % 2 == 1 ? std::string(in.rest()) : damaged(fx.good, in);
+  const std::string cache = in.byte() % 2 == 1 ? std::string(in.rest())
+                                                : rozu::fuzz::damaged(fx.good, in, &IndexImage::seal);
   rozu::fuzz::write_file(fx.cache_path, cache);
 
   std::string error;
