@@ -1,6 +1,6 @@
 // What the fuzz targets share: a scratch folder of the process, the input taken apart byte by
-// byte (and as edits of a cache file), the process's standard streams caught while the project's
-// code writes to them, and the way a target reports a finding.
+// byte, the process's standard streams caught while the project's code writes to them, and the
+// way a target reports a finding.
 #pragma once
 
 #include <fcntl.h>
@@ -12,10 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -120,47 +118,6 @@ class Input {
  private:
   std::string_view bytes_;
 };
-
-// The edit of damaged() that writes the check value of the bytes so far into their header.
-inline constexpr uint8_t kSealEdit = 0xFF;
-
-// `good` (a cache file) damaged as the input says, for the targets of the index caches: up to 16
-// edits, each an operation byte and an offset of four bytes, then its argument — XOR of a byte, a
-// 32-bit value written, the file cut, bytes inserted — or the one byte kSealEdit, which writes the
-// check value of the bytes so far into their header with `seal`.
-inline std::string damaged(const std::string& good, Input& in,
-                           void (*seal)(std::span<uint8_t> bytes)) {
-  std::string file = good;
-  for (int edits = 0; !in.empty() && edits < 16; ++edits) {
-    const uint8_t op = in.byte();
-    if (op == kSealEdit) {
-      seal(std::span(reinterpret_cast<uint8_t*>(file.data()), file.size()));
-      continue;
-    }
-    const uint32_t offset = static_cast<uint32_t>(in.u16()) | static_cast<uint32_t>(in.u16()) << 16;
-    switch (op % 4) {
-      case 0:
-        if (!file.empty()) file[offset % file.size()] ^= static_cast<char>(in.byte() | 1);
-        break;
-      case 1: {
-        uint32_t value = static_cast<uint32_t>(in.u16()) | static_cast<uint32_t>(in.u16()) << 16;
-        if (file.size() >= 4) std::memcpy(&file[(offset % (file.size() - 3)) & ~3u], &value, 4);
-        break;
-      }
-      case 2:
-        file.resize(offset % (file.size() + 1));
-        break;
-      case 3: {
-        const size_t n = in.byte() % 16 + 1;
-        std::string bytes;
-        for (size_t i = 0; i < n; ++i) bytes += static_cast<char>(in.byte());
-        file.insert(offset % (file.size() + 1), bytes);
-        break;
-      }
-    }
-  }
-  return file;
-}
 
 // While it lives, file descriptors 1 and 2 write into scratch files, so that what the project's
 // code says on the process's streams is neither noise in the fuzzer's output nor lost; sanitizer

@@ -3,7 +3,7 @@
 // for each input, that cache file damaged as the input says and the model opened over it.
 //
 // The input is either the cache file itself (first byte odd: the rest of the input), or edits to
-// the good cache file (first byte even; rozu::fuzz::damaged, with MozcIndexImage::seal for the
+// the good cache file (first byte even; fuzz/index_cache.h, with MozcIndexImage::seal for the
 // edit that writes the check value).
 //
 // Checks: a cache that is not the good one byte for byte is refused and rebuilt (and the rebuilt
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/index_cache.h"
 #include "host/mozc/lattice_decoder.h"
 #include "host/mozc/mozc_model.h"
 #include "tests/host/mozc/synthetic_data_set.h"
@@ -33,8 +34,7 @@ const char* const kTestReadings[] = {"わたしはがくせい", "わたし、�
 
 struct Fixture {
   MozcOptions options;
-  std::string cache_path;
-  std::string good;  // the good cache file
+  rozu::fuzz::IndexCache cache;
   std::vector<MozcPath> decoded;  // of kTestReadings by the good model
 };
 
@@ -64,14 +64,8 @@ Fixture& fixture() {
       rozu::fuzz::finding("cannot stamp the data set");
     }
     fx->options.cache_dir = rozu::fuzz::scratch("cache");
-    std::string error;
-    auto model = MozcModel::open(fx->options, error);
-    if (!model || model->index_origin() != IndexOrigin::kBuiltAndSaved) {
-      rozu::fuzz::finding("the small data set does not open with a new cache: %s", error.c_str());
-    }
-    fx->cache_path = model->cache_path();
-    fx->good = rozu::fuzz::read_file(fx->cache_path);
-    fx->decoded = decode_all(*model);
+    fx->decoded = decode_all(*rozu::fuzz::open_first(
+        [fx](std::string& error) { return MozcModel::open(fx->options, error); }, &fx->cache));
     return fx;
   }();
   return *f;
@@ -87,28 +81,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fixture& fx = fixture();
   rozu::fuzz::Input in(data, size);
-  const std::string cache = in.byte() % 2 == 1
-                                ? std::string(in.rest())
-                                : rozu::fuzz::damaged(fx.good, in, &MozcIndexImage::seal);
-  if (cache != fx.good && MozcIndexImage::sealed(std::span(
-                              reinterpret_cast<const uint8_t*>(cache.data()), cache.size()))) {
-    return 0;  // a forgery (the fuzzer learns the check value from the comparison)
-  }
-  rozu::fuzz::write_file(fx.cache_path, cache);
-
-  std::string error;
-  auto model = MozcModel::open(fx.options, error);
-  FUZZ_CHECK(model != nullptr, "the model does not open over a damaged cache: %s", error.c_str());
-  if (cache == fx.good) {
-    FUZZ_CHECK(model->index_origin() == IndexOrigin::kCache, "the good cache is not used");
-  } else {
-    FUZZ_CHECK(model->index_origin() == IndexOrigin::kBuiltAndSaved,
-               "a damaged cache (%zu bytes, the good one %zu) was trusted", cache.size(),
-               fx.good.size());
-    FUZZ_CHECK(rozu::fuzz::read_file(fx.cache_path) == fx.good,
-               "the rebuilt cache is not the good one");
-  }
-  FUZZ_CHECK(same(decode_all(*model), fx.decoded),
-             "the model decodes otherwise than the good one");
+  const rozu::fuzz::CacheInput cache =
+      rozu::fuzz::cache_of_input(in, fx.cache.good, &MozcIndexImage::seal);
+  if (cache.forged(fx.cache.good, &MozcIndexImage::sealed)) return 0;
+  auto model = rozu::fuzz::open_over(fx.cache, cache.bytes, [&fx](std::string& error) {
+    return MozcModel::open(fx.options, error);
+  });
+  FUZZ_CHECK(same(decode_all(*model), fx.decoded), "the model decodes otherwise than the good one");
   return 0;
 }

@@ -145,7 +145,8 @@ inline std::string louds(std::vector<std::string> keys, std::map<std::string, st
   std::vector<Node> nodes(1);
   for (const auto& k : keys) {
     int at = 0;
-    for (unsigned char c : k) {
+    for (char ch : k) {
+      const auto c = static_cast<unsigned char>(ch);
       auto it = nodes[static_cast<std::size_t>(at)].children.find(c);
       if (it == nodes[static_cast<std::size_t>(at)].children.end()) {
         nodes.push_back({});
