@@ -34,6 +34,10 @@
 namespace rozu::host {
 namespace {
 
+// The exit status of a command line whose host options the host refuses, as a Linux tool ends on
+// a usage error (the program's own refusals end with its status 1).
+constexpr int kBadHostOptionStatus = 2;
+
 void say(const std::string& line) { std::fprintf(stderr, "rozu: %s\n", line.c_str()); }
 
 // The user's character set: nl_langinfo(CODESET) of the locale the environment names. LC_CTYPE
@@ -91,7 +95,7 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
   auto parsed = parse_host_options(argc, argv, &error);
   if (!parsed) {
     say(error);
-    return 1;
+    return kBadHostOptionStatus;
   }
   HostOptions& options = *parsed;
   if (options.help) {
@@ -111,8 +115,10 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
   const FileEncoding encoding = choose_file_encoding(
       options.encoding, input_text ? std::optional<std::string_view>(*input_text) : std::nullopt,
       charset);
+  SjisVariants variants;
   if (input_text) {
     EncodingCheck check = check_input_text(*input, *input_text, encoding);
+    variants = check.variants;
     if (check.verdict == EncodingCheck::Verdict::kRefused) {
       say(check.message);
       return 1;
@@ -130,6 +136,7 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
 
   MachineConfig config;
   config.utf8_files = encoding == FileEncoding::kUtf8;
+  config.sjis_variants = variants;
   config.appends_keep_file_encoding = !options.encoding.has_value();
   // --keys hands the program's bytes on unchanged; --batch and the terminal front are for people.
   config.console_style =
@@ -141,8 +148,10 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
   std::unique_ptr<ResidentIme> ime;
   if (!options.no_ime) {
     std::string why;
+    // A first run builds the models' indexes (some seconds): a terminal is told so meanwhile.
+    IndexingLine indexing(STDERR_FILENO);
     const ImeOptions ime_options{options.dict_path, options.learn_path, options.trigram_only,
-                                 options.second_model_path};
+                                 options.second_model_path, &indexing};
     if (engine && options.dict_path.empty()) {
       if (std::unique_ptr<Converter> converter = engine(&why)) {
         ime = install_resident_ime(machine, ime_options, std::move(converter));

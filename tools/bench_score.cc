@@ -67,6 +67,16 @@ std::vector<std::u32string> string_list(std::string_view line, std::string_view 
   return out;
 }
 
+// The string `"field": "..."` in one line (empty when there is none).
+std::u32string string_field(std::string_view line, std::string_view field) {
+  const std::string key = "\"" + std::string(field) + "\"";
+  size_t at = line.find(key);
+  if (at == std::string_view::npos) return {};
+  at = line.find('"', at + key.size());
+  if (at == std::string_view::npos) return {};
+  return json_string(line, at).value_or(std::u32string());
+}
+
 size_t edit_distance(const std::u32string& a, const std::u32string& b) {
   std::vector<size_t> previous(b.size() + 1);
   std::vector<size_t> current(b.size() + 1);
@@ -117,10 +127,28 @@ std::optional<std::vector<KeyItem>> load_key(const std::string& path) {
   for (std::string line; std::getline(in, line);) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     KeyItem item;
+    item.index = u32_to_utf8(string_field(line, "index"));
     for (const std::u32string& e : string_list(line, "expected")) item.expected.push_back(normalise(e));
     key.push_back(std::move(item));
   }
   return key;
+}
+
+double line_accuracy(const KeyItem& item, const std::u32string& got, bool* exact) {
+  const auto& want = item.expected;
+  *exact = std::find(want.begin(), want.end(), got) != want.end();
+  if (*exact) return 1.0;
+  size_t best = SIZE_MAX;
+  size_t best_length = 1;
+  for (const std::u32string& w : want) {
+    size_t d = edit_distance(got, w);
+    if (d < best) {
+      best = d;
+      best_length = std::max<size_t>(1, w.size());
+    }
+  }
+  if (want.empty()) return 0.0;
+  return std::max(0.0, 1.0 - static_cast<double>(best) / static_cast<double>(best_length));
 }
 
 Score score_output(const std::vector<KeyItem>& key, const std::string& output) {
@@ -141,24 +169,11 @@ Score score_output(const std::vector<KeyItem>& key, const std::string& output) {
   Score score;
   score.items = static_cast<int>(key.size());
   for (size_t i = 0; i < key.size(); ++i) {
-    const std::u32string got = i < lines.size() ? normalise(utf8_to_u32(lines[i])) : U"";
-    const auto& want = key[i].expected;
-    if (want.empty()) continue;
-    if (std::find(want.begin(), want.end(), got) != want.end()) {
-      ++score.exact;
-      score.characters += 1.0;
-      continue;
-    }
-    size_t best = SIZE_MAX;
-    size_t best_length = 1;
-    for (const std::u32string& w : want) {
-      size_t d = edit_distance(got, w);
-      if (d < best) {
-        best = d;
-        best_length = std::max<size_t>(1, w.size());
-      }
-    }
-    score.characters += std::max(0.0, 1.0 - static_cast<double>(best) / static_cast<double>(best_length));
+    if (key[i].expected.empty()) continue;
+    bool exact = false;
+    score.characters +=
+        line_accuracy(key[i], i < lines.size() ? normalise(utf8_to_u32(lines[i])) : U"", &exact);
+    if (exact) ++score.exact;
   }
   return score;
 }

@@ -11,6 +11,7 @@
 namespace rozu::tools {
 
 struct KeyItem {
+  std::string index;                     // the item's name in its set ("page#3", "17")
   std::vector<std::u32string> expected;  // normalised
 };
 
@@ -29,6 +30,10 @@ std::optional<std::vector<KeyItem>> load_key(const std::string& path);
 // NFKC as far as conversion outputs need it (full-width ASCII and the ideographic space to
 // ASCII, half-width katakana to full-width, the ellipsis to three dots), ASCII lower-cased.
 std::u32string normalise(const std::u32string& text);
+
+// The character accuracy of one output line (normalised) against an item; *exact tells
+// whether it is one of the expected outputs.
+double line_accuracy(const KeyItem& item, const std::u32string& got, bool* exact);
 
 // Scores `output` (UTF-8, one line per item; empty lines are dropped when that leaves one line
 // per item, as a run with -r writes them).

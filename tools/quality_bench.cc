@@ -34,8 +34,10 @@
 #include "app/entry.h"
 #include "host/ime/decoder_converter.h"
 #include "host/machine/text_cells.h"
+#include "host/text/utf8.h"
 #include "tools/bench_figures.h"
 #include "tools/bench_score.h"
+#include "tools/dev_run.h"
 
 namespace {
 
@@ -128,6 +130,52 @@ double run_child(const std::string& input, const std::string& output, const char
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
+// How often an expected output is among the engine's first 10 paths: each item converted in
+// process as a run converts it, its pieces' lists joined in every way.
+double oracle(EngineKind kind, const std::string& key, const std::string& input) {
+  std::string error;
+  const auto set = rozu::tools::load_dev_set(key, input, &error);
+  EngineOptions options;
+  options.kind = kind;
+  std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(options, &error);
+  if (!set || converter == nullptr) {
+    std::fprintf(stderr, "quality_bench: %s\n", error.c_str());
+    return 0.0;
+  }
+  std::vector<std::vector<std::string>> outputs(set->key.size(), std::vector<std::string>{""});
+  rozu::tools::convert_dev_set(*converter, *set, [&](const rozu::tools::PieceVisit& v) {
+    std::vector<std::string> texts;
+    if (!v.copied.empty()) {
+      texts.push_back(v.copied);
+    } else {
+      for (const decoder::Path& p : converter->best_paths(v.reading, 10)) {
+        std::string text;
+        for (const decoder::Segment& s : p) text += s.output;
+        texts.push_back(std::move(text));
+      }
+    }
+    std::vector<std::string> joined;
+    for (const std::string& before : outputs[v.item]) {
+      for (const std::string& t : texts) {
+        if (joined.size() < 1000) joined.push_back(before + t);
+      }
+    }
+    outputs[v.item] = std::move(joined);
+  });
+  int found = 0;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (const std::string& o : outputs[i]) {
+      bool exact = false;
+      rozu::tools::line_accuracy(set->key[i], rozu::tools::normalise(utf8_to_u32(o)), &exact);
+      if (exact) {
+        ++found;
+        break;
+      }
+    }
+  }
+  return outputs.empty() ? 0.0 : found / static_cast<double>(outputs.size());
+}
+
 std::string stem(const std::string& path) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   return name.substr(0, name.find_last_of('.'));
@@ -155,6 +203,15 @@ int main(int argc, char** argv) {
   const std::string outdir = args[0];
   ::mkdir(outdir.c_str(), 0755);
 
+  struct Summary {
+    std::string file;
+    const Engine* engine;
+    rozu::tools::Score score;
+    double rate;
+    std::string key;
+    std::string input;
+  };
+  std::vector<Summary> summaries;
   std::printf("%-22s %-9s %-7s %-14s %7s %9s %11s\n", "file", "engine", "mode", "document", "exact",
               "chars", "sentences/s");
   for (size_t f = 1; f + 1 < args.size(); f += 2) {
@@ -178,14 +235,26 @@ int main(int argc, char** argv) {
           }
           const rozu::tools::Score score =
               rozu::tools::score_output(*key, sjis_to_utf8(read_file(output)));
+          const double rate = rozu::tools::per_second(static_cast<size_t>(score.items), seconds);
           std::printf("%-22s %-9s %-7s %-14s %7.3f %9.3f %11.0f\n", stem(input).c_str(),
                       engine.name, mode.name, reading.name, score.exact_rate(),
-                      score.character_rate(),
-                      rozu::tools::per_second(static_cast<size_t>(score.items), seconds));
+                      score.character_rate(), rate);
+          if (mode.flag == nullptr && reading.reading == DocumentReading::kDocument)
+            summaries.push_back({stem(input), &engine, score, rate, args[f], input});
         }
       }
     }
   }
+
+  // Each file and engine as the program converts by default, with the oracle of its lists.
+  std::printf("\n%-22s %-9s %7s %9s %10s %11s\n", "file", "engine", "exact", "chars", "oracle@10",
+              "sentences/s");
+  for (const Summary& s : summaries) {
+    std::printf("%-22s %-9s %7.3f %9.3f %10.3f %11.0f\n", s.file.c_str(), s.engine->name,
+                s.score.exact_rate(), s.score.character_rate(),
+                oracle(s.engine->kind, s.key, s.input), s.rate);
+  }
+  std::printf("\n");
 
   // Speed: the first input N times over, mode 0, the configurations taking turns.
   const std::string input = args[2];

@@ -88,6 +88,7 @@ std::unique_ptr<LanguageModel> LanguageModel::open(const ModelOptions& options,
     }
   }
   if (m->origin_ != IndexOrigin::kCache) {
+    if (options.notice != nullptr) options.notice->building();
     std::optional<IndexImage> built = IndexImage::build(
         {m->unigram_trie_, m->input_trie_, m->unigram_, m->bigram_, m->trigram_}, stamps);
     // Building read all of data.2gram and data.3gram; decoding reads little of them.

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/decoder/index_notice.h"
 #include "host/decoder/mapped_file.h"
 #include "host/decoder/model_index.h"
 
@@ -25,6 +26,8 @@ struct ModelOptions {
   // Folder of the derived-index cache; nothing: default_cache_dir();
   // an empty string: no cache, the index is built in memory.
   std::optional<std::string> cache_dir;
+  // Told before the index is built (never when the cache file serves); may be null.
+  IndexNotice* notice = nullptr;
 };
 
 // Where the derived index came from when the model was opened.

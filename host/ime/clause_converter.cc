@@ -225,6 +225,7 @@ void ClauseConverter::commit(const std::vector<Clause>& clauses,
     }
   }
   commit.ends_sentence = ends_with_sentence_mark(clauses.back().reading);
+  committed(commit.words);
   commits_.push_back(std::move(commit));
   if (commits_.size() > kKeptCommits) commits_.erase(commits_.begin());
 }

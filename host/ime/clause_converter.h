@@ -42,6 +42,14 @@ class ClauseConverter : public Converter {
   // kDocument by default. A change drops what was kept of the document.
   void set_document_reading(DocumentReading reading);
   DocumentReading document_reading() const { return document_reading_; }
+  // What stands before `reading` when it is converted next, as a conversion would read it.
+  DocumentContext document_context(const std::string& reading) const {
+    return context_for(reading, {});
+  }
+  // The `nbest` best paths for `reading` as its conversion would decode it next.
+  std::vector<decoder::Path> best_paths(const std::string& reading, int nbest) {
+    return decode(reading, nbest, {}, context_for(reading, {}));
+  }
 
  protected:
   // The `nbest` best paths for `reading` after `context`, best first; `constraint` lists the end
@@ -51,6 +59,8 @@ class ClauseConverter : public Converter {
                                             const DocumentContext& context) = 0;
   // The dictionary's words for `reading`, in its order (may repeat or be empty).
   virtual std::vector<std::string> dictionary_words(const std::string& reading) = 0;
+  // The words of a commit to the document, as the engine may keep them.
+  virtual void committed(const decoder::Path& words) { (void)words; }
 
  private:
   // One commit: its words as the decoder knows them, and whether it ended a sentence.

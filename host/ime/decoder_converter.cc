@@ -4,8 +4,29 @@
 
 namespace rozu::host {
 
-std::unique_ptr<DecoderConverter> DecoderConverter::create(const EngineOptions& options,
+namespace {
+
+// Tells the notice that the models are open when create() returns, by whichever way.
+class NoticeFinish {
+ public:
+  explicit NoticeFinish(decoder::IndexNotice* notice) : notice_(notice) {}
+  ~NoticeFinish() {
+    if (notice_ != nullptr) notice_->finished();
+  }
+  NoticeFinish(const NoticeFinish&) = delete;
+  NoticeFinish& operator=(const NoticeFinish&) = delete;
+
+ private:
+  decoder::IndexNotice* notice_;
+};
+
+}  // namespace
+
+std::unique_ptr<DecoderConverter> DecoderConverter::create(const EngineOptions& given,
                                                            std::string* why, std::string* warning) {
+  const NoticeFinish finish(given.notice);
+  EngineOptions options = given;
+  if (given.notice != nullptr) options.model.notice = options.second.notice = given.notice;
   std::string error;
   std::unique_ptr<decoder::LanguageModel> model =
       decoder::LanguageModel::open(options.model, error);
@@ -52,12 +73,28 @@ DecoderConverter::DecoderConverter(std::unique_ptr<decoder::LanguageModel> model
       dictionary_(std::move(dictionary)),
       second_(std::move(second)),
       decoder_(*model_) {
-  if (second_ != nullptr) combination_.emplace(*model_, *second_);
+  if (second_ != nullptr) joint_ = std::make_unique<search::JointSearch>(*model_, *second_);
+}
+
+std::vector<search::ScoredPath> DecoderConverter::scored_paths(const std::string& reading,
+                                                               int nbest,
+                                                               const DocumentContext& context) {
+  if (joint_ == nullptr) return {};
+  const search::SearchContext before = joint_->context_after(context.words, context.ends_sentence);
+  return joint_->search(reading, nbest, {}, before);
 }
 
 std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, int nbest,
                                                     const std::vector<int>& constraint,
                                                     const DocumentContext& context) {
+  if (joint_ != nullptr) {
+    const search::SearchContext before =
+        joint_->context_after(context.words, context.ends_sentence);
+    std::vector<decoder::Path> paths;
+    for (search::ScoredPath& p : joint_->search(reading, nbest, constraint, before))
+      paths.push_back(std::move(p.path));
+    return paths;
+  }
   decoder::DecodeContext before;
   before.ends_sentence = context.ends_sentence;
   auto word = [this](const decoder::Segment& s) {
@@ -66,19 +103,16 @@ std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, 
   const auto& words = context.words;
   if (!words.empty()) before.last = word(words.back());
   if (words.size() >= 2) before.before_last = word(words[words.size() - 2]);
-  std::vector<decoder::Path> paths = decoder_.decode(reading, nbest, constraint, before);
-  // The first path of a conversion as the user typed it is both models' choice; clauses the
-  // user has fixed, and the further candidates of a clause, are the trigram's.
-  if (combination_ && nbest == 1 && constraint.empty() && !paths.empty() && !reading.empty()) {
-    paths.front() = combination_->choose(reading, std::move(paths.front()),
-                                         decoder_.scores().front(), context, before);
-  }
-  return paths;
+  return decoder_.decode(reading, nbest, constraint, before);
+}
+
+void DecoderConverter::committed(const decoder::Path& words) {
+  if (joint_ != nullptr) joint_->note_commit(words);
 }
 
 std::vector<std::string> DecoderConverter::dictionary_words(const std::string& reading) {
   std::vector<std::string> words;
-  if (combination_) words = combination_->words(reading);
+  if (joint_ != nullptr) words = joint_->second_words(reading);
   for (std::string& word : dictionary_->candidates(reading)) words.push_back(std::move(word));
   return words;
 }

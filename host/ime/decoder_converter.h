@@ -1,7 +1,8 @@
 // The system converter: our own decoder (host/decoder) over libkkc-data's word trigram model
 // and our own reader of SKK-JISYO.L, behind the candidate logic the system converters share,
 // and, when its data set is there, the second model of Mozc's dictionary and connection costs
-// (host/mozc) beside the trigram. With the trigram alone its first candidates are libkkc's.
+// (host/mozc): then one search over both (host/search) converts. With the trigram alone its
+// first candidates are libkkc's.
 #pragma once
 
 #include <memory>
@@ -12,8 +13,8 @@
 #include "host/decoder/language_model.h"
 #include "host/decoder/skk_dictionary.h"
 #include "host/ime/clause_converter.h"
-#include "host/ime/model_combination.h"
 #include "host/mozc/mozc_model.h"
+#include "host/search/joint_search.h"
 
 namespace rozu::host {
 
@@ -27,6 +28,9 @@ struct EngineOptions {
   decoder::ModelOptions model;
   EngineKind kind = EngineKind::kCombined;
   mozc::MozcOptions second;  // its data file and cache folder
+  // When set, told of both models' index builds (in place of model.notice and second.notice),
+  // and finished() once create() is done, whatever its outcome.
+  decoder::IndexNotice* notice = nullptr;
 };
 
 class DecoderConverter : public ClauseConverter {
@@ -48,7 +52,14 @@ class DecoderConverter : public ClauseConverter {
 
   const decoder::LanguageModel& model() const { return *model_; }
   // Whether the second model takes part.
-  bool combined() const { return combination_.has_value(); }
+  bool combined() const { return joint_ != nullptr; }
+
+  // With the second model: the `nbest` best paths of the joint search for `reading` after
+  // `context`, with their scores and features (for the tuning and the review of conversions).
+  std::vector<search::ScoredPath> scored_paths(const std::string& reading, int nbest,
+                                               const DocumentContext& context);
+  // The joint search, or null without the second model.
+  search::JointSearch* joint() { return joint_.get(); }
 
  protected:
   std::vector<decoder::Path> decode(const std::string& reading, int nbest,
@@ -56,6 +67,7 @@ class DecoderConverter : public ClauseConverter {
                                     const DocumentContext& context) override;
   // The second model's words for `reading` (with the combined engine), then SKK-JISYO.L's.
   std::vector<std::string> dictionary_words(const std::string& reading) override;
+  void committed(const decoder::Path& words) override;
 
  private:
   DecoderConverter(std::unique_ptr<decoder::LanguageModel> model,
@@ -66,7 +78,7 @@ class DecoderConverter : public ClauseConverter {
   std::unique_ptr<decoder::SkkDictionary> dictionary_;
   std::unique_ptr<mozc::MozcModel> second_;
   decoder::Decoder decoder_;
-  std::optional<ModelCombination> combination_;
+  std::unique_ptr<search::JointSearch> joint_;
 };
 
 }  // namespace rozu::host

@@ -292,6 +292,7 @@ std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOpt
     engine_options.kind = options.trigram_only ? EngineKind::kTrigram : EngineKind::kCombined;
     if (!options.second_model_path.empty())
       engine_options.second.data_path = options.second_model_path;
+    engine_options.notice = options.index_notice;
     std::string warning;
     engine = DecoderConverter::create(engine_options, why, &warning);
     if (engine == nullptr) return nullptr;

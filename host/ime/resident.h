@@ -7,6 +7,10 @@
 
 namespace rozu::host {
 
+namespace decoder {
+class IndexNotice;
+}
+
 class Converter;
 class Machine;
 
@@ -15,6 +19,8 @@ struct ImeOptions {
   std::string learn_path;  // --learn=FILE; empty: $XDG_DATA_HOME/rozu/learning
   bool trigram_only = false;      // --engine=trigram: no second model beside the trigram
   std::string second_model_path;  // --mozc-data=FILE; empty: the default place
+  // Told of the system engine's index builds (EngineOptions::notice); may be null.
+  decoder::IndexNotice* index_notice = nullptr;
 };
 
 class ResidentIme {

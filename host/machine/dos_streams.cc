@@ -16,8 +16,11 @@
 // two-byte character in two; a line that Shift_JIS cannot hold ends the program with status 1
 // and the reason in fault_message(), since nothing may be dropped or replaced. Writing keeps the
 // program's Shift_JIS bytes (and the CR LF line ends) in the buffer and turns them into UTF-8 as
-// they go to the file. A file opened for appending without --encoding is looked at first: its
-// bytes decide whether it is UTF-8 (classify_text), and a plain ASCII file takes the run's.
+// they go to the file, each code of kAmbiguousCodes in the form MachineConfig::sjis_variants
+// names (the input's). A file opened for appending without --encoding is looked at first: its
+// bytes decide whether it is UTF-8 (classify_text), and a plain ASCII file takes the run's. A
+// UTF-8 file appended to keeps the forms it uses where the input uses neither form of a code; where
+// both use one, the input's wins and the file's earlier text is left as it is.
 #include "host/machine/dos_streams.h"
 
 #include <fcntl.h>
@@ -59,6 +62,8 @@ struct Stream {
   bool at_end = false;  // the file's end or its 0x1A byte was reached
   bool error = false;   // a transfer failed; flush and close report it
   bool utf8 = false;    // the file is UTF-8: transcoded at the file boundary
+  // utf8 writing: the forms of kAmbiguousCodes it is written in
+  SjisVariants variants;
   std::string name;     // the path it was opened with, for messages
   std::string line;     // utf8 reading: the current line in Shift_JIS, handed out from line_pos on
   size_t line_pos = 0;
@@ -98,10 +103,10 @@ bool write_file(int fd, const char* bytes, size_t n) {
   return true;
 }
 
-// Whether the regular file at `path` is UTF-8 as its bytes tell (classify_text); nullopt when
-// they are plain ASCII or it is no regular file. A long file is judged by its first megabyte, a
-// character the cut split in two left out.
-std::optional<bool> file_is_utf8(const char* path) {
+// The start of the regular file at `path`, as a look at an existing file needs it: its first
+// megabyte, a character the cut split in two left out; nullopt when it is no regular file or
+// cannot be opened.
+std::optional<std::string> file_start(const char* path) {
   constexpr size_t kLook = 1 << 20;
   struct stat st {};
   if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -121,6 +126,12 @@ std::optional<bool> file_is_utf8(const char* path) {
     while (start > 0 && text.size() - start < 4 && (byte(start - 1) & 0xC0) == 0x80) --start;
     if (start > 0 && byte(start - 1) >= 0xC0) text.resize(start - 1);
   }
+  return text;
+}
+
+// Whether a file whose start is `text` is UTF-8 as its bytes tell (classify_text); nullopt when
+// they are plain ASCII.
+std::optional<bool> text_is_utf8(std::string_view text) {
   switch (classify_text(text)) {
     case TextKind::kUtf8:
       return true;
@@ -228,7 +239,7 @@ struct DosStreams::Impl {
       return !s.error;
     }
     size_t n = final ? s.out.size() : sjis_whole_prefix(s.out, s.out.size());
-    std::string text = sjis_file_text_to_utf8(std::string_view(s.out).substr(0, n));
+    std::string text = sjis_file_text_to_utf8(std::string_view(s.out).substr(0, n), s.variants);
     s.out.erase(0, n);
     if (!text.empty() && !transfer_out(s.handle, text.data(), text.size())) s.error = true;
     return !s.error;
@@ -273,10 +284,16 @@ struct DosStreams::Impl {
     Stream s;
     s.handle = h;
     s.reading = *access == Access::kRead;
-    s.utf8 = machine.config().utf8_files;
-    if (*access == Access::kAppend && machine.config().appends_keep_file_encoding) {
-      s.utf8 = file_is_utf8(path).value_or(s.utf8);
+    const MachineConfig& config = machine.config();
+    s.utf8 = config.utf8_files;
+    if (*access == Access::kAppend && (s.utf8 || config.appends_keep_file_encoding)) {
+      std::optional<std::string> start = file_start(path);
+      if (start && config.appends_keep_file_encoding) {
+        s.utf8 = text_is_utf8(*start).value_or(s.utf8);
+      }
+      if (start && s.utf8) note_variants(*start, &s.variants);
     }
+    s.variants = config.sjis_variants.over(s.variants);
     if (s.reading && !input_opened) {
       input_opened = true;
       s.input = true;

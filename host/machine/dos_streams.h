@@ -8,7 +8,9 @@
 // With MachineConfig::utf8_files the files are UTF-8 and the program still sees Shift_JIS: the
 // streams transcode at the file boundary (details in the source). With
 // MachineConfig::appends_keep_file_encoding a file opened for appending is in the encoding its
-// own bytes tell (classify_text), and in the run's when they are plain ASCII.
+// own bytes tell (classify_text), and in the run's when they are plain ASCII. The codes that
+// CP932 and JIS X 0213 read differently (kAmbiguousCodes) are written in the forms of
+// MachineConfig::sjis_variants, and a UTF-8 file appended to keeps its own where those name none.
 #pragma once
 
 #include <cstddef>

@@ -10,10 +10,6 @@
 
 namespace rozu::host {
 
-namespace {
-
-// The length of the UTF-8 character at text[at] and its code point, or 0 when the bytes there
-// are no well-formed character.
 size_t decode_utf8(std::string_view text, size_t at, char32_t* c) {
   auto b = [&](size_t i) { return static_cast<unsigned char>(text[at + i]); };
   unsigned char first = b(0);
@@ -41,6 +37,8 @@ size_t decode_utf8(std::string_view text, size_t at, char32_t* c) {
   *c = value;
   return length;
 }
+
+namespace {
 
 // The first fault of `text` as UTF-8, or nullopt when it is well-formed.
 std::optional<EncodingFault> utf8_fault(std::string_view text) {
@@ -116,17 +114,18 @@ std::optional<std::string> utf8_to_sjis(std::string_view utf8, EncodingFault* fa
   };
   size_t stop = utf8.size();
   std::optional<std::string> out = cp932_of(utf8, &stop);
-  // CP932 takes some characters one way only (¢ U+00A2 becomes 0x8191, which reads back as
-  // ￠ U+FFE0; 〜 U+301C becomes ～ U+FF5E): those have no Shift_JIS code of their own, and
-  // taking them would replace them in the files written. The first fault may be one of them.
-  if (!out || sjis_to_utf8(*out) != utf8) {
+  // CP932 takes some characters one way only. Those of kAmbiguousCodes are the other reading of
+  // their code and come back in the form the run writes; the others (¥ U+00A5 becomes 0x5C, a
+  // backslash) have no Shift_JIS code of their own, and taking them would replace them in the
+  // files written. The first fault may be one of them.
+  if (!out || sjis_to_utf8(*out) != with_cp932_forms(utf8)) {
     for (size_t at = 0; at < stop;) {
       char32_t c = 0;
       const size_t n = decode_utf8(utf8, at, &c);
       const std::string_view one = utf8.substr(at, n);
       size_t ignored = 0;
       std::optional<std::string> bytes = cp932_of(one, &ignored);
-      if (!bytes || sjis_to_utf8(*bytes) != one) return no_shift_jis(at);
+      if (!bytes || sjis_to_utf8(*bytes) != with_cp932_forms(one)) return no_shift_jis(at);
       at += n;
     }
     if (!out) return no_shift_jis(stop);
@@ -134,8 +133,8 @@ std::optional<std::string> utf8_to_sjis(std::string_view utf8, EncodingFault* fa
   return out;
 }
 
-std::string sjis_file_text_to_utf8(std::string_view sjis) {
-  return sjis_to_utf8(std::string(sjis));
+std::string sjis_file_text_to_utf8(std::string_view sjis, const SjisVariants& variants) {
+  return with_variants(sjis_to_utf8(std::string(sjis)), variants);
 }
 
 bool is_utf8(std::string_view text) { return !utf8_fault(text).has_value(); }
@@ -208,17 +207,29 @@ size_t utf8_column(std::string_view line, size_t offset) {
   return column;
 }
 
+std::string describe_at(const std::string& file, long line_number, std::string_view line,
+                        size_t offset, std::string_view what) {
+  return file + ": line " + std::to_string(line_number) + ", column " +
+         std::to_string(utf8_column(line, offset)) + ": " + std::string(what);
+}
+
+std::string char_name(char32_t c) {
+  char code[16];
+  std::snprintf(code, sizeof code, " (U+%04X)", static_cast<unsigned>(c));
+  return utf8_of(c) + code;
+}
+
 std::string describe_fault(const std::string& file, long line_number, std::string_view line,
                            const EncodingFault& fault) {
-  char what[96];
+  std::string what;
   if (fault.kind == EncodingFault::Kind::kInvalidUtf8) {
-    std::snprintf(what, sizeof what, "invalid UTF-8 (byte 0x%02X)", fault.byte);
+    char byte[32];
+    std::snprintf(byte, sizeof byte, "invalid UTF-8 (byte 0x%02X)", fault.byte);
+    what = byte;
   } else {
-    std::snprintf(what, sizeof what, "%s (U+%04X) has no Shift_JIS code",
-                  utf8_of(fault.code_point).c_str(), static_cast<unsigned>(fault.code_point));
+    what = char_name(fault.code_point) + " has no Shift_JIS code";
   }
-  return file + ": line " + std::to_string(line_number) + ", column " +
-         std::to_string(utf8_column(line, fault.offset)) + ": " + what;
+  return describe_at(file, line_number, line, fault.offset, what);
 }
 
 }  // namespace rozu::host

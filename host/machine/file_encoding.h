@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/machine/sjis_variants.h"
+
 namespace rozu::host {
 
 enum class FileEncoding { kShiftJis, kUtf8 };
@@ -46,13 +48,19 @@ struct EncodingFault {
 // The UTF-8 byte order mark, which a UTF-8 file may begin with; it is no character of the text.
 inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// UTF-8 text (strict: no overlong forms, no surrogates, nothing above U+10FFFF) as Shift_JIS
-// through CP932. Nothing is dropped or replaced: on the first fault returns nullopt and fills
-// *fault.
+// The length of the UTF-8 character at text[at] (at < text.size()), with its code point in *c, or
+// 0 when the bytes there are no well-formed character (strict: no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+size_t decode_utf8(std::string_view text, size_t at, char32_t* c);
+
+// UTF-8 text (strict, as decode_utf8) as Shift_JIS through CP932; both forms of a code of
+// kAmbiguousCodes give that code. Nothing is dropped or replaced: on the first fault returns
+// nullopt and fills *fault.
 std::optional<std::string> utf8_to_sjis(std::string_view utf8, EncodingFault* fault);
 
-// Shift_JIS text as UTF-8 through CP932; a byte without a character becomes U+FFFD.
-std::string sjis_file_text_to_utf8(std::string_view sjis);
+// Shift_JIS text as UTF-8 through CP932, the codes of kAmbiguousCodes in the forms `variants`
+// name; a byte without a character becomes U+FFFD.
+std::string sjis_file_text_to_utf8(std::string_view sjis, const SjisVariants& variants = {});
 
 // Whether `text` is well-formed UTF-8 (the strict form above).
 bool is_utf8(std::string_view text);
@@ -77,7 +85,15 @@ size_t sjis_whole_prefix(std::string_view sjis, size_t limit);
 // The 1-based column, counted in characters, of byte `offset` of the UTF-8 line `line`.
 size_t utf8_column(std::string_view line, size_t offset);
 
-// "FILE: line L, column C: ..." for a fault in line `line_number` (1-based) whose text is `line`.
+// "FILE: line L, column C: WHAT" for byte `offset` of line `line_number` (1-based) whose text is
+// `line`.
+std::string describe_at(const std::string& file, long line_number, std::string_view line,
+                        size_t offset, std::string_view what);
+
+// A character as the messages name it: "〜 (U+301C)".
+std::string char_name(char32_t c);
+
+// describe_at for a fault in line `line_number`.
 std::string describe_fault(const std::string& file, long line_number, std::string_view line,
                            const EncodingFault& fault);
 

@@ -16,6 +16,7 @@
 #include "host/machine/keyboard.h"
 #include "host/machine/memory.h"
 #include "host/machine/port.h"
+#include "host/machine/sjis_variants.h"
 
 namespace rozu::host {
 
@@ -27,6 +28,8 @@ struct MachineConfig {
   bool fkey_line_shown = true;   // 0060:0111 at boot
   bool twenty_lines = false;     // normal resolution with the 20-line mode (0060:0113 = 0)
   bool utf8_files = false;       // files are UTF-8 outside, Shift_JIS inside
+  // UTF-8 files: the form each code of kAmbiguousCodes is written in (the input's, from its check).
+  SjisVariants sjis_variants{};
   // A file opened for appending keeps the encoding its own bytes tell (classify_text), where they
   // tell one (without --encoding).
   bool appends_keep_file_encoding = false;

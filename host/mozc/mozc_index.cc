@@ -393,13 +393,13 @@ bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp
     return false;
   }
   // A cache file is trusted only as the image it was written from: the check value covers all of
-  // it, the bulk too, as the trigram's index does. What that costs at start-up, measured on a
-  // release build with both caches warm (the shipped data set's index is 58 MB), `perf stat -r 40
-  // rozu --batch -g -n -o=OUT` over two lines: 9.9 ms of CPU and 13 ms elapsed with only the
-  // header, symbols and trie checked, 17.9 ms and 17 ms with all of it (a run of 30 gave medians
-  // of 12.2 and 17.6 ms). About 6 to 8 ms, under the 10 ms a run may spend on it; so the bulk is
-  // not left to the bounds checks alone, which keep a forged image from reading out of bounds
-  // but not a damaged one from converting otherwise.
+  // it, the bulk too, as the trigram's index does. What that costs at start-up, on a release build
+  // with both caches warm (the shipped data set's index is 58 MB, the trigram's 24 MB), `perf stat
+  // -r 40 rozu --batch -g -n -o=OUT` over two lines: 12.5 ms of CPU and 14.0 ms elapsed with the
+  // header alone checked, 19.0 ms and 21.1 ms with all of it (medians of 30 runs: 13.6 and
+  // 18.6 ms). About 6 to 7 ms, under the 10 ms a run may spend on it; so the bulk is not left to
+  // the bounds checks alone, which keep a forged image from reading out of bounds but not a
+  // damaged one from converting otherwise.
   if (stamp != nullptr && !sealed(bytes)) {
     return false;
   }

@@ -24,6 +24,7 @@ std::unique_ptr<MozcModel> MozcModel::open(const MozcOptions& options, std::stri
       return m;
     }
   }
+  if (options.notice != nullptr) options.notice->building();
   std::optional<MozcIndexImage> built;
   FileStamp built_from;  // the stamp of the file as it was mapped, which the index carries
   {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/decoder/index_notice.h"
 #include "host/mozc/data_set.h"
 #include "host/mozc/mozc_index.h"
 
@@ -23,6 +24,8 @@ struct MozcOptions {
   // Folder of the index cache; nothing: decoder::default_cache_dir(); an
   // empty string: no cache, the index is built in memory.
   std::optional<std::string> cache_dir;
+  // Told before the index is built (never when the cache file serves); may be null.
+  decoder::IndexNotice* notice = nullptr;
 };
 
 // Where the index came from when the model was opened.

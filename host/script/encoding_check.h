@@ -9,17 +9,20 @@
 #include <vector>
 
 #include "host/machine/file_encoding.h"
+#include "host/machine/sjis_variants.h"
 
 namespace rozu::host {
 
 struct EncodingCheck {
   enum class Verdict {
     kFine,       // nothing to say (also when the file cannot be read: the program says so)
-    kRefused,    // UTF-8 files and a line has no Shift_JIS form: the run must not start
+    kRefused,    // UTF-8 files and a line has no Shift_JIS form, or the text uses both forms
+                 // of a code of kAmbiguousCodes: the run must not start
     kLooksUtf8,  // Shift_JIS asked for, but the file is plainly UTF-8: a warning
   };
   Verdict verdict = Verdict::kFine;
-  std::string message;  // one line, without "rozu: " and without a line feed
+  std::string message;    // one line, without "rozu: " and without a line feed
+  SjisVariants variants;  // UTF-8 files: the forms of kAmbiguousCodes the input uses
 };
 
 // The input as the program's text stream will read it: the file's bytes up to a 0x1A byte;
@@ -34,9 +37,11 @@ FileEncoding choose_file_encoding(std::optional<FileEncoding> option,
                                   std::string_view locale_charset);
 
 // Checks the input `text` (read_input_text) of the file called `name` for a run in `encoding`.
-// UTF-8: every line must turn into Shift_JIS; the first line that does not gives kRefused with
-// "NAME: line L, column C: ...". Shift_JIS: a text that classify_text finds UTF-8 gives kLooksUtf8
-// with a message that names --encoding=shift_jis (only that option makes a UTF-8 input Shift_JIS).
+// UTF-8: every line must turn into Shift_JIS, and each code of kAmbiguousCodes the text uses
+// must come in one form throughout (its first form decides, in `variants`, what the run writes);
+// the first character that fails gives kRefused with "NAME: line L, column C: ...". Shift_JIS: a
+// text that classify_text finds UTF-8 gives kLooksUtf8 with a message that names
+// --encoding=shift_jis (only that option makes a UTF-8 input Shift_JIS).
 EncodingCheck check_input_text(const std::string& name, std::string_view text,
                                FileEncoding encoding);
 

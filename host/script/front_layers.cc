@@ -144,4 +144,20 @@ std::string progress_text(const InputProgress& progress, double seconds) {
   return text;
 }
 
+IndexingLine::IndexingLine(int fd) : fd_(fd), terminal_(::isatty(fd) != 0) {}
+
+IndexingLine::~IndexingLine() { finished(); }
+
+void IndexingLine::building() {
+  if (!terminal_ || shown_) return;
+  write_all(fd_, kIndexingText);
+  shown_ = true;
+}
+
+void IndexingLine::finished() {
+  if (!shown_) return;
+  write_all(fd_, "\r\033[K");
+  shown_ = false;
+}
+
 }  // namespace rozu::host

@@ -1,11 +1,13 @@
 // Layers the Linux entry puts over the run's front (script, batch or terminal): the host's answer
 // to the program's prompt for an existing output file (--existing, and the refusal of --batch
-// without it), and the progress line of --batch.
+// without it), and the progress line of --batch; and the line a terminal's standard error shows
+// while the first run builds its indexes.
 #pragma once
 
 #include <chrono>
 #include <string>
 
+#include "host/decoder/index_notice.h"
 #include "host/machine/dos_streams.h"
 #include "host/machine/front.h"
 #include "host/script/host_options.h"
@@ -84,5 +86,27 @@ class BatchProgress : public FrontLayer, public ConsoleSink {
 // "rozu: 1200 lines, 38% of 120 KiB, 85 lines/s, 0:24 left" (without the size, percent and time
 // left when the input is no regular file).
 std::string progress_text(const InputProgress& progress, double seconds);
+
+// What a terminal's standard error shows while the indexes are built.
+inline constexpr char kIndexingText[] = "rozu: indexing the dictionaries (once) …";
+
+// The notice of the index builds on standard error (`fd`) when it is a terminal: kIndexingText at
+// the first building(), however many follow, cleared ("\r" and the rest of the row) at finished()
+// or at destruction. Nothing is written when fd is no terminal.
+class IndexingLine : public decoder::IndexNotice {
+ public:
+  explicit IndexingLine(int fd);
+  ~IndexingLine() override;
+  IndexingLine(const IndexingLine&) = delete;
+  IndexingLine& operator=(const IndexingLine&) = delete;
+
+  void building() override;
+  void finished() override;
+
+ private:
+  int fd_;
+  bool terminal_;
+  bool shown_ = false;
+};
 
 }  // namespace rozu::host

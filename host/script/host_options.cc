@@ -26,83 +26,88 @@ std::string lower(std::string s) {
   return s;
 }
 
+// Takes one host option (a word that begins with "--") into *options; false with the reason in
+// *error when it is unknown or its value is refused.
+bool take_host_option(std::string_view arg, HostOptions* options, std::string* error) {
+  struct FileOption {
+    std::string_view name;
+    std::string* target;
+  };
+  const FileOption file_options[] = {{"--keys", &options->keys_path},
+                                     {"--screen", &options->screen_path},
+                                     {"--dict", &options->dict_path},
+                                     {"--learn", &options->learn_path},
+                                     {"--mozc-data", &options->second_model_path}};
+  for (const FileOption& option : file_options) {
+    bool bare = false;
+    auto value = option_value(arg, option.name, &bare);
+    if (bare || (value && value->empty())) {
+      *error =
+          std::string(option.name) + " needs a file name: " + std::string(option.name) + "=FILE";
+      return false;
+    }
+    if (value) {
+      *option.target = *value;
+      return true;
+    }
+  }
+  bool bare = false;
+  if (auto value = option_value(arg, "--encoding", &bare); value || bare) {
+    std::string encoding = lower(value.value_or(""));
+    if (encoding == "shift_jis" || encoding == "sjis") {
+      options->encoding = FileEncoding::kShiftJis;
+    } else if (encoding == "utf-8" || encoding == "utf8") {
+      options->encoding = FileEncoding::kUtf8;
+    } else {
+      *error = "--encoding takes shift_jis or utf-8, not \"" + value.value_or("") + "\"";
+      return false;
+    }
+  } else if (auto given = option_value(arg, "--existing", &bare); given || bare) {
+    std::string answer = lower(given.value_or(""));
+    if (answer == "overwrite") {
+      options->existing = ExistingAnswer::kOverwrite;
+    } else if (answer == "append") {
+      options->existing = ExistingAnswer::kAppend;
+    } else {
+      *error = "--existing takes overwrite or append, not \"" + given.value_or("") + "\"";
+      return false;
+    }
+  } else if (auto engine = option_value(arg, "--engine", &bare); engine || bare) {
+    std::string kind = lower(engine.value_or(""));
+    if (kind == "trigram" || kind == "combined") {
+      options->trigram_only = kind == "trigram";
+    } else {
+      *error = "--engine takes trigram or combined, not \"" + engine.value_or("") + "\"";
+      return false;
+    }
+  } else if (arg == "--batch") {
+    options->batch = true;
+  } else if (arg == "--no-ime") {
+    options->no_ime = true;
+  } else if (arg == "--help") {
+    options->help = true;
+  } else if (arg == "--version") {
+    options->version = true;
+  } else {
+    *error = "unknown option " + std::string(arg) + " (rozu --help lists the options)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string* error) {
   HostOptions options;
   options.program_args.push_back(argc > 0 ? argv[0] : nullptr);
-  int i = 1;
-  for (; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg.size() < 3 || arg.substr(0, 2) != "--") break;
-    struct FileOption {
-      std::string_view name;
-      std::string* target;
-    };
-    const FileOption file_options[] = {{"--keys", &options.keys_path},
-                                       {"--screen", &options.screen_path},
-                                       {"--dict", &options.dict_path},
-                                       {"--learn", &options.learn_path},
-                                       {"--mozc-data", &options.second_model_path}};
-    bool matched = false;
-    for (const FileOption& option : file_options) {
-      bool bare = false;
-      auto value = option_value(arg, option.name, &bare);
-      if (bare || (value && value->empty())) {
-        *error = std::string(option.name) + " needs a file name: " + std::string(option.name) +
-                 "=FILE";
-        return std::nullopt;
-      }
-      if (value) {
-        *option.target = *value;
-        matched = true;
-        break;
-      }
-    }
-    if (matched) continue;
-    bool bare = false;
-    if (auto value = option_value(arg, "--encoding", &bare); value || bare) {
-      std::string encoding = lower(value.value_or(""));
-      if (encoding == "shift_jis" || encoding == "sjis") {
-        options.encoding = FileEncoding::kShiftJis;
-      } else if (encoding == "utf-8" || encoding == "utf8") {
-        options.encoding = FileEncoding::kUtf8;
-      } else {
-        *error = "--encoding takes shift_jis or utf-8, not \"" + value.value_or("") + "\"";
-        return std::nullopt;
-      }
-    } else if (auto given = option_value(arg, "--existing", &bare); given || bare) {
-      std::string answer = lower(given.value_or(""));
-      if (answer == "overwrite") {
-        options.existing = ExistingAnswer::kOverwrite;
-      } else if (answer == "append") {
-        options.existing = ExistingAnswer::kAppend;
-      } else {
-        *error = "--existing takes overwrite or append, not \"" + given.value_or("") + "\"";
-        return std::nullopt;
-      }
-    } else if (auto engine = option_value(arg, "--engine", &bare); engine || bare) {
-      std::string kind = lower(engine.value_or(""));
-      if (kind == "trigram" || kind == "combined") {
-        options.trigram_only = kind == "trigram";
-      } else {
-        *error = "--engine takes trigram or combined, not \"" + engine.value_or("") + "\"";
-        return std::nullopt;
-      }
-    } else if (arg == "--batch") {
-      options.batch = true;
-    } else if (arg == "--no-ime") {
-      options.no_ime = true;
-    } else if (arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else {
-      *error = "unknown host option " + std::string(arg) + " (rozu --help lists them)";
+  bool host_options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (host_options_ended || !arg.starts_with("--")) {
+      options.program_args.push_back(argv[i]);
+    } else if (arg == "--") {
+      host_options_ended = true;
+    } else if (!take_host_option(arg, &options, error)) {
       return std::nullopt;
     }
   }
@@ -110,7 +115,6 @@ std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string
     *error = "--batch and --keys exclude each other";
     return std::nullopt;
   }
-  for (; i < argc; ++i) options.program_args.push_back(argv[i]);
   return options;
 }
 
@@ -118,8 +122,10 @@ std::string host_help_text() {
   return "Usage: rozu [host options] [--] [program arguments]\n"
          "\n"
          "Runs ROZU, the PC-9801 romaji and kana to kanji text converter, on an emulated\n"
-         "PC-9801 with a resident input method. Host options come first; every argument after\n"
-         "them (or after --) goes to the program unchanged. `rozu` without arguments shows the\n"
+         "PC-9801 with a resident input method. Every argument that begins with -- is a\n"
+         "host option, before or after the program's arguments; the others (the program's\n"
+         "options, which begin with - or /, and its input file) go to the program in their\n"
+         "order, as do all arguments after a lone --. `rozu` without arguments shows the\n"
          "program's own usage: its options and the input file.\n"
          "\n"
          "Host options:\n"
@@ -157,6 +163,9 @@ std::string host_help_text() {
          "Examples:\n"
          "  rozu memo.txt                              convert memo.txt into memo.$$$\n"
          "  rozu --batch -g -r memo.txt                commit by itself, keep the line breaks\n"
+         "  rozu -g memo.txt --batch --existing=overwrite\n"
+         "                                             commit by itself over an earlier\n"
+         "                                             memo.$$$ (host options stand anywhere)\n"
          "  rozu --encoding=utf-8 -o=memo.out memo.txt UTF-8 files, output into memo.out\n"
          "\n"
          "The manual page rozu(1) tells the rest.\n";

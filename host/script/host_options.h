@@ -1,7 +1,9 @@
 // The host's own options of `rozu [host options] [--] [program arguments]`.
 //
-// Host options begin with "--" and are recognised only before the first program argument or a
-// "--"; everything from there on goes to the program unchanged.
+// Every word that begins with "--" is a host option, wherever it stands among the program's
+// arguments (the program's own options begin with one "-" or a "/"); a lone "--" ends the host
+// options, and every word after it goes to the program unchanged. The program's arguments keep
+// their order.
 #pragma once
 
 #include <optional>
@@ -29,12 +31,15 @@ struct HostOptions {
   // --encoding; unset: the input and the locale decide (choose_file_encoding).
   std::optional<FileEncoding> encoding;
   ExistingAnswer existing = ExistingAnswer::kAsk;  // --existing
-  // The program's argument vector: argv[0], then every argument after the host options.
+  // The program's argument vector: argv[0], then every word that is no host option, in order.
   std::vector<char*> program_args;
+
+  bool operator==(const HostOptions&) const = default;
 };
 
-// Takes the host options out of argv. On a bad host option returns nullopt with a one-line
-// message (without "rozu: " and without a line feed) in *error.
+// Takes the host options out of argv. On an unknown host option, or a value it refuses, returns
+// nullopt with a one-line message (without "rozu: " and without a line feed) in *error; the
+// entry ends the run with status 2 then.
 std::optional<HostOptions> parse_host_options(int argc, char** argv, std::string* error);
 
 // The text of --help and of --version, each ending in a line feed.

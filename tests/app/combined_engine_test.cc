@@ -1,6 +1,7 @@
-// The combined engine through the whole program: the second model (Mozc's dictionary and
-// connection costs, from mozc-server's data set) beside the trigram changes choices the trigram
-// alone gets wrong, and a data set that cannot be read leaves the trigram alone, said once.
+// The combined engine through the whole program: one search over the trigram and the second
+// model (Mozc's dictionary and connection costs, from mozc-server's data set) changes choices
+// the trigram alone gets wrong, and a data set that cannot be read leaves the trigram alone,
+// said once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -50,6 +51,18 @@ TEST_F(CombinedEngine, TheSecondModelChangesWhatTheTrigramGetsWrong) {
       {"kyouha iitenkidesune.\n", "卿はいい天気です根。\n", "今日はいい天気ですね。\n"},
       {"ame desu.\n", "雨デス。\n", "雨です。\n"},
       {"kore ha hon desu.\n", "これは本です。\n", "これは本です。\n"},
+      // Words of both models in one path, each scored by both.
+      {"kyou ha tenki ga yoi node kouen de sanpo shimashita.\n",
+       "教は天気が良いので公演で散歩しました。\n", "今日は天気が良いので公園で散歩しました。\n"},
+      // A symbol entry for a word's reading does not stand inside a sentence.
+      {"opushonnhakuuhakudekugitteshiteishimasu.\n", "オプションは　で区切って指定します。\n",
+       "オプションは空白で区切って指定します。\n"},
+      {"ru-rugakouryokuwomotsutsukinonamaewoshiteisuru.\n",
+       "ルールが効力を持つ付きの名前を指定する。\n", "ルールが効力を持つ月の名前を指定する。\n"},
+      {"jissouniyori,paipunoyouryounojougennhakotonaru.\n",
+       "実相により、パイプの要領の上限は異なる。\n", "実装により、パイプの容量の上限は異なる。\n"},
+      {"fairumeichikannwosannshoushitekudasai.\n", "ファイル名痴漢を参照してください。\n",
+       "ファイル名置換を参照してください。\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

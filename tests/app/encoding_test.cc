@@ -55,7 +55,39 @@ TEST_F(Encoding, AppendingToAUtf8FileKeepsItUtf8) {
   EXPECT_EQ(read("memo.out"), "前の行\n学生\n");
 }
 
-TEST_F(Encoding, ALineShiftJisCannotHoldIsRefusedBeforeTheRun) {
+// An output appended to keeps its own form of a code the input leaves open; where the input uses
+// one, the input's wins and the file's earlier lines stay as they are.
+TEST_F(Encoding, EachAmbiguousCharacterComesOutInTheFormTheInputUsed) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string old_output;  // appended to; "" for a new file
+    std::string output;
+  };
+  // `~` is the input method's 〜, Shift_JIS 0x8160 as the input's own.
+  const Case cases[] = {
+      {"the JIS forms", "%%〜—−‖¢£¬%%\n", "", "〜—−‖¢£¬\n"},
+      {"the CP932 forms", "%%～―－∥￠￡￢%%\n", "", "～―－∥￠￡￢\n"},
+      {"each code its own", "%%〜―%%\n%%−∥%%\n", "", "〜―−∥\n"},
+      {"the input method's after a WAVE DASH", "%%〜%%gakusei~\n", "", "〜学生〜\n"},
+      {"the input method's after a FULLWIDTH TILDE", "%%～%%gakusei~\n", "", "～学生～\n"},
+      {"neither form in the input", "gakusei~\n", "", "学生～\n"},
+      {"appended: neither in the input", "gakusei~\n", "前〜\n", "前〜\n学生〜\n"},
+      {"appended: the input's other form", "%%～%%gakusei~\n", "前〜\n", "前〜\n～学生～\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("memo.txt", c.input);
+    fs::remove(dir_ / "memo.out");
+    if (!c.old_output.empty()) write("memo.out", c.old_output);
+    RunResult run =
+        convert({"--batch", "--encoding=utf-8", "--existing=append"}, {"-o=memo.out", "memo.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read("memo.out"), c.output);
+  }
+}
+
+TEST_F(Encoding, AnInputShiftJisCannotHoldIsRefusedBeforeTheRun) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -68,6 +100,12 @@ TEST_F(Encoding, ALineShiftJisCannotHoldIsRefusedBeforeTheRun) {
        "rozu: memo.txt: line 1, column 3: invalid UTF-8 (byte 0xFF)\n"},
       {"Shift_JIS read as UTF-8", "%%\x8A\xBF\x8E\x9A%%\n",
        "rozu: memo.txt: line 1, column 3: invalid UTF-8 (byte 0x8A)\n"},
+      {"both forms of one code", "%%〜%%\nabc ～ def\n",
+       "rozu: memo.txt: line 2, column 5: ～ (U+FF5E) has the Shift_JIS code 0x8160 of 〜 (U+301C) "
+       "on line 1, and the output can write only one of the two\n"},
+      {"both forms in one line", "¢5 and ￠6\n",
+       "rozu: memo.txt: line 1, column 8: ￠ (U+FFE0) has the Shift_JIS code 0x8191 of ¢ (U+00A2) "
+       "on line 1, and the output can write only one of the two\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

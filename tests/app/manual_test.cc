@@ -37,7 +37,10 @@ TEST_F(Manual, RendersWithoutWarnings) {
                            "F12           XFER",
                            "rozu memo.txt",
                            "rozu --batch -g -r memo.txt",
-                           "rozu --encoding=utf-8 -o=memo.out memo.txt"}) {
+                           "rozu --encoding=utf-8 -o=memo.out memo.txt",
+                           "rozu -g memo.txt --batch --existing=overwrite",
+                           "rozu: unknown option --word (rozu --help lists the options)",
+                           "rozu: indexing the dictionaries (once) …"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
 }
@@ -48,7 +51,10 @@ TEST_F(Manual, HelpListsTheHostOptionsAndPointsToTheProgramsUsage) {
   for (const char* text :
        {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE", "--batch",
         "--encoding=shift_jis|utf-8", "--existing=overwrite|append", "--no-ime", "--version",
-        "`rozu` without arguments shows the\nprogram's own usage", "rozu(1)"}) {
+        "`rozu` without arguments shows the\nprogram's own usage", "rozu(1)",
+        "Every argument that begins with -- is a\nhost option, before or after the program's "
+        "arguments",
+        "rozu -g memo.txt --batch --existing=overwrite"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
 }

@@ -61,9 +61,14 @@ class Streams : public AppRun {
   }
 
   std::vector<std::string> with_binary(std::vector<std::string> args) const {
-    args.insert(args.begin(), {ROZU_BINARY, "--dict=dict.txt", "--learn=learning"});
+    args.insert(args.begin(), {ROZU_BINARY, "--learn=learning"});
+    if (!system_engine_) args.insert(args.begin() + 1, "--dict=dict.txt");
     return args;
   }
+
+  // Whether the runs convert with the system engine, which indexes its models in the folder's
+  // cache (empty at the start of each test), rather than with the table dictionary.
+  bool system_engine_ = false;
 
   // rozu with `args` (after the table dictionary), standard output and error into files.
   RunResult batch(std::vector<std::string> args, const std::string& locale = "C.UTF-8") {
@@ -314,6 +319,51 @@ TEST_F(Streams, ProgressIsShownOnATerminalAndNowhereElse) {
   RunResult in_a_file = batch({"--batch", "--existing=overwrite", "-g", "long.txt"});
   EXPECT_EQ(in_a_file.status, 0);
   EXPECT_EQ(in_a_file.err, "");
+}
+
+// --- The notice of a first run's index builds.
+
+TEST_F(Streams, TheIndexingNoticeIsShownOnATerminalAndNowhereElse) {
+  system_engine_ = true;
+  write("memo.txt", "watashi\n");
+  const std::string notice = "rozu: indexing the dictionaries (once) …";
+  const fs::path cache = dir_ / ".cache" / "rozu";
+  struct Case {
+    const char* name;
+    bool terminal;
+    bool cache_empty;  // the run builds the indexes
+    std::string err;   // on a terminal, the start of standard error (a progress line may follow)
+  };
+  const Case cases[] = {
+      {"a file, building", false, true, ""},
+      {"a terminal, from the cache", true, false, ""},
+      {"a terminal, building", true, true, notice + "\r\033[K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.cache_empty) fs::remove_all(cache);
+    std::vector<std::string> args = {"--batch", "--existing=overwrite", "-g", "memo.txt"};
+    std::string err;
+    if (c.terminal) {
+      PtyRun run = on_pty(args);
+      EXPECT_EQ(run.status, 0) << run.err;
+      err = run.err;
+    } else {
+      RunResult run = batch(args);
+      EXPECT_EQ(run.status, 0) << run.err;
+      err = run.err;
+    }
+    EXPECT_EQ(read("memo.$$$"), "私\n");
+    EXPECT_TRUE(fs::exists(cache)) << "no index was cached";
+    if (!c.terminal) {
+      EXPECT_EQ(err, "");
+    } else if (c.err.empty()) {
+      EXPECT_EQ(err.find("indexing"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err.substr(0, c.err.size()), c.err) << err;
+      EXPECT_EQ(err.find(notice, 1), std::string::npos) << "shown twice: " << err;
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "host/decoder/bench_readings.h"
 #include "host/decoder/decoder.h"
+#include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"
 
 namespace rozu::host::decoder {
@@ -263,6 +264,20 @@ TEST(LanguageModel, ACacheWithAnyByteChangedIsRebuilt) {
               good);
   }
   EXPECT_EQ(open_model(dir.path(), cache.path(), error)->index_origin(), IndexOrigin::kCache);
+}
+
+TEST(LanguageModel, TheNoticeIsToldOfEveryBuildAndOfNoCacheHit) {
+  TempDir dir;
+  SmallModel small(dir.path());
+  TempDir cache;
+  expect_notice_of_builds_only<IndexOrigin>(
+      cache.path(), [&](const std::string& cache_dir, IndexNotice* notice, std::string& error) {
+        ModelOptions options;
+        options.model_dir = dir.path();
+        options.cache_dir = cache_dir;
+        options.notice = notice;
+        return LanguageModel::open(options, error);
+      });
 }
 
 TEST(LanguageModel, UnwritableCacheKeepsTheIndexInMemory) {

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/ime/decoder_converter.h"
 #include "host/ime/kkc_converter.h"
+#include "tests/host/decoder/recorded_notice.h"
+#include "tests/host/decoder/temp_dir.h"
 #include "tests/host/ime/ime_driver.h"
+#include "tests/host/mozc/synthetic_data_set.h"
 
 namespace rozu::host::testing {
 namespace {
@@ -100,6 +104,31 @@ TEST(DecoderConverter, SaysWhyWhenTheModelCannotLoad) {
   std::string why;
   EXPECT_EQ(DecoderConverter::create(options, &why), nullptr);
   EXPECT_NE(why.find("/nonexistent/rozu/model"), std::string::npos) << why;
+}
+
+// Both models build their indexes here (no cache folder; the second model over a small data set
+// of the test's), and the notice hears of each build, then once that the models are open.
+TEST(DecoderConverter, TellsTheNoticeOfBothBuildsThenThatTheModelsAreOpen) {
+  decoder::TempDir dir;
+  const std::string data_set = dir.path() + "/data";
+  std::ofstream(data_set, std::ios::binary)
+      << mozc::synthetic::block(mozc::synthetic::small::sections());
+  decoder::RecordedNotice notice;
+  EngineOptions options;
+  options.model.cache_dir = "";
+  options.second.data_path = data_set;
+  options.second.cache_dir = "";
+  options.notice = &notice;
+  std::string why;
+  std::string warning;
+  std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(options, &why, &warning);
+  ASSERT_NE(converter, nullptr) << why;
+  EXPECT_TRUE(converter->combined()) << warning;
+  EXPECT_EQ(notice.take(), "bbf");
+
+  options.model.model_dir = "/nonexistent/rozu/model";  // a failure ends the notice as well
+  EXPECT_EQ(DecoderConverter::create(options, &why), nullptr);
+  EXPECT_EQ(notice.take(), "f");
 }
 
 // The whole candidate list of a one-clause reading, from the default engine of that kind; empty

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/machine/machine.h"
+#include "host/machine/sjis_variants.h"
 #include "host/machine/text_cells.h"
 #include "tests/host/machine/fake_front.h"
 
@@ -280,6 +282,7 @@ TEST_F(Utf8StreamsTest, LinesArriveInShiftJis) {
        "\xFF\n",
        {"ab\n"}},
       {"NEC rows and the CP932 forms", "①～\n", {"\x87\x40\x81\x60\n"}},
+      {"both forms of the ambiguous codes", "〜～¬￢\n", {"\x81\x60\x81\x60\x81\xCA\x81\xCA\n"}},
       {"no line end", "xy", {"xy"}},
   };
   for (const Case& c : cases) {
@@ -355,6 +358,41 @@ TEST_F(Utf8StreamsTest, WritesBecomeUtf8WithTheInputsLineEnds) {
     EXPECT_TRUE(m.stream_write(out, "\x8E", 1));
     EXPECT_TRUE(m.stream_flush(out));
     EXPECT_TRUE(m.stream_write(out, "\x9A\n\xB6\xC5\n", 5));
+    EXPECT_TRUE(m.stream_close(out));
+    EXPECT_EQ(get("out.txt"), c.written);
+  }
+}
+
+// The forms of kAmbiguousCodes that a sample text uses.
+SjisVariants forms_in(std::string_view sample) {
+  SjisVariants variants;
+  note_variants(sample, &variants);
+  return variants;
+}
+
+TEST_F(Utf8StreamsTest, TheAmbiguousCodesAreWrittenInTheRunsFormsOrInTheAppendedFilesOwn) {
+  struct Case {
+    const char* name;
+    SjisVariants run;
+    std::string old_output;  // "" for a new file
+    std::string written;
+  };
+  // Written: 0x8160, 0x81CA and its duplicate 0xFA54, 0x815C.
+  const std::vector<Case> cases = {
+      {"nothing decided: CP932's forms", {}, "", "～￢￢―\n"},
+      {"the run's forms", forms_in("〜¬―"), "", "〜¬¬―\n"},
+      {"appended: the file's forms where the run names none", forms_in("¬"), "〜—\n",
+       "〜—\n〜¬¬—\n"},
+      {"appended: the run's form wins", forms_in("～"), "〜\n", "〜\n～￢￢―\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m(MachineConfig{.utf8_files = true, .sjis_variants = c.run});
+    std::remove(path("out.txt").c_str());
+    if (!c.old_output.empty()) put("out.txt", c.old_output);
+    StreamId out = m.stream_open(path("out.txt").c_str(), c.old_output.empty() ? "wt" : "at");
+    ASSERT_GE(out, 3);
+    EXPECT_TRUE(m.stream_write(out, "\x81\x60\x81\xCA\xFA\x54\x81\x5C\n", 9));
     EXPECT_TRUE(m.stream_close(out));
     EXPECT_EQ(get("out.txt"), c.written);
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/mozc/lattice_decoder.h"
+#include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"
 #include "tests/host/mozc/shipped_model.h"
 #include "tests/host/mozc/synthetic_data_set.h"
@@ -140,6 +141,18 @@ TEST_F(SyntheticDataSet, ReadsAPlainDataSetFile) {
   auto model = open(error);
   ASSERT_NE(model, nullptr) << error;
   EXPECT_EQ(model->index().data_offset, 0u);
+}
+
+TEST_F(SyntheticDataSet, TheNoticeIsToldOfEveryBuildAndOfNoCacheHit) {
+  write(syn::block(sections()));
+  decoder::expect_notice_of_builds_only<IndexOrigin>(
+      options().cache_dir.value(),
+      [&](const std::string& cache_dir, decoder::IndexNotice* notice, std::string& error) {
+        MozcOptions o = options();
+        o.cache_dir = cache_dir;
+        o.notice = notice;
+        return MozcModel::open(o, error);
+      });
 }
 
 TEST_F(SyntheticDataSet, WithoutACacheFolderTheIndexIsKeptInMemory) {

@@ -114,16 +114,46 @@ TEST(ChooseFileEncoding, TheInputTellsAndAPlainAsciiOneFollowsTheLocale) {
 }
 
 // Found by fuzz/sjis_fuzz.cc: CP932 takes some characters one way only, so ¢ went in as 0x8191
-// and came out of the run as ￠; such a file is refused like one with a character CP932 lacks.
-TEST(CheckInputEncoding, RefusesCharactersShiftJisTakesOneWayOnly) {
-  std::string path = ::testing::TempDir() + "encoding_one_way_" + std::to_string(::getpid());
-  std::ofstream(path, std::ios::binary) << "ok ～￠\nprice ¢5\n";
-  EncodingCheck check = check_input_encoding(path, true);
-  EXPECT_EQ(check.verdict, Verdict::kRefused);
-  EXPECT_EQ(check.message, path + ": line 2, column 7: ¢ (U+00A2) has no Shift_JIS code");
-  std::ofstream(path, std::ios::binary) << "a〜b\n";
-  check = check_input_encoding(path, true);
-  EXPECT_EQ(check.message, path + ": line 1, column 2: 〜 (U+301C) has no Shift_JIS code");
+// and came out of the run as ￠. Those that are the other reading of their code come out in the
+// form the input used; an input with both forms of one code, and the others (¥ became a
+// backslash), are refused.
+TEST(CheckInputEncoding, TheFirstFormOfAnAmbiguousCodeDecidesAndTheOtherIsRefused) {
+  std::string path = ::testing::TempDir() + "encoding_forms_" + std::to_string(::getpid());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;  // after the path; "" for none
+    SjisVariants variants;  // when it is not refused
+  };
+  constexpr auto kJis = SjisForm::kJis;
+  constexpr auto kCp932 = SjisForm::kCp932;
+  const std::vector<Case> cases = {
+      // kAmbiguousCodes: 0x8160, 0x815C, 0x817C, 0x8161, 0x8191, 0x8192, 0x81CA
+      {"one form of each", "a〜b ―\n¢ ∥\n", "",
+       {{kJis, kCp932, std::nullopt, kCp932, kJis, std::nullopt, std::nullopt}}},
+      {"both forms, on two lines", "ok ～￠\nprice ¢5\n",
+       ": line 2, column 7: ¢ (U+00A2) has the Shift_JIS code 0x8191 of ￠ (U+FFE0) on line 1, "
+       "and the output can write only one of the two",
+       {}},
+      {"both forms in one line", "ab\n−1 and －1\n",
+       ": line 2, column 8: － (U+FF0D) has the Shift_JIS code 0x817C of − (U+2212) on line 2, "
+       "and the output can write only one of the two",
+       {}},
+      {"a character without a code before the second form", "‖😀∥\n",
+       ": line 1, column 2: 😀 (U+1F600) has no Shift_JIS code", {}},
+      {"a one-way character that is no reading of its code", "¥100\n",
+       ": line 1, column 1: ¥ (U+00A5) has no Shift_JIS code", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    EncodingCheck check = check_input_encoding(path, true);
+    EXPECT_EQ(check.verdict, c.message.empty() ? Verdict::kFine : Verdict::kRefused);
+    EXPECT_EQ(check.message, c.message.empty() ? "" : path + c.message);
+    if (c.message.empty()) {
+      EXPECT_EQ(check.variants, c.variants);
+    }
+  }
   std::remove(path.c_str());
 }
 

@@ -28,10 +28,17 @@ std::vector<std::string> program_args(const HostOptions& options) {
   return {options.program_args.begin(), options.program_args.end()};
 }
 
-TEST(HostOptions, TakesHostOptionsBeforeTheProgramArguments) {
-  Parsed parsed({"--keys=k.txt", "--screen=s.txt", "--dict=d.tsv", "--learn=l",
-                 "--encoding=utf-8", "--no-ime", "--engine=trigram", "--mozc-data=m", "-g",
-                 "memo.txt", "--batch"});
+// `rozu args...` as a shell would show it, for the traces.
+std::string command_line(const std::vector<std::string>& args) {
+  std::string line = "rozu";
+  for (const std::string& arg : args) line += " " + arg;
+  return line;
+}
+
+TEST(HostOptions, TakesEveryHostOption) {
+  Parsed parsed({"--keys=k.txt", "--screen=s.txt", "--dict=d.tsv", "--learn=l", "--encoding=utf-8",
+                 "--no-ime", "--engine=trigram", "--mozc-data=m", "-g", "memo.txt",
+                 "--existing=append"});
   auto& options = parsed.options;
   ASSERT_TRUE(options.has_value()) << parsed.error;
   EXPECT_EQ(options->keys_path, "k.txt");
@@ -42,18 +49,63 @@ TEST(HostOptions, TakesHostOptionsBeforeTheProgramArguments) {
   EXPECT_TRUE(options->no_ime);
   EXPECT_TRUE(options->trigram_only);
   EXPECT_EQ(options->second_model_path, "m");
-  EXPECT_FALSE(options->batch);  // after the first program argument: the program's
-  EXPECT_EQ(program_args(*options),
-            (std::vector<std::string>{"rozu", "-g", "memo.txt", "--batch"}));
+  EXPECT_EQ(options->existing, ExistingAnswer::kAppend);  // after the program's arguments too
+  EXPECT_FALSE(options->batch);
+  EXPECT_EQ(program_args(*options), (std::vector<std::string>{"rozu", "-g", "memo.txt"}));
 }
 
-TEST(HostOptions, DoubleDashEndsTheHostOptions) {
-  Parsed separated({"--batch", "--", "--help", "x"});
-  ASSERT_TRUE(separated.options.has_value()) << separated.error;
-  EXPECT_TRUE(separated.options->batch);
-  EXPECT_FALSE(separated.options->help);
-  EXPECT_EQ(program_args(*separated.options), (std::vector<std::string>{"rozu", "--help", "x"}));
+// The host options of a command line, in a few words: those that the orders below set.
+std::string summary(const HostOptions& options) {
+  std::string s;
+  if (options.batch) s += "batch ";
+  if (options.help) s += "help ";
+  if (options.existing == ExistingAnswer::kOverwrite) s += "overwrite ";
+  if (options.encoding == FileEncoding::kShiftJis) s += "shift_jis ";
+  if (options.encoding == FileEncoding::kUtf8) s += "utf-8 ";
+  if (!options.dict_path.empty()) s += "dict=" + options.dict_path + " ";
+  return s;
+}
 
+TEST(HostOptions, HostOptionsStandAnywhereAndTheProgramsArgumentsKeepTheirOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* host;                  // summary() of the host options taken
+    std::vector<std::string> program;  // after argv[0]
+  };
+  const Case cases[] = {
+      {{"--batch", "-g", "memo.txt"}, "batch ", {"-g", "memo.txt"}},
+      {{"-g", "memo.txt", "--batch", "--existing=overwrite"},
+       "batch overwrite ",
+       {"-g", "memo.txt"}},
+      {{"-g", "--batch", "memo.txt", "--existing=overwrite", "-r"},
+       "batch overwrite ",
+       {"-g", "memo.txt", "-r"}},
+      {{"/G", "--dict=d", "-o=--out", "memo.txt", "-", "/"},
+       "dict=d ",
+       {"/G", "-o=--out", "memo.txt", "-", "/"}},
+      // A lone "--" ends the host options: every word after it goes to the program as it is.
+      {{"--batch", "-g", "--", "--help", "memo.txt", "--"},
+       "batch ",
+       {"-g", "--help", "memo.txt", "--"}},
+      {{"memo.txt", "--", "--batch", "--bogus"}, "", {"memo.txt", "--batch", "--bogus"}},
+      {{"-g", "--help", "--"}, "help ", {"-g"}},
+      {{"--", "--"}, "", {"--"}},
+      {{}, "", {}},
+      // Later host options win, wherever they stand.
+      {{"--encoding=utf-8", "memo.txt", "--encoding=sjis", "-g"}, "shift_jis ", {"memo.txt", "-g"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(command_line(c.args));
+    Parsed parsed(c.args);
+    ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+    EXPECT_EQ(summary(*parsed.options), c.host);
+    std::vector<std::string> program = {"rozu"};
+    program.insert(program.end(), c.program.begin(), c.program.end());
+    EXPECT_EQ(program_args(*parsed.options), program);
+  }
+}
+
+TEST(HostOptions, DefaultsAndLaterOptionsWin) {
   Parsed bare({});
   ASSERT_TRUE(bare.options.has_value());
   EXPECT_EQ(program_args(*bare.options), std::vector<std::string>{"rozu"});
@@ -78,7 +130,11 @@ TEST(HostOptions, BadHostOptionsAreRefused) {
     const char* message_part;
   };
   const Case cases[] = {
-      {{"--bogus"}, "unknown host option --bogus"},
+      {{"--bogus"}, "unknown option --bogus (rozu --help lists the options)"},
+      {{"-g", "memo.txt", "--bogus"}, "unknown option --bogus (rozu --help lists the options)"},
+      {{"memo.txt", "---"}, "unknown option --- (rozu --help lists the options)"},
+      {{"memo.txt", "--batch=yes", "--"}, "unknown option --batch=yes"},
+      {{"memo.txt", "--encoding=latin-1"}, "--encoding takes shift_jis or utf-8"},
       {{"--keys"}, "--keys needs a file name"},
       {{"--screen="}, "--screen needs a file name"},
       {{"--encoding=latin-1"}, "--encoding takes shift_jis or utf-8"},
@@ -89,10 +145,11 @@ TEST(HostOptions, BadHostOptionsAreRefused) {
       {{"--engine"}, "--engine takes"},
       {{"--mozc-data="}, "--mozc-data needs a file name"},
       {{"--batch", "--keys=k"}, "exclude each other"},
-      {{"--no-imes"}, "unknown host option"},
+      {{"--no-imes"}, "unknown option"},
+      {{"-g", "--keys=k", "memo.txt", "--batch"}, "exclude each other"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(command_line(c.args));
     Parsed parsed(c.args);
     EXPECT_FALSE(parsed.options.has_value());
     EXPECT_NE(parsed.error.find(c.message_part), std::string::npos) << parsed.error;

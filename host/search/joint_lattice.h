@@ -1,0 +1,147 @@
+// The joint lattice of a reading: every word that either model knows for a span of it (the
+// word trigram's vocabulary by its readings, the second model's system dictionary), one node
+// per span, surface and second-model ids, each node carrying what each model knows of it.
+//
+// A node that one model has as one word, the other model spells by its own best segmentation
+// of the same surface over the same span: the trigram by its words (scored in the search with
+// their context), the second model by its entries and their connections. Where a model cannot
+// spell the surface at all, the trigram takes its unknown word and the second model a stand-in
+// noun, and the node says so in its features. Every character has a one-character node that
+// leaves it as it is, so that every reading has a path.
+#pragma once
+
+#include <marisa.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/decoder/language_model.h"
+#include "host/mozc/mozc_model.h"
+#include "host/search/features.h"
+
+namespace rozu::host::search {
+
+struct LatticeNode {
+  int begin = 0;  // characters of the reading
+  int end = 0;
+  std::uint32_t surface = 0;  // in the lattice's surface text
+  std::uint32_t surface_bytes = 0;
+  std::uint32_t words = 0;  // the trigram's words, in the lattice's word list
+  std::uint32_t word_count = 0;
+  // The second model: the left id of its first word, the right id of its last, and their
+  // costs with the connections between them.
+  std::uint16_t lid = 0;
+  std::uint16_t rid = 0;
+  std::int32_t cost = 0;
+  // -log10 of the trigram words' unigram probabilities: the search's estimate before context.
+  double unigram = 0.0;
+  bool hiragana = false;  // the surface is all hiragana
+  // The features that do not depend on the neighbours: all but the trigram's cost and the
+  // connection into the node, which the search adds.
+  Features own{};
+};
+
+class JointLattice {
+ public:
+  // Both models must outlive the lattice.
+  JointLattice(const decoder::LanguageModel& trigram, const mozc::MozcModel& second);
+
+  // The lattice of `reading` (UTF-8 hiragana). `constraint` lists the end offsets, in
+  // characters, of leading clauses that must be kept as they are: inside them only nodes of
+  // exactly such a clause are made (a clause no word covers gets its kana).
+  // Where a span has more surfaces than kMaxSurfaces, those that `weights` rank best on the two
+  // models' own costs stay.
+  void build(std::string_view reading, std::span<const int> constraint = {},
+             const Features& weights = kNeutralWeights);
+
+  int length() const { return static_cast<int>(codes_.size()); }
+  // The nodes, by the character they begin at: [first(i), first(i + 1)), and there by left id.
+  const std::vector<LatticeNode>& nodes() const { return nodes_; }
+  int first(int i) const { return node_first_[static_cast<std::size_t>(i)]; }
+  std::string_view surface(const LatticeNode& n) const {
+    return std::string_view(surfaces_).substr(n.surface, n.surface_bytes);
+  }
+  std::string_view reading(int begin, int end) const {
+    const std::size_t from = offsets_[static_cast<std::size_t>(begin)];
+    return std::string_view(reading_).substr(from, offsets_[static_cast<std::size_t>(end)] - from);
+  }
+  std::span<const std::uint32_t> words(const LatticeNode& n) const {
+    return std::span<const std::uint32_t>(words_).subspan(n.words, n.word_count);
+  }
+
+  // Longest span a node covers, in characters.
+  static constexpr int kMaxWordChars = 24;
+  // The most surfaces that only the second model has, kept for one span (cheapest first).
+  static constexpr std::size_t kMaxSecondOnly = 4;
+  // The most surfaces kept for one span.
+  static constexpr std::size_t kMaxSurfaces = 8;
+  // The second model's cost for a surface it cannot spell, and for a character its dictionary
+  // lacks (as its own lattice falls back).
+  static constexpr std::int32_t kStandInCost = 10000;
+  static constexpr std::int32_t kSymbolCost = 1000;
+
+ private:
+  // A word of one model found for a span.
+  struct TrigramWord {
+    int begin;
+    int end;
+    std::uint32_t word;
+    std::string_view surface;
+    double unigram;  // -log10
+  };
+  struct SecondWord {
+    int begin;
+    int end;
+    const mozc::Entry* entry;
+    std::string_view surface;
+  };
+  // The trigram's best spelling of `surface` over [begin, end): its words (the unknown word for
+  // kana left as they are) into words_, and whether it took the unknown word; false when none.
+  bool spell_trigram(int begin, int end, std::string_view surface, LatticeNode& node,
+                     bool& unknown);
+  // The second model's best spelling of `surface` over [begin, end) with more than one entry.
+  bool spell_second(int begin, int end, std::string_view surface, LatticeNode& node);
+  void add_node(LatticeNode node, std::string_view surface);
+  void add_kana_node(int begin, int end);
+  void collect(std::span<const int> constraint);
+  void make_nodes(int begin, int end, std::span<const TrigramWord> trigram,
+                  std::span<const SecondWord> second);
+
+  const decoder::LanguageModel& trigram_;
+  const mozc::MozcModel& second_;
+  const Features* weights_ = &kNeutralWeights;
+  marisa::Agent agent_;
+  std::string reading_;
+  std::vector<std::size_t> offsets_;  // byte offset of each character, and the end
+  std::vector<std::uint32_t> codes_;
+  std::string keyed_;                       // the reading in the second model's trie form
+  std::vector<std::size_t> keyed_offsets_;  // byte offset of each character there, and the end
+  std::vector<int> keyed_char_at_;          // the character starting at each byte there, or -1
+  std::vector<TrigramWord> trigram_words_;  // by begin, then end
+  std::vector<int> trigram_first_;          // those beginning at i
+  std::vector<SecondWord> second_words_;    // by begin, then end
+  std::vector<int> second_first_;
+  std::vector<LatticeNode> nodes_;
+  std::vector<int> node_first_;
+  // make_nodes' scratch: a span's second-model entries by surface, and their groups.
+  std::vector<int> order_;
+  struct SurfaceGroup {
+    std::string_view surface;
+    std::size_t first;  // in order_
+    std::size_t count;
+    int cost;  // the cheapest entry's
+    const TrigramWord* word;  // the trigram's word of the surface, if any
+  };
+  std::vector<SurfaceGroup> groups_;
+  std::vector<std::pair<std::uint64_t, std::size_t>> group_hashes_;  // by hash: groups_'s surfaces
+  std::string surfaces_;
+  std::vector<std::uint32_t> words_;
+};
+
+// Whether every character of `text` is hiragana.
+bool all_hiragana(std::string_view text);
+
+}  // namespace rozu::host::search

@@ -1,0 +1,446 @@
+#include "host/search/joint_search.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace rozu::host::search {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr std::size_t kKeptEndings = 16;
+// Words of the document kept for kRecent.
+constexpr std::size_t kRecentWords = 256;
+
+}  // namespace
+
+JointSearch::JointSearch(const decoder::LanguageModel& trigram, const mozc::MozcModel& second,
+                         const Features& weights, SearchOptions options)
+    : trigram_(trigram),
+      second_(second),
+      weights_(weights),
+      options_(options),
+      lattice_(trigram, second) {}
+
+namespace {
+
+// A hash of a word's reading and surface.
+std::uint64_t word_hash(std::string_view reading, std::string_view surface) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::string_view text) {
+    for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+  };
+  mix(reading);
+  h = (h ^ 0xFFu) * 1099511628211ull;
+  mix(surface);
+  return h;
+}
+
+}  // namespace
+
+void JointSearch::note_commit(std::span<const decoder::Segment> words) {
+  for (const decoder::Segment& w : words) {
+    if (all_hiragana(w.output)) continue;
+    const std::uint64_t h = word_hash(w.input, w.output);
+    std::erase(recent_words_, h);
+    if (recent_words_.size() == kRecentWords) recent_words_.erase(recent_words_.begin());
+    recent_words_.push_back(h);
+  }
+  recent_sorted_ = recent_words_;
+  std::sort(recent_sorted_.begin(), recent_sorted_.end());
+}
+
+void JointSearch::mark_recent() {
+  const auto& nodes = lattice_.nodes();
+  recent_.assign(nodes.size(), 0);
+  if (recent_sorted_.empty()) return;
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    const LatticeNode& n = nodes[k];
+    if (n.hiragana) continue;
+    recent_[k] = std::binary_search(recent_sorted_.begin(), recent_sorted_.end(),
+                                    word_hash(lattice_.reading(n.begin, n.end), lattice_.surface(n)));
+  }
+}
+
+double JointSearch::trigram_step(std::uint32_t& before_last, std::uint32_t& last,
+                                 decoder::BigramId& context, std::uint32_t word,
+                                 bool* unseen) const {
+  double score = 0.0;
+  const decoder::BigramId next = trigram_.find_bigram(last, word);
+  *unseen = next == decoder::kNoBigram;
+  double cost = 0.0;
+  if (context != decoder::kNoBigram && trigram_.find_trigram(context, word, cost)) {
+    score = cost;
+  } else {
+    if (context != decoder::kNoBigram) score += trigram_.bigram_backoff(context);
+    score += next != decoder::kNoBigram
+                 ? trigram_.bigram_cost(next)
+                 : trigram_.unigram_backoff(last) + trigram_.unigram_cost(word);
+  }
+  before_last = last;
+  last = word;
+  context = next;
+  return score;
+}
+
+void JointSearch::prune(const SearchContext& context, double margin) {
+  const auto& nodes = lattice_.nodes();
+  const int length = lattice_.length();
+  const double second_weight = weights_[kSecondLinks] / 1000.0;
+  const std::size_t count = nodes.size();
+  Scratch& w = scratch_;
+  std::vector<double>& estimate = w.estimate;
+  estimate.resize(count);
+  for (std::size_t k = 0; k < count; ++k)
+    estimate[k] = own_score_[k] + weights_[kTrigramCost] * nodes[k].unigram;
+  // Nodes by the character they end at.
+  std::vector<std::vector<int>>& ending = w.ending;
+  if (ending.size() < static_cast<std::size_t>(length) + 1) ending.resize(static_cast<std::size_t>(length) + 1);
+  for (int i = 0; i <= length; ++i) ending[static_cast<std::size_t>(i)].clear();
+  for (std::size_t k = 0; k < count; ++k)
+    ending[static_cast<std::size_t>(nodes[k].end)].push_back(static_cast<int>(k));
+  std::vector<double>& forward = w.forward;
+  std::vector<double>& backward = w.backward;
+  forward.assign(count, kInfinity);
+  backward.assign(count, kInfinity);
+  // Forward: the best arrivals at each boundary by right id, then each node from them.
+  auto& arrivals = w.arrivals;
+  for (int i = 0; i < length; ++i) {
+    arrivals.clear();
+    if (i == 0) {
+      arrivals.emplace_back(context.second_rid, 0.0);
+    } else {
+      for (int k : ending[static_cast<std::size_t>(i)]) {
+        const double f = forward[static_cast<std::size_t>(k)];
+        if (f == kInfinity) continue;
+        const std::uint16_t rid = nodes[static_cast<std::size_t>(k)].rid;
+        auto it = std::find_if(arrivals.begin(), arrivals.end(),
+                               [rid](const auto& a) { return a.first == rid; });
+        if (it == arrivals.end()) {
+          arrivals.emplace_back(rid, f);
+        } else {
+          it->second = std::min(it->second, f);
+        }
+      }
+    }
+    if (arrivals.empty()) continue;
+    std::uint16_t last_lid = 0;
+    double last_best = kInfinity;
+    for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
+      const LatticeNode& n = nodes[static_cast<std::size_t>(k)];
+      double best = last_best;
+      if (k == lattice_.first(i) || n.lid != last_lid) {
+        best = kInfinity;
+        for (const auto& [rid, f] : arrivals)
+          best = std::min(best, f + second_weight * second_.connection_cost(rid, n.lid));
+        last_lid = n.lid;
+        last_best = best;
+      }
+      forward[static_cast<std::size_t>(k)] = best + estimate[static_cast<std::size_t>(k)];
+    }
+  }
+  // Backward: from each node to the reading's end.
+  auto& departures = w.departures;
+  for (int i = length; i > 0; --i) {
+    departures.clear();
+    if (i < length) {
+      for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
+        const double b = backward[static_cast<std::size_t>(k)];
+        if (b == kInfinity) continue;
+        const double through = b + estimate[static_cast<std::size_t>(k)];
+        const std::uint16_t lid = nodes[static_cast<std::size_t>(k)].lid;
+        auto it = std::find_if(departures.begin(), departures.end(),
+                               [lid](const auto& d) { return d.first == lid; });
+        if (it == departures.end()) {
+          departures.emplace_back(lid, through);
+        } else {
+          it->second = std::min(it->second, through);
+        }
+      }
+      if (departures.empty()) continue;
+    }
+    // Each right id's way on, once.
+    rid_best_.clear();
+    for (int k : ending[static_cast<std::size_t>(i)]) {
+      const LatticeNode& n = nodes[static_cast<std::size_t>(k)];
+      auto known = std::find_if(rid_best_.begin(), rid_best_.end(),
+                                [&](const auto& r) { return r.first == n.rid; });
+      double best = kInfinity;
+      if (known != rid_best_.end()) {
+        best = known->second;
+      } else {
+        if (i == length) {
+          best = context.trigram.ends_sentence
+                     ? second_weight * second_.connection_cost(n.rid, mozc::kSentenceBoundaryId)
+                     : 0.0;
+        } else {
+          for (const auto& [lid, b] : departures)
+            best = std::min(best, b + second_weight * second_.connection_cost(n.rid, lid));
+        }
+        rid_best_.emplace_back(n.rid, best);
+      }
+      backward[static_cast<std::size_t>(k)] = best;
+    }
+  }
+  double best = kInfinity;
+  for (std::size_t k = 0; k < count; ++k) best = std::min(best, forward[k] + backward[k]);
+  kept_.assign(count, 0);
+  auto& starting = w.starting;
+  for (int i = 0; i < length; ++i) {
+    starting.clear();
+    for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
+      const double through = forward[static_cast<std::size_t>(k)] + backward[static_cast<std::size_t>(k)];
+      if (through <= best + margin) starting.emplace_back(through, k);
+    }
+    if (starting.size() > options_.nodes_per_start) {
+      std::nth_element(starting.begin(),
+                       starting.begin() + static_cast<std::ptrdiff_t>(options_.nodes_per_start),
+                       starting.end());
+      starting.resize(options_.nodes_per_start);
+    }
+    for (const auto& s : starting) kept_[static_cast<std::size_t>(s.second)] = 1;
+  }
+}
+
+void JointSearch::expand(const Hyp& from, int from_index, int node, std::vector<int>& into) {
+  const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(node)];
+  Hyp h = from;
+  double trigram_cost = 0.0;
+  int unseen = 0;
+  for (std::uint32_t w : lattice_.words(n)) {
+    bool u = false;
+    trigram_cost -= trigram_step(h.before_last, h.last, h.context, w, &u);
+    unseen += u ? 1 : 0;
+  }
+  h.score = from.score + own_score_[static_cast<std::size_t>(node)] +
+            weights_[kTrigramCost] * trigram_cost + weights_[kTrigramUnseen] * unseen +
+            weights_[kSecondLinks] / 1000.0 * second_.connection_cost(from.rid, n.lid);
+  h.rid = n.rid;
+  h.node = node;
+  h.prev = from_index;
+  into.push_back(static_cast<int>(hyps_.size()));
+  hyps_.push_back(h);
+}
+
+decoder::Path JointSearch::trace(int hyp) const {
+  decoder::Path path;
+  for (int k = hyp; k >= 0 && hyps_[static_cast<std::size_t>(k)].node >= 0;
+       k = hyps_[static_cast<std::size_t>(k)].prev) {
+    const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(hyps_[static_cast<std::size_t>(k)].node)];
+    path.push_back({std::string(lattice_.reading(n.begin, n.end)), std::string(lattice_.surface(n))});
+  }
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
+                                            std::span<const int> constraint,
+                                            const SearchContext& context) {
+  lattice_.build(reading, constraint, weights_);
+  const int length = lattice_.length();
+  if (length == 0) return {};
+  const auto& nodes = lattice_.nodes();
+  SearchContext start = context;
+  if (start.second_rid >= second_.id_count()) start.second_rid = mozc::kSentenceBoundaryId;
+  mark_recent();
+  own_score_.resize(nodes.size());
+  for (std::size_t k = 0; k < nodes.size(); ++k)
+    own_score_[k] = dot(weights_, nodes[k].own) + weights_[kRecent] * recent_[k];
+  prune(start, nbest > 1 ? options_.nbest_margin : options_.margin);
+
+  hyps_.clear();
+  at_.assign(static_cast<std::size_t>(length) + 1, {});
+  {
+    Hyp h{};
+    const bool at_start = context.trigram.last == decoder::DecodeContext::kStart;
+    h.last = at_start ? trigram_.bos() : context.trigram.last;
+    h.before_last = at_start || context.trigram.before_last == decoder::DecodeContext::kStart
+                        ? trigram_.bos()
+                        : context.trigram.before_last;
+    h.context = at_start ? decoder::kNoBigram : trigram_.find_bigram(h.before_last, h.last);
+    h.rid = start.second_rid;
+    h.node = -1;
+    h.prev = -1;
+    hyps_.push_back(h);
+    at_[0].push_back(0);
+  }
+  const std::size_t beam = nbest > 1 ? options_.nbest_beam : options_.beam;
+  const std::size_t per_state = nbest > 1 ? options_.per_state : 1;
+  auto select = [&](std::vector<int>& list) {
+    std::sort(list.begin(), list.end(), [&](int a, int b) {
+      return hyps_[static_cast<std::size_t>(a)].score < hyps_[static_cast<std::size_t>(b)].score;
+    });
+    std::vector<int> chosen;
+    for (int k : list) {
+      const Hyp& h = hyps_[static_cast<std::size_t>(k)];
+      std::size_t same = 0;
+      for (int c : chosen) {
+        const Hyp& o = hyps_[static_cast<std::size_t>(c)];
+        if (o.last == h.last && o.rid == h.rid && o.context == h.context &&
+            (h.context == decoder::kNoBigram || o.before_last == h.before_last))
+          ++same;
+      }
+      if (same >= per_state) continue;
+      chosen.push_back(k);
+      if (chosen.size() == beam) break;
+    }
+    list = std::move(chosen);
+  };
+  for (int i = 0; i < length; ++i) {
+    std::vector<int>& here = at_[static_cast<std::size_t>(i)];
+    if (here.empty()) continue;
+    select(here);
+    const std::vector<int> from = here;
+    for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
+      if (!kept_[static_cast<std::size_t>(k)]) continue;
+      std::vector<int>& into = at_[static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)].end)];
+      for (int h : from) expand(hyps_[static_cast<std::size_t>(h)], h, k, into);
+    }
+  }
+  // The ends, closed by the sentence end where the reading ends one.
+  std::vector<std::pair<double, int>> ends;
+  for (int k : at_[static_cast<std::size_t>(length)]) {
+    Hyp h = hyps_[static_cast<std::size_t>(k)];
+    double score = h.score;
+    if (context.trigram.ends_sentence) {
+      bool u = false;
+      score -= weights_[kTrigramCost] * trigram_step(h.before_last, h.last, h.context,
+                                                     trigram_.eos(), &u);
+      score += weights_[kTrigramUnseen] * (u ? 1 : 0) +
+               weights_[kSecondLinks] / 1000.0 *
+                   second_.connection_cost(h.rid, mozc::kSentenceBoundaryId);
+    }
+    ends.emplace_back(score, k);
+  }
+  std::sort(ends.begin(), ends.end());
+  std::vector<ScoredPath> paths;
+  std::vector<std::string> outputs;
+  for (const auto& [score, k] : ends) {
+    ScoredPath p;
+    p.path = trace(k);
+    std::string output;
+    for (const auto& s : p.path) output += s.output;
+    if (std::find(outputs.begin(), outputs.end(), output) != outputs.end()) continue;
+    outputs.push_back(std::move(output));
+    p.score = score;
+    p.features = features_of(k, start);
+    if (paths.empty()) remember(p, k);
+    paths.push_back(std::move(p));
+    if (static_cast<int>(paths.size()) >= nbest) break;
+  }
+  return paths;
+}
+
+Features JointSearch::features_of(int hyp, const SearchContext& context) const {
+  std::vector<int> chain;
+  for (int k = hyp; k >= 0 && hyps_[static_cast<std::size_t>(k)].node >= 0;
+       k = hyps_[static_cast<std::size_t>(k)].prev)
+    chain.push_back(hyps_[static_cast<std::size_t>(k)].node);
+  std::reverse(chain.begin(), chain.end());
+  Features f{};
+  const Hyp& start = hyps_.front();
+  std::uint32_t before_last = start.before_last;
+  std::uint32_t last = start.last;
+  decoder::BigramId bigram = start.context;
+  std::uint16_t rid = start.rid;
+  bool unseen = false;
+  for (int node : chain) {
+    const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(node)];
+    add_to(f, n.own);
+    f[kRecent] += recent_[static_cast<std::size_t>(node)];
+    for (std::uint32_t w : lattice_.words(n)) {
+      f[kTrigramCost] -= trigram_step(before_last, last, bigram, w, &unseen);
+      f[kTrigramUnseen] += unseen ? 1.0 : 0.0;
+    }
+    f[kSecondLinks] += second_.connection_cost(rid, n.lid) / 1000.0;
+    rid = n.rid;
+  }
+  if (context.trigram.ends_sentence) {
+    f[kTrigramCost] -= trigram_step(before_last, last, bigram, trigram_.eos(), &unseen);
+    f[kTrigramUnseen] += unseen ? 1.0 : 0.0;
+    f[kSecondLinks] += second_.connection_cost(rid, mozc::kSentenceBoundaryId) / 1000.0;
+  }
+  return f;
+}
+
+void JointSearch::remember(const ScoredPath& best, int hyp) {
+  // The last two nodes of the best path, with their words and where the second model ends them.
+  int k = hyp;
+  for (int taken = 0; taken < 2 && k >= 0 && hyps_[static_cast<std::size_t>(k)].node >= 0;
+       ++taken, k = hyps_[static_cast<std::size_t>(k)].prev) {
+    const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(hyps_[static_cast<std::size_t>(k)].node)];
+    Ending e;
+    e.segment = {std::string(lattice_.reading(n.begin, n.end)), std::string(lattice_.surface(n))};
+    const auto words = lattice_.words(n);
+    e.words.assign(words.begin(), words.end());
+    e.rid = n.rid;
+    std::erase_if(endings_, [&](const Ending& o) { return o.segment == e.segment; });
+    if (endings_.size() == kKeptEndings) endings_.erase(endings_.begin());
+    endings_.push_back(std::move(e));
+  }
+  (void)best;
+}
+
+SearchContext JointSearch::context_after(std::span<const decoder::Segment> words,
+                                         bool ends_sentence) {
+  SearchContext context;
+  context.trigram.ends_sentence = ends_sentence;
+  if (words.empty()) return context;
+  std::vector<std::uint32_t> ids;
+  std::uint16_t rid = mozc::kSentenceBoundaryId;
+  const std::size_t from = words.size() > 2 ? words.size() - 2 : 0;
+  for (std::size_t i = from; i < words.size(); ++i) {
+    const decoder::Segment& s = words[i];
+    auto known = std::find_if(endings_.rbegin(), endings_.rend(),
+                              [&](const Ending& e) { return e.segment == s; });
+    if (known != endings_.rend()) {
+      ids.insert(ids.end(), known->words.begin(), known->words.end());
+      rid = known->rid;
+      continue;
+    }
+    // As the lattice of its reading spells it: the node of that surface that follows the word
+    // before best.
+    lattice_.build(s.input, {}, weights_);
+    const LatticeNode* best = nullptr;
+    double best_score = kInfinity;
+    for (const LatticeNode& n : lattice_.nodes()) {
+      if (n.begin != 0 || n.end != lattice_.length() || lattice_.surface(n) != s.output) continue;
+      const double score = dot(weights_, n.own) + weights_[kTrigramCost] * n.unigram +
+                           weights_[kSecondLinks] / 1000.0 * second_.connection_cost(rid, n.lid);
+      if (score < best_score) {
+        best_score = score;
+        best = &n;
+      }
+    }
+    if (best != nullptr) {
+      const auto ws = lattice_.words(*best);
+      ids.insert(ids.end(), ws.begin(), ws.end());
+      rid = best->rid;
+    } else {
+      ids.push_back(trigram_.find_word(s.input, s.output).value_or(decoder::kUnknownWord));
+      rid = second_.noun_id();
+    }
+  }
+  context.trigram.last = ids.back();
+  if (ids.size() >= 2) context.trigram.before_last = ids[ids.size() - 2];
+  context.second_rid = rid;
+  return context;
+}
+
+std::vector<std::string> JointSearch::second_words(std::string_view reading) const {
+  std::vector<const mozc::Entry*> entries;
+  for (const mozc::Entry& e : second_.lookup(reading).all) {
+    if (second_.usable(e)) entries.push_back(&e);
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const mozc::Entry* a, const mozc::Entry* b) { return a->cost < b->cost; });
+  std::vector<std::string> out;
+  for (const mozc::Entry* e : entries) {
+    std::string surface(second_.surface(*e));
+    if (!surface.empty() && std::find(out.begin(), out.end(), surface) == out.end())
+      out.push_back(std::move(surface));
+  }
+  return out;
+}
+
+}  // namespace rozu::host::search
