@@ -4,9 +4,10 @@
 // over it.
 //
 // The input is either the cache file itself (first byte odd: the rest of the input), or edits to
-// the good cache file (first byte even): each edit is an operation byte and an offset of four
-// bytes, then its argument — XOR of a byte, a 32-bit value written, the file cut, bytes inserted —
-// or the one byte kSeal, which writes the check value of the bytes so far into their header.
+// the good cache file (first byte even; fuzz/index_cache.h): each edit is an operation byte and
+// an offset of four bytes, then its argument — XOR of a byte, a 32-bit value written, the file
+// cut, bytes inserted — or the one byte kSealEdit, which writes the check value of the bytes so
+// far into their header.
 //
 // Checks: a cache that is not the good one byte for byte is refused and rebuilt (and the rebuilt
 // file is the good one); the good one is used as it is; whatever the cache held, the model then
@@ -17,7 +18,6 @@
 #include <marisa.h>
 #include <sys/stat.h>
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <span>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/index_cache.h"
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
 #include "host/decoder/model_index.h"
@@ -109,8 +110,7 @@ void write_model(const std::string& dir) {
 
 struct Fixture {
   ModelOptions options;
-  std::string cache_path;
-  std::string good;  // the good cache file
+  rozu::fuzz::IndexCache cache;
   std::vector<std::vector<Path>> decoded;  // of kTestReadings by the good model
 };
 
@@ -129,52 +129,11 @@ Fixture& fixture() {
     write_model(dir);
     fx->options.model_dir = dir;
     fx->options.cache_dir = rozu::fuzz::scratch("cache");
-    std::string error;
-    auto model = LanguageModel::open(fx->options, error);
-    if (!model || model->index_origin() != IndexOrigin::kBuiltAndSaved) {
-      rozu::fuzz::finding("the small model does not open with a new cache: %s", error.c_str());
-    }
-    fx->cache_path = model->cache_path();
-    fx->good = rozu::fuzz::read_file(fx->cache_path);
-    fx->decoded = decode_all(*model);
+    fx->decoded = decode_all(*rozu::fuzz::open_first(
+        [fx](std::string& error) { return LanguageModel::open(fx->options, error); }, &fx->cache));
     return fx;
   }();
   return *f;
-}
-
-constexpr uint8_t kSeal = 0xFF;  // the edit that writes the check value of the bytes so far
-
-std::string damaged(const std::string& good, rozu::fuzz::Input& in) {
-  std::string file = good;
-  for (int edits = 0; !in.empty() && edits < 16; ++edits) {
-    const uint8_t op = in.byte();
-    if (op == kSeal) {
-      IndexImage::seal(std::span(reinterpret_cast<uint8_t*>(file.data()), file.size()));
-      continue;
-    }
-    const uint32_t offset = static_cast<uint32_t>(in.u16()) | static_cast<uint32_t>(in.u16()) << 16;
-    switch (op % 4) {
-      case 0:
-        if (!file.empty()) file[offset % file.size()] ^= static_cast<char>(in.byte() | 1);
-        break;
-      case 1: {
-        uint32_t value = static_cast<uint32_t>(in.u16()) | static_cast<uint32_t>(in.u16()) << 16;
-        if (file.size() >= 4) std::memcpy(&file[(offset % (file.size() - 3)) & ~3u], &value, 4);
-        break;
-      }
-      case 2:
-        file.resize(offset % (file.size() + 1));
-        break;
-      case 3: {
-        const size_t n = in.byte() % 16 + 1;
-        std::string bytes;
-        for (size_t i = 0; i < n; ++i) bytes += static_cast<char>(in.byte());
-        file.insert(offset % (file.size() + 1), bytes);
-        break;
-      }
-    }
-  }
-  return file;
 }
 
 }  // namespace
@@ -187,28 +146,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fixture& fx = fixture();
   rozu::fuzz::Input in(data, size);
-  const std::string cache = in.byte() % 2 == 1 ? std::string(in.rest()) : damaged(fx.good, in);
-  rozu::fuzz::write_file(fx.cache_path, cache);
-
-  std::string error;
-  auto model = LanguageModel::open(fx.options, error);
-  FUZZ_CHECK(model != nullptr, "the model does not open over a damaged cache: %s", error.c_str());
-  if (cache == fx.good) {
-    FUZZ_CHECK(model->index_origin() == IndexOrigin::kCache, "the good cache is not used");
-  } else if (IndexImage::sealed(std::span(reinterpret_cast<const uint8_t*>(cache.data()),
-                                          cache.size()))) {
+  const rozu::fuzz::CacheInput cache =
+      rozu::fuzz::cache_of_input(in, fx.cache.good, &IndexImage::seal);
+  auto open = [&fx](std::string& error) { return LanguageModel::open(fx.options, error); };
+  if (cache.forged(fx.cache.good, &IndexImage::sealed)) {
     // Altered bytes with their own check value written over the old one: no damage but a
-    // forgery (the fuzzer learns the value from the comparison). Whether trusted or refused for
-    // its shape, the model must stay within its image as it decodes.
+    // forgery. Whether trusted or refused for its shape, the model must stay within its image as
+    // it decodes.
+    rozu::fuzz::write_file(fx.cache.path, cache.bytes);
+    std::string error;
+    auto model = open(error);
+    FUZZ_CHECK(model != nullptr, "the model does not open over a forged cache: %s", error.c_str());
     decode_all(*model);
     return 0;
-  } else {
-    FUZZ_CHECK(model->index_origin() == IndexOrigin::kBuiltAndSaved,
-               "a damaged cache (%zu bytes, the good one %zu) was trusted", cache.size(),
-               fx.good.size());
-    FUZZ_CHECK(rozu::fuzz::read_file(fx.cache_path) == fx.good,
-               "the rebuilt cache is not the good one");
   }
+  auto model = rozu::fuzz::open_over(fx.cache, cache.bytes, open);
   FUZZ_CHECK(decode_all(*model) == fx.decoded, "the model decodes otherwise than the good one");
   return 0;
 }

@@ -22,7 +22,7 @@
 
 #include "app/entry.h"
 #include "fuzz/fuzz_support.h"
-#include "host/ime/text.h"
+#include "host/text/utf8.h"
 #include "host/review/review_log.h"
 #include "host/script/key_names.h"
 #include "src/atok/atok_interface.h"

@@ -1,5 +1,5 @@
 // The Shift_JIS <-> UTF-8 transcoders (host/machine/file_encoding.h, text_cells.h) and the input
-// method's encoder (host/ime/text.h), on the input read both as UTF-8 and as Shift_JIS.
+// method's encoder (host/text/sjis_encoder.h), on the input read both as UTF-8 and as Shift_JIS.
 //
 // Checks: the two UTF-8 checks of the project agree; a UTF-8 text that has a Shift_JIS form
 // comes back from it unchanged but for the forms of the ambiguous codes (sjis_variants.h), and
@@ -12,9 +12,10 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "host/ime/text.h"
 #include "host/machine/file_encoding.h"
 #include "host/machine/text_cells.h"
+#include "host/text/sjis_encoder.h"
+#include "host/text/utf8.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "host/dict/table_dictionary.h"
 #include "host/ime/table_converter.h"
-#include "host/ime/text.h"
+#include "host/text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = rozu::fuzz::scratch("dict.txt");

@@ -4,7 +4,8 @@
 #include <fstream>
 #include <string_view>
 
-#include "host/ime/text.h"
+#include "host/text/kana.h"
+#include "host/text/utf8.h"
 
 namespace rozu::tools {
 namespace {

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "host/ime/composer.h"
-#include "host/ime/text.h"
 #include "host/machine/text_cells.h"
+#include "host/text/utf8.h"
 
 namespace rozu::tools {
 namespace {

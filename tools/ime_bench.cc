@@ -30,9 +30,10 @@
 #include "host/ime/ime_link.h"
 #include "host/ime/kkc_converter.h"
 #include "host/ime/resident.h"
-#include "host/ime/text.h"
 #include "host/machine/machine.h"
 #include "host/machine/pc98_keyboard.h"
+#include "host/text/sjis_encoder.h"
+#include "host/text/utf8.h"
 #include "tools/bench_figures.h"
 
 namespace {

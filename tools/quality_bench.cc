@@ -33,8 +33,8 @@
 
 #include "app/entry.h"
 #include "host/ime/decoder_converter.h"
-#include "host/ime/text.h"
 #include "host/machine/text_cells.h"
+#include "host/text/utf8.h"
 #include "tools/bench_figures.h"
 #include "tools/bench_score.h"
 #include "tools/dev_run.h"

@@ -34,7 +34,7 @@
 
 #include "app/entry.h"
 #include "host/ime/confidence.h"
-#include "host/ime/text.h"
+#include "host/text/utf8.h"
 #include "host/machine/text_cells.h"
 #include "host/review/review_log.h"
 #include "tools/bench_score.h"

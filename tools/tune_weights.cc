@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "host/ime/decoder_converter.h"
-#include "host/ime/text.h"
 #include "host/search/features.h"
 #include "host/search/weights.h"
+#include "host/text/utf8.h"
 #include "tools/bench_score.h"
 #include "tools/dev_run.h"
 

@@ -5,27 +5,11 @@
 #include <fstream>
 
 #include "host/decoder/language_model.h"
-#include "host/decoder/utf8.h"
+#include "host/text/kana.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host::decoder {
 namespace {
-
-// Code points of UTF-8 text (bytes that do not decode pass as themselves).
-std::vector<std::uint32_t> decode_utf8(std::string_view s) {
-  std::vector<std::uint32_t> out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (b >= 0x80 && b < 0xC0) n = 1;
-    if (i + n > s.size()) n = 1;
-    std::uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1Fu) : n == 3 ? (b & 0x0Fu) : (b & 0x07u);
-    for (std::size_t k = 1; k < n; ++k)
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-    out.push_back(c);
-    i += n;
-  }
-  return out;
-}
 
 // The JSON string value of `field` in one line, escapes resolved.
 std::optional<std::string> string_field(std::string_view line, std::string_view field) {
@@ -85,12 +69,6 @@ class Generator {
   std::uint32_t state_;
 };
 
-std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 // A successor of `previous` drawn from the model: by probability, or one in eight times any of
 // them alike; eos() when there is none.
 std::uint32_t draw_successor(const LanguageModel& model, std::uint32_t previous,
@@ -111,10 +89,7 @@ std::uint32_t draw_successor(const LanguageModel& model, std::uint32_t previous,
 }  // namespace
 
 std::string katakana_to_hiragana(std::string_view text) {
-  std::string out;
-  for (std::uint32_t c : decode_utf8(text))
-    append_utf8(out, c >= 0x30A1 && c <= 0x30F6 ? c - 0x60 : c);
-  return out;
+  return u32_to_utf8(to_hiragana(utf8_to_u32(text)));
 }
 
 std::optional<std::vector<std::string>> load_bench_readings(const std::string& path) {
@@ -153,7 +128,7 @@ std::vector<std::string> generate_readings(const LanguageModel& model, std::size
         continue;
       }
       reading += part;
-      chars += char_count(part);
+      chars += utf8_length(part);
       previous = word;
     }
     if (!reading.empty()) out.push_back(std::move(reading));
@@ -164,9 +139,9 @@ std::vector<std::string> generate_readings(const LanguageModel& model, std::size
 std::vector<std::string> pick_substrings(const std::vector<std::string>& readings,
                                          std::size_t count, std::size_t max_chars,
                                          std::uint32_t seed) {
-  std::vector<std::vector<std::uint32_t>> texts;
+  std::vector<std::u32string> texts;
   for (const auto& r : readings) {
-    if (!r.empty()) texts.push_back(decode_utf8(r));
+    if (!r.empty()) texts.push_back(utf8_to_u32(r));
   }
   std::vector<std::string> out;
   if (texts.empty() || max_chars == 0) return out;

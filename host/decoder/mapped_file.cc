@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +118,36 @@ bool write_file_atomically(const std::string& path, std::span<const std::uint8_t
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+std::uint64_t image_check_value(std::span<const std::uint8_t> image, std::size_t header_bytes,
+                                std::size_t field_at, std::size_t field_bytes) {
+  constexpr std::uint64_t kPrime = 0x100000001B3ull;
+  std::uint64_t lane[4] = {0xCBF29CE484222325ull, 1, 2, 3};
+  auto mix = [&](const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+      for (int k = 0; k < 4; ++k) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i + 8 * k, 8);
+        lane[k] = (lane[k] ^ w) * kPrime;
+      }
+    }
+    for (; i < n; ++i) lane[0] = (lane[0] ^ p[i]) * kPrime;
+  };
+  header_bytes = std::min(header_bytes, image.size());
+  std::vector<std::uint8_t> header(image.begin(), image.begin() + static_cast<long>(header_bytes));
+  if (field_at < header.size()) {
+    std::fill_n(header.begin() + static_cast<long>(field_at),
+                std::min(field_bytes, header.size() - field_at), std::uint8_t{0});
+  }
+  mix(header.data(), header.size());
+  mix(image.data() + header_bytes, image.size() - header_bytes);
+  std::uint64_t v = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7) ^ image.size();
+  v ^= v >> 33;
+  v *= 0xFF51AFD7ED558CCDull;
+  v ^= v >> 33;
+  return v;
 }
 
 std::string cache_tag(std::string_view source) {

@@ -77,6 +77,14 @@ void put_section(std::uint8_t* base, std::size_t at, const std::vector<T>& value
   if (!values.empty()) std::memcpy(base + at, values.data(), values.size() * sizeof(T));
 }
 
+// The check value of a cache image, so that a damaged file is told from a good one: its 64-bit
+// words mixed multiplicatively in four lanes (a changed word always changes its lane), with its
+// size, the whole mixed once more. The header (the first `header_bytes`) holds the value itself,
+// in the `field_bytes` at `field_at`, which count as zero. It guards against damage, not against
+// a forger: whoever writes the check value of altered bytes gets them trusted.
+std::uint64_t image_check_value(std::span<const std::uint8_t> image, std::size_t header_bytes,
+                                std::size_t field_at, std::size_t field_bytes);
+
 // Writes `bytes` to `path` atomically (a temporary file beside it, then a
 // rename), creating the folder and its parents as needed; false when that fails.
 bool write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -77,32 +77,10 @@ std::uint16_t read_u16(const std::uint8_t* p) {
   return v;
 }
 
-// A check value of a whole image, so that a damaged cache is told from a good one: 64-bit words
-// mixed multiplicatively in four lanes (a changed word always changes its lane), folded to 32 bits;
-// the header's checksum field counts as zero.
+// The image's check value (image_check_value) folded to the 32 bits of the header's field.
 std::uint32_t image_checksum(std::span<const std::uint8_t> bytes) {
-  Header h;
-  std::memcpy(&h, bytes.data(), sizeof h);
-  h.checksum = 0;
-  constexpr std::uint64_t kPrime = 0x100000001B3ull;
-  std::uint64_t lane[4] = {0xCBF29CE484222325ull, 1, 2, 3};
-  auto mix = [&](const std::uint8_t* p, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-      for (int k = 0; k < 4; ++k) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i + 8 * k, 8);
-        lane[k] = (lane[k] ^ w) * kPrime;
-      }
-    }
-    for (; i < n; ++i) lane[0] = (lane[0] ^ p[i]) * kPrime;
-  };
-  mix(reinterpret_cast<const std::uint8_t*>(&h), sizeof h);
-  mix(bytes.data() + sizeof h, bytes.size() - sizeof h);
-  std::uint64_t v = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7) ^ bytes.size();
-  v ^= v >> 33;
-  v *= 0xFF51AFD7ED558CCDull;
-  v ^= v >> 33;
+  const std::uint64_t v = image_check_value(bytes, sizeof(Header), offsetof(Header, checksum),
+                                            sizeof(Header::checksum));
   return static_cast<std::uint32_t>(v ^ (v >> 32));
 }
 

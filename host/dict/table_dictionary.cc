@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/ime/text.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host {
 

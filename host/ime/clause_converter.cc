@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/ime/text.h"
+#include "host/text/kana.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host {
 namespace {
@@ -11,11 +12,6 @@ namespace {
 constexpr int kNbest = 10;
 // Commits kept for the document's context; only the last few words are ever read.
 constexpr size_t kKeptCommits = 16;
-
-size_t char_length(const std::string& utf8) {
-  return static_cast<size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
 
 // A reading ends a sentence where it ends with a sentence-final mark (as typed: . ! ?).
 bool ends_with_sentence_mark(const std::string& reading) {
@@ -186,7 +182,7 @@ void ClauseConverter::complete(std::vector<Clause>& clauses, size_t index,
     size_t end = 0;
     for (size_t i = 0; i < clauses.size(); ++i) {
       reading += clauses[i].reading;
-      size_t length = char_length(clauses[i].reading);
+      size_t length = utf8_length(clauses[i].reading);
       if (i < index) start += length;
       if (i <= index) {
         end += length;
@@ -198,7 +194,7 @@ void ClauseConverter::complete(std::vector<Clause>& clauses, size_t index,
       size_t at = 0;
       for (const decoder::Segment& segment : path) {
         if (at > start) break;
-        size_t length = char_length(segment.input);
+        size_t length = utf8_length(segment.input);
         if (at == start && at + length == end) add_candidate(clause.candidates, segment.output);
         at += length;
       }

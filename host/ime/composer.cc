@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "host/ime/romaji_table.h"
-#include "host/ime/text.h"
+#include "host/text/kana.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host {
 namespace {

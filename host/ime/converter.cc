@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "host/ime/text.h"
+#include "host/text/kana.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host {
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "host/text/utf8.h"
+
 namespace rozu::host {
 namespace {
 

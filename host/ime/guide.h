@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/ime/session.h"
-#include "host/ime/text.h"
+#include "host/text/sjis_encoder.h"
 
 namespace rozu::host {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/ime/text.h"
 #include "host/ime/whole_file.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host {
 namespace {

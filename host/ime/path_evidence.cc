@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "host/ime/converter.h"
-#include "host/ime/text.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host {
 namespace {

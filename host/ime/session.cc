@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "host/ime/guide.h"
-#include "host/ime/text.h"
+#include "host/text/kana.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host {
 namespace {

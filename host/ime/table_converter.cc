@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/ime/text.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host {
 

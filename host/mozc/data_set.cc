@@ -4,13 +4,12 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "host/decoder/utf8.h"
 #include "host/mozc/bytes.h"
 #include "host/mozc/sha1.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host::mozc {
 
-using decoder::next_utf8;
 namespace {
 
 // The block ends with the metadata's size (8 bytes, big-endian), the SHA-1 of

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "host/decoder/utf8.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host::mozc {
 
-using decoder::next_utf8;
 namespace {
 
 bool is_kana(std::uint32_t c) {

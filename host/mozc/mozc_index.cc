@@ -3,25 +3,26 @@
 #include <marisa/iostream.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <sstream>
 #include <tuple>
 
-#include "host/decoder/utf8.h"
 #include "host/mozc/connection_matrix.h"
 #include "host/mozc/data_set.h"
 #include "host/mozc/system_dictionary.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host::mozc {
 
-using decoder::append_utf8;
+using decoder::image_check_value;
 using decoder::ImageLayout;
-using decoder::next_utf8;
 using decoder::put_section;
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'M', 'O', 'Z', 'C'};
-constexpr std::uint32_t kVersion = 1;
+// 2: the check value covers the whole image.
+constexpr std::uint32_t kVersion = 2;
 
 struct Header {
   char magic[8];
@@ -30,7 +31,7 @@ struct Header {
   std::int64_t stamp_size;
   std::int64_t stamp_mtime_ns;
   std::uint64_t data_offset;
-  std::uint64_t checksum;  // of the header (this field 0), the symbols and the trie
+  std::uint64_t checksum;  // image_check_value of the whole image, this field counted as zero
   std::uint32_t id_count;
   std::uint32_t key_count;
   std::uint32_t entry_count;
@@ -64,63 +65,9 @@ Layout layout_of(const Header& h) {
   return l;
 }
 
-// A 64-bit hash of byte ranges, four lanes of multiply-rotate rounds; not cryptographic, but
-// any damage a disk or a stray write does changes it.
-class Hasher {
- public:
-  void add(std::span<const std::uint8_t> bytes) {
-    std::size_t i = 0;
-    for (; i + 32 <= bytes.size(); i += 32) {
-      for (int k = 0; k < 4; ++k) {
-        std::uint64_t w;
-        std::memcpy(&w, bytes.data() + i + 8 * k, 8);
-        lanes_[k] = round(lanes_[k], w);
-      }
-    }
-    for (; i < bytes.size(); ++i) {
-      lanes_[0] = round(lanes_[0], bytes[i]);
-    }
-    lanes_[1] = round(lanes_[1], bytes.size());
-  }
-  std::uint64_t digest() const {
-    std::uint64_t h = 0;
-    for (std::uint64_t lane : lanes_) {
-      h = round(h, lane);
-      h ^= h >> 29;
-    }
-    h *= kPrime3;
-    return h ^ (h >> 32);
-  }
-
- private:
-  static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
-  static constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
-  static constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull;
-  static std::uint64_t round(std::uint64_t acc, std::uint64_t w) {
-    acc += w * kPrime2;
-    acc = (acc << 31) | (acc >> 33);
-    return acc * kPrime1;
-  }
-  std::uint64_t lanes_[4] = {kPrime1, kPrime2, kPrime3, 0};
-};
-
-std::uint64_t checksum_of(std::span<const std::uint8_t> image, const Header& h) {
-  const Layout l = layout_of(h);
-  Header zeroed = h;
-  zeroed.checksum = 0;
-  Hasher hasher;
-  hasher.add({reinterpret_cast<const std::uint8_t*>(&zeroed), sizeof zeroed});
-  hasher.add(image.subspan(l.symbols, sizeof(Symbol) * std::size_t{h.symbol_count}));
-  hasher.add(image.subspan(l.trie, h.trie_bytes));
-  return hasher.digest();
-}
-
-std::size_t char_count(std::string_view s) {
-  std::size_t n = 0;
-  for (char c : s) {
-    n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }
-  return n;
+std::uint64_t checksum_of(std::span<const std::uint8_t> image) {
+  return image_check_value(image, sizeof(Header), offsetof(Header, checksum),
+                           sizeof(Header::checksum));
 }
 
 const std::span<const std::uint8_t>* required(const DataSetBlock& block, const char* name,
@@ -283,7 +230,7 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
                            c.lid, c.rid, c.cost});
       }
       const std::string_view reading = dict->key(k);
-      max_key_chars = std::max(max_key_chars, static_cast<std::uint32_t>(char_count(reading)));
+      max_key_chars = std::max(max_key_chars, static_cast<std::uint32_t>(utf8_length(reading)));
       const std::string key = trie_form(reading);
       keyset.push_back(key.data(), key.size());
     }
@@ -378,8 +325,8 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   }
   put_section(base, l.symbols, symbol_table);
   std::memcpy(base + l.trie, trie_bytes.data(), trie_bytes.size());
-  h.checksum = checksum_of({base, l.total}, h);
   std::memcpy(base, &h, sizeof h);
+  seal({base, l.total});
   if (!image.attach({base, l.total}, nullptr)) {
     error = "the index just built does not check out";
     return std::nullopt;
@@ -406,6 +353,23 @@ bool MozcIndexImage::save(const std::string& path) const {
   return decoder::write_file_atomically(path, bytes_);
 }
 
+bool MozcIndexImage::sealed(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < sizeof(Header)) {
+    return false;
+  }
+  Header h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  return h.checksum == checksum_of(bytes);
+}
+
+void MozcIndexImage::seal(std::span<std::uint8_t> bytes) {
+  if (bytes.size() < sizeof(Header)) {
+    return;
+  }
+  const std::uint64_t checksum = checksum_of(bytes);
+  std::memcpy(bytes.data() + offsetof(Header, checksum), &checksum, sizeof checksum);
+}
+
 bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp* stamp) {
   if (bytes.size() < sizeof(Header)) {
     return false;
@@ -428,7 +392,15 @@ bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp
   if (l.total != bytes.size()) {
     return false;
   }
-  if (checksum_of(bytes, h) != h.checksum) {
+  // A cache file is trusted only as the image it was written from: the check value covers all of
+  // it, the bulk too, as the trigram's index does. What that costs at start-up, on a release build
+  // with both caches warm (the shipped data set's index is 58 MB, the trigram's 24 MB), `perf stat
+  // -r 40 rozu --batch -g -n -o=OUT` over two lines: 12.5 ms of CPU and 14.0 ms elapsed with the
+  // header alone checked, 19.0 ms and 21.1 ms with all of it (medians of 30 runs: 13.6 and
+  // 18.6 ms). About 6 to 7 ms, under the 10 ms a run may spend on it; so the bulk is not left to
+  // the bounds checks alone, which keep a forged image from reading out of bounds but not a
+  // damaged one from converting otherwise.
+  if (stamp != nullptr && !sealed(bytes)) {
     return false;
   }
   const std::uint8_t* base = bytes.data();

@@ -3,11 +3,11 @@
 // ids of symbols. Built once from the data set (data_set.h) and kept in a
 // cache file keyed by the data file's size and modification time.
 //
-// A cache file is refused when its header, sizes, stamps or checksum (of the
-// header, the trie and the symbols) do not match. The bulk (costs, entries,
-// surfaces) is not checksummed, so that opening reads little of it: every
-// offset and id in it is checked where it is used, so damage there can change
-// results but never makes a look-up read out of bounds.
+// A cache file is refused, and rebuilt, when its header, sizes or stamps do not
+// match or its check value is not that of its bytes, as the trigram's index is
+// (model_index.h). Besides, every offset and id in the bulk (costs, entries,
+// surfaces) is checked where it is used, so that even bytes that carry their
+// own check value never make a look-up read out of bounds.
 #pragma once
 
 #include <marisa.h>
@@ -90,6 +90,12 @@ class MozcIndexImage {
   static std::optional<MozcIndexImage> load(const std::string& path, const FileStamp& stamp);
   // Writes the image to `path` atomically; false when that fails.
   bool save(const std::string& path) const;
+  // Whether `bytes` begin with an index header whose check value is that of the bytes
+  // (decoder::image_check_value): true of every image this class writes, and of a damaged one
+  // only by a one-in-2^64 chance.
+  static bool sealed(std::span<const std::uint8_t> bytes);
+  // Writes the check value of `bytes` into their header (nothing when they are too short for one).
+  static void seal(std::span<std::uint8_t> bytes);
 
   const MozcIndex& index() const { return index_; }
   const marisa::Trie& trie() const { return *trie_; }

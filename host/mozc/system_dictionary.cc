@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#include "host/decoder/utf8.h"
 #include "host/mozc/bytes.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host::mozc {
 
-using decoder::append_utf8;
-using decoder::next_utf8;
-using decoder::valid_code_point;
 
 std::uint32_t swap_key_char(std::uint32_t c) {
   if (c >= 0x01 && c <= 0x1F) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "host/ime/text.h"
+#include "host/text/utf8.h"
 #include "host/machine/file_encoding.h"
 
 namespace rozu::host {

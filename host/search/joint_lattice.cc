@@ -4,12 +4,10 @@
 #include <limits>
 
 #include "host/decoder/decoder.h"
-#include "host/decoder/utf8.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host::search {
 namespace {
-
-using decoder::next_utf8;
 
 bool is_hiragana(std::uint32_t c) { return (c >= 0x3041 && c <= 0x3096) || c == 0x30FC; }
 bool is_kana(std::uint32_t c) {

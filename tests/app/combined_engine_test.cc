@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,8 @@ namespace {
 
 constexpr const char* kDataSet = "/usr/lib/mozc/mozc_server";
 
-class CombinedEngine : public AppTest {
+class EngineRun : public AppTest {
  protected:
-  void SetUp() override {
-    struct stat info {};
-    if (::stat(kDataSet, &info) != 0) GTEST_SKIP() << kDataSet << " is missing: install mozc-server";
-    AppTest::SetUp();
-  }
   // The UTF-8 output of an automatic-commit run over `source`, with the host options `host`.
   AppRun convert(const std::string& source, std::vector<std::string> host, std::string* output) {
     write("in.txt", source);
@@ -31,6 +27,16 @@ class CombinedEngine : public AppTest {
     AppRun r = run(host);
     *output = read("out.txt");
     return r;
+  }
+};
+
+// Runs with the data set mozc-server installs.
+class CombinedEngine : public EngineRun {
+ protected:
+  void SetUp() override {
+    struct stat info {};
+    if (::stat(kDataSet, &info) != 0) GTEST_SKIP() << kDataSet << " is missing: install mozc-server";
+    EngineRun::SetUp();
   }
 };
 
@@ -70,18 +76,29 @@ TEST_F(CombinedEngine, TheSecondModelChangesWhatTheTrigramGetsWrong) {
   }
 }
 
-TEST_F(CombinedEngine, AnUnreadableDataSetLeavesTheTrigramAlone) {
+// Each with a data set of its own that cannot be read, so that they hold whether mozc-server is
+// installed or not.
+TEST_F(EngineRun, AnUnreadableDataSetLeavesTheTrigramAlone) {
   write("not-a-data-set", "MZ\x90 nothing of the kind\n");
-  std::string output;
-  AppRun r = convert("kyou ha ame ga futte imasu.\n", {"--mozc-data=not-a-data-set"}, &output);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.err.find("rozu: converting with the trigram alone: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("not-a-data-set"), std::string::npos) << r.err;
-  EXPECT_EQ(output, "教は雨が降っています。\n");
-  // Asked for the trigram alone, nothing is read and nothing said.
-  r = convert("ame desu.\n", {"--engine=trigram", "--mozc-data=not-a-data-set"}, &output);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(output, "雨デス。\n");
+  std::filesystem::create_directory(dir_ / "a-folder");
+  for (const char* data_set : {"not-a-data-set", "a-folder", "missing"}) {
+    SCOPED_TRACE(data_set);
+    std::string output;
+    AppRun r = convert("kyou ha ame ga futte imasu.\n", {std::string("--mozc-data=") + data_set},
+                       &output);
+    EXPECT_EQ(r.status, 0);
+    const std::string said = "rozu: converting with the trigram alone: ";
+    const size_t at = r.err.find(said);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;  // said once
+    EXPECT_NE(r.err.find(data_set), std::string::npos) << r.err;
+    EXPECT_EQ(output, "教は雨が降っています。\n");
+    // Asked for the trigram alone, nothing is read and nothing said.
+    r = convert("ame desu.\n", {"--engine=trigram", std::string("--mozc-data=") + data_set},
+                &output);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(output, "雨デス。\n");
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ime/text.h"
+#include "host/text/utf8.h"
 #include "host/machine/file_encoding.h"
 #include "host/machine/text_cells.h"
 #include "tests/app/run_fixture.h"

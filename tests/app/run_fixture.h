@@ -74,11 +74,11 @@ class AppTest : public ::testing::Test {
     return run(std::move(args));
   }
 
-  // Runs rozu with exactly `args` in the folder.
+  // Runs rozu with exactly `args` in the folder, with run_env_ in its environment.
   AppRun run(std::vector<std::string> args) {
     std::filesystem::remove(dir_ / ".screen");
     args.insert(args.begin(), ROZU_BINARY);
-    app_test::RunResult caught = app_test::run_in(dir_, std::move(args));
+    app_test::RunResult caught = app_test::run_in(dir_, std::move(args), run_env_);
     AppRun result;
     result.status = caught.status;
     result.out = std::move(caught.out);
@@ -106,6 +106,8 @@ class AppTest : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
+  // NAME=VALUE settings every run gets, over those of app_test::run_environment.
+  std::vector<std::string> run_env_;
 };
 
 }  // namespace rozu::testing

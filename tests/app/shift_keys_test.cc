@@ -3,7 +3,6 @@
 // Shift+Left, Shift+Right, Shift+F12 and Shift+Home do, with the shift byte the dialogue reads.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,19 +19,9 @@ class ShiftKeys : public AppTest {
     AppTest::SetUp();
     // わたし alone and わた: shortening the first clause of わたし|は|がくせい shows in the output.
     write("dict.txt", "わたし\t私\nわた\t綿\nがくせい\t学生\n");
-    // The runs keep out of the user's cache (XDG_DATA_HOME is the fixture's).
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache != nullptr) saved_cache_ = cache;
-    had_cache_ = cache != nullptr;
-    setenv("XDG_CACHE_HOME", (dir_ / ".cache").c_str(), 1);
-  }
-  void TearDown() override {
-    if (had_cache_) {
-      setenv("XDG_CACHE_HOME", saved_cache_.c_str(), 1);
-    } else {
-      unsetenv("XDG_CACHE_HOME");
-    }
-    AppTest::TearDown();
+    // A cache folder of the fixture's own, where nothing may appear: a run with a table
+    // dictionary has no model to index.
+    run_env_ = {"XDG_CACHE_HOME=" + (dir_ / ".cache").string()};
   }
 
   struct Case {
@@ -60,9 +49,6 @@ class ShiftKeys : public AppTest {
     }
     EXPECT_FALSE(fs::exists(dir_ / ".cache" / "rozu"));
   }
-
-  std::string saved_cache_;
-  bool had_cache_ = false;
 };
 
 TEST_F(ShiftKeys, ShiftLeftAndRightResizeTheFocusedClause) {

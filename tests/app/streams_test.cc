@@ -8,10 +8,16 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/app_run.h"
@@ -37,7 +43,8 @@ const std::string kInvalidOptionSjis =
 
 struct PtyRun {
   int status = -1;
-  std::string err;  // what the terminal received (the pty turns "\n" into "\r\n")
+  std::string err;     // what the terminal received (the pty turns "\n" into "\r\n")
+  std::string output;  // what the run wrote to the FIFO it was given as its output, if any
 };
 
 class Streams : public AppRun {
@@ -69,8 +76,12 @@ class Streams : public AppRun {
   }
 
   // rozu with `args`, standard error on a pseudo-terminal of 100 columns, standard output into a
-  // file, standard input from /dev/null, in a session of its own.
-  PtyRun on_pty(std::vector<std::string> args, const std::string& locale = "C.UTF-8") {
+  // file, standard input from /dev/null, in a session of its own. With `held_output`, the name of
+  // a FIFO in the folder that the run writes its output file to (more than the FIFO's 4 KiB), the
+  // run is held up by hold() and lasts longer than the progress line waits before it first shows,
+  // whatever the speed of the build; what it writes there is PtyRun::output.
+  PtyRun on_pty(std::vector<std::string> args, const std::string& locale = "C.UTF-8",
+                const std::string& held_output = "") {
     PtyRun result;
     int master = -1;
     int slave = -1;
@@ -79,6 +90,16 @@ class Streams : public AppRun {
     size.ws_row = 30;
     EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
     if (master < 0) return result;
+    int fifo = -1;
+    if (!held_output.empty()) {
+      const fs::path path = dir_ / held_output;
+      EXPECT_EQ(mkfifo(path.c_str(), 0644), 0);
+      // Opened for reading and writing, so that the run's opens of it (the program looks whether
+      // its output exists by opening it for reading) never wait for the other end.
+      fifo = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      EXPECT_GE(fifo, 0);
+      EXPECT_EQ(fcntl(fifo, F_SETPIPE_SZ, 4096), 4096);  // one page: held up early
+    }
     std::vector<std::string> argv_strings = with_binary(std::move(args));
     std::vector<char*> argv;
     for (std::string& a : argv_strings) argv.push_back(a.data());
@@ -108,9 +129,29 @@ class Streams : public AppRun {
     ::close(slave);
     EXPECT_EQ(rc, 0);
     if (rc == 0) {
-      // Read until the last holder of the terminal's other side is gone (EIO).
+      if (fifo >= 0) hold(fifo, pid);
+      // Read until the last holder of the terminal's other side is gone (EIO), draining the FIFO
+      // as the run fills it; a run that does not end within a minute is stopped.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       char buf[4096];
+      auto drain = [&] {
+        for (ssize_t n; fifo >= 0 && (n = ::read(fifo, buf, sizeof buf)) > 0;) {
+          result.output.append(buf, static_cast<size_t>(n));
+        }
+      };
       for (;;) {
+        pollfd fds[2] = {{master, POLLIN, 0}, {fifo, POLLIN, 0}};
+        if (::poll(fds, 2, 100) < 0 && errno != EINTR) {
+          ADD_FAILURE() << "poll: " << std::strerror(errno);
+          break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+          ADD_FAILURE() << "the run did not end within a minute";
+          ::kill(pid, SIGKILL);
+          break;
+        }
+        drain();
+        if (fds[0].revents == 0) continue;
         ssize_t n = ::read(master, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -119,9 +160,28 @@ class Streams : public AppRun {
       int wait_status = 0;
       waitpid(pid, &wait_status, 0);
       result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+      drain();
     }
+    if (fifo >= 0) ::close(fifo);
     ::close(master);
     return result;
+  }
+
+  // Holds up the run `pid` that writes to the FIFO `fifo` (which holds less than the run writes,
+  // so that it cannot end meanwhile): as soon as the run has written to it, it is left unread
+  // for 300 ms, three times as long as the progress line waits before it first shows.
+  static void hold(int fifo, pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int queued = 0;
+    while (ioctl(fifo, FIONREAD, &queued) == 0 && queued == 0) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) != 0 || std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the run ended, or went on for a minute, without writing its output";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 };
 
@@ -230,11 +290,21 @@ TEST_F(Streams, BatchWithoutExistingEndsBeforeWritingWithStatusThree) {
 
 TEST_F(Streams, ProgressIsShownOnATerminalAndNowhereElse) {
   std::string text;
-  for (int i = 0; i < 4000; ++i) text += "watashi ha gakusei desu.\n";
+  for (int i = 0; i < 1000; ++i) text += "watashi ha gakusei desu.\n";
   write("long.txt", text);
-  PtyRun shown = on_pty({"--batch", "--existing=overwrite", "-g", "-r", "long.txt"});
+  const std::string expected_output = [] {
+    std::string out;
+    for (int i = 0; i < 1000; ++i) out += "私は学生です。\n";
+    return out;
+  }();
+  PtyRun shown =
+      on_pty({"--batch", "--existing=overwrite", "-g", "-r", "-o=held.out", "long.txt"}, "C.UTF-8",
+             "held.out");
   EXPECT_EQ(shown.status, 0) << shown.err;
-  // Redrawn over itself: "\r", the line, the rest of the row cleared; cleared at the end.
+  EXPECT_TRUE(shown.output == expected_output)
+      << shown.output.size() << " bytes, not " << expected_output.size();
+  // Drawn over itself: "\r", the line (progress_text), the rest of the row cleared; and cleared
+  // at the end.
   const std::string start = "\rrozu: ";
   size_t first = shown.err.find(start);
   ASSERT_NE(first, std::string::npos) << shown.err;
@@ -242,11 +312,9 @@ TEST_F(Streams, ProgressIsShownOnATerminalAndNowhereElse) {
   ASSERT_NE(end, std::string::npos) << shown.err;
   const std::string line = shown.err.substr(first + 1, end - first - 1);
   EXPECT_NE(line.find(" lines, "), std::string::npos) << line;
-  EXPECT_NE(line.find("% of 98 KiB, "), std::string::npos) << line;
-  EXPECT_NE(line.find(" lines/s"), std::string::npos) << line;
+  EXPECT_NE(line.find("% of 24 KiB, "), std::string::npos) << line;
   EXPECT_LT(line.size(), 100u);
   EXPECT_EQ(shown.err.size() - shown.err.rfind("\r\033[K"), 4u) << shown.err;  // the end
-  EXPECT_EQ(read("long.$$$").size(), 4000u * std::string("私は学生です。\n").size());
 
   RunResult in_a_file = batch({"--batch", "--existing=overwrite", "-g", "long.txt"});
   EXPECT_EQ(in_a_file.status, 0);

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "host/decoder/bench_readings.h"
-#include "host/decoder/utf8.h"
 #include "host/mozc/lattice_decoder.h"
 #include "host/mozc/mozc_model.h"
+#include "host/text/utf8.h"
 #include "tools/bench_figures.h"
 
 namespace {
@@ -75,7 +75,7 @@ std::optional<std::string> json_string(const std::string& line, std::size_t& at)
     }
     const char e = line[++at];
     if (e == 'u' && at + 4 < line.size()) {
-      rozu::host::decoder::append_utf8(
+      rozu::host::append_utf8(
           value, static_cast<std::uint32_t>(std::stoul(line.substr(at + 1, 4), nullptr, 16)));
       at += 4;
     } else {
@@ -138,7 +138,7 @@ std::vector<Item> load_items(const std::string& path) {
 std::vector<std::uint32_t> code_points(const std::string& s) {
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < s.size();) {
-    const auto c = rozu::host::decoder::next_utf8(s, i);
+    const auto c = rozu::host::next_utf8(s, i);
     out.push_back(c ? *c : static_cast<unsigned char>(s[i++]));
   }
   return out;
@@ -184,7 +184,7 @@ std::string first_chars(const std::string& s, std::size_t n) {
     if (n-- == 0) {
       break;
     }
-    rozu::host::decoder::append_utf8(out, c);
+    rozu::host::append_utf8(out, c);
   }
   return out;
 }

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/ime/clause_converter.h"
@@ -140,11 +141,21 @@ TEST(ClauseConverter, ASingleClauseIsTheBestPathOfEachFixedPieceJoined) {
     std::vector<size_t> fixed_ends;
     Strings readings;
     std::vector<Strings> candidates;
+    // Each piece decoded, in order, with the outputs of the words before it.
+    std::vector<std::pair<std::string, std::string>> decoded;
   };
   const Case cases[] = {
-      {"nothing fixed", {}, {"わたしはがくせい"}, {{"私は学生"}}},
-      {"a fixed end", {3}, {"わたし", "はがくせい"}, {{"私"}, {"は学生"}}},
-      {"a fixed end at the end", {3, 8}, {"わたし", "はがくせい"}, {{"私"}, {"は学生"}}},
+      {"nothing fixed", {}, {"わたしはがくせい"}, {{"私は学生"}}, {{"わたしはがくせい", ""}}},
+      {"a fixed end",
+       {3},
+       {"わたし", "はがくせい"},
+       {{"私"}, {"は学生"}},
+       {{"わたし", ""}, {"はがくせい", "私"}}},
+      {"a fixed end at the end",
+       {3, 8},
+       {"わたし", "はがくせい"},
+       {{"私"}, {"は学生"}},
+       {{"わたし", ""}, {"はがくせい", "私"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,9 +169,14 @@ TEST(ClauseConverter, ASingleClauseIsTheBestPathOfEachFixedPieceJoined) {
     EXPECT_EQ(candidates_of(clauses), c.candidates);
     for (const auto& call : converter.calls) EXPECT_TRUE(call.constraint.empty());
     // Each piece is decoded after the words of the pieces before it.
-    if (converter.calls.size() == 2) {
-      ASSERT_EQ(converter.calls[1].context.words.size(), 1u);
-      EXPECT_EQ(converter.calls[1].context.words[0].output, "私");
+    ASSERT_EQ(converter.calls.size(), c.decoded.size());
+    for (size_t i = 0; i < c.decoded.size(); ++i) {
+      std::string before;
+      for (const auto& word : converter.calls[i].context.words) {
+        before += (before.empty() ? "" : "/") + word.output;
+      }
+      EXPECT_EQ(converter.calls[i].reading, c.decoded[i].first);
+      EXPECT_EQ(before, c.decoded[i].second) << c.decoded[i].first;
     }
   }
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/ime/text.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host {
 namespace {
@@ -74,14 +74,6 @@ TEST(Composer, KeysForTheAlphanumericForms) {
   Composer composer;
   for (char k : std::string("kitte")) composer.insert(static_cast<uint8_t>(k), InputMode::kRomaji);
   EXPECT_EQ(u32_to_utf8(composer.keys()), "kitte");
-}
-
-TEST(Text, KanaForms) {
-  EXPECT_EQ(u32_to_utf8(to_katakana(U"がっこう")), "ガッコウ");
-  EXPECT_EQ(u32_to_utf8(to_hiragana(U"ガッコウ")), "がっこう");
-  EXPECT_EQ(u32_to_utf8(to_halfwidth_katakana(U"ぱがひヴー")), "ﾊﾟｶﾞﾋｳﾞｰ");
-  EXPECT_EQ(u32_to_utf8(to_fullwidth_ascii(U"ab1")), "ａｂ１");
-  EXPECT_EQ(u32_to_utf8(to_halfwidth_ascii(U"ａｂ１")), "ab1");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "host/decoder/bench_readings.h"
 #include "host/ime/decoder_converter.h"
 #include "host/ime/kkc_converter.h"
-#include "host/ime/text.h"
+#include "host/text/utf8.h"
 #include "tests/host/decoder/agreement_readings.h"
 
 namespace rozu::host {

@@ -131,25 +131,46 @@ TEST(DecoderConverter, TellsTheNoticeOfBothBuildsThenThatTheModelsAreOpen) {
   EXPECT_EQ(notice.take(), "f");
 }
 
-TEST(DecoderConverter, TheSecondModelsWordsJoinTheCandidates) {
+// The whole candidate list of a one-clause reading, from the default engine of that kind; empty
+// when the engine lacks the second model it was asked for.
+std::vector<std::string> all_candidates(const std::string& reading, EngineKind kind) {
+  EngineOptions options;
+  options.kind = kind;
   std::string why;
   std::string warning;
-  std::unique_ptr<DecoderConverter> converter =
-      DecoderConverter::create(EngineOptions{}, &why, &warning);
-  ASSERT_NE(converter, nullptr) << why;
-  if (!converter->combined()) GTEST_SKIP() << "no second model (install mozc-server): " << warning;
-  std::vector<Clause> clauses = converter->convert("こうえん", {}, Segmentation::kMultiClause);
-  ASSERT_EQ(clauses.size(), 1u);
+  std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(options, &why, &warning);
+  EXPECT_NE(converter, nullptr) << why;
+  if (converter == nullptr || (kind == EngineKind::kCombined && !converter->combined())) return {};
+  std::vector<Clause> clauses = converter->convert(reading, {}, Segmentation::kMultiClause);
+  EXPECT_EQ(clauses.size(), 1u);
+  if (clauses.size() != 1) return {};
   converter->complete(clauses, 0, Segmentation::kMultiClause);
-  const std::vector<std::string>& candidates = clauses[0].candidates;
+  return clauses[0].candidates;
+}
+
+bool has(const std::vector<std::string>& words, const std::string& word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+TEST(DecoderConverter, TheSecondModelsWordsJoinTheCandidates) {
+  const std::vector<std::string> combined = all_candidates("こうえん", EngineKind::kCombined);
+  if (combined.empty()) GTEST_SKIP() << "no second model (install mozc-server)";
+  const std::vector<std::string> trigram = all_candidates("こうえん", EngineKind::kTrigram);
+  // Words the trigram and SKK-JISYO.L know, and the kana forms.
   for (const char* word : {"公園", "公演", "後援", "講演", "こうえん", "コウエン"}) {
-    EXPECT_NE(std::find(candidates.begin(), candidates.end(), word), candidates.end()) << word;
+    EXPECT_TRUE(has(combined, word)) << word;
+    EXPECT_TRUE(has(trigram, word)) << word;
   }
-  for (size_t i = 0; i < candidates.size(); ++i) {
+  // Words only the second model's dictionary has.
+  for (const char* word : {"高円", "香園"}) {
+    EXPECT_TRUE(has(combined, word)) << word;
+    EXPECT_FALSE(has(trigram, word)) << word;
+  }
+  for (size_t i = 0; i < combined.size(); ++i) {
     EXPECT_EQ(
-        std::find(candidates.begin() + static_cast<long>(i) + 1, candidates.end(), candidates[i]),
-        candidates.end())
-        << candidates[i] << " twice";
+        std::find(combined.begin() + static_cast<long>(i) + 1, combined.end(), combined[i]),
+        combined.end())
+        << combined[i] << " twice";
   }
 }
 

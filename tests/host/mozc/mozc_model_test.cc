@@ -322,8 +322,9 @@ TEST_F(SyntheticDataSet, RebuildsADamagedOrStaleCache) {
   EXPECT_EQ(reopen()->index_origin(), IndexOrigin::kCache);
   const std::string current = read_file(cache);
 
-  // The bulk (costs, readings' entry ranges, entries, surfaces) is not checksummed:
-  // overwritten, it is opened, and decoding over it stays in bounds.
+  // The bulk (costs, readings' entry ranges, entries, surfaces), overwritten, is told by the check
+  // value and rebuilt; overwritten with its check value written anew (which only a forger does),
+  // it is opened, and decoding over it stays in bounds.
   std::size_t bulk_from, bulk_to;
   {
     auto m = reopen();
@@ -341,6 +342,14 @@ TEST_F(SyntheticDataSet, RebuildsADamagedOrStaleCache) {
       garbage[i] = fill;
     }
     write_file(cache, garbage);
+    {
+      auto m = reopen();
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(m->index_origin(), IndexOrigin::kBuiltAndSaved);
+      EXPECT_TRUE(read_file(cache) == current) << "the rebuilt cache is not the one built before";
+    }
+    MozcIndexImage::seal({reinterpret_cast<std::uint8_t*>(garbage.data()), garbage.size()});
+    write_file(cache, garbage);
     auto m = reopen();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->index_origin(), IndexOrigin::kCache);
@@ -349,6 +358,15 @@ TEST_F(SyntheticDataSet, RebuildsADamagedOrStaleCache) {
     decoder.best_cost_of("わたしはがくせい", "私は学生");
     const auto path = decoder.best_path("せい");
     decoder.alternatives(path, 0, 5);
+  }
+  // One bit anywhere in the bulk is told too.
+  for (const std::size_t at : {bulk_from, (bulk_from + bulk_to) / 2, bulk_to - 1}) {
+    SCOPED_TRACE("a bit of the bulk at byte " + std::to_string(at));
+    std::string bad = current;
+    bad[at] = static_cast<char>(bad[at] ^ 0x10);
+    write_file(cache, bad);
+    EXPECT_EQ(reopen()->index_origin(), IndexOrigin::kBuiltAndSaved);
+    EXPECT_TRUE(read_file(cache) == current) << "the rebuilt cache is not the one built before";
   }
 }
 

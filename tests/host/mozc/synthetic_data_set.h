@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/decoder/utf8.h"
 #include "host/mozc/sha1.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host::mozc::synthetic {
 
@@ -46,12 +46,11 @@ inline void pad4(std::string& out) {
   }
 }
 
-using decoder::append_utf8;
 
 inline std::vector<std::uint32_t> code_points(const std::string& s) {
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < s.size();) {
-    out.push_back(decoder::next_utf8(s, i).value());
+    out.push_back(next_utf8(s, i).value());
   }
   return out;
 }
@@ -146,7 +145,8 @@ inline std::string louds(std::vector<std::string> keys, std::map<std::string, st
   std::vector<Node> nodes(1);
   for (const auto& k : keys) {
     int at = 0;
-    for (unsigned char c : k) {
+    for (char ch : k) {
+      const auto c = static_cast<unsigned char>(ch);
       auto it = nodes[static_cast<std::size_t>(at)].children.find(c);
       if (it == nodes[static_cast<std::size_t>(at)].children.end()) {
         nodes.push_back({});

@@ -98,17 +98,18 @@ class RozuInTerminal : public ::testing::Test {
   }
 
   // The rozu command line in the folder, with the table dictionary and a learning file there,
-  // and the folder as its home (the index cache the tests' own, see tests/test_home.cc).
+  // the folder as its home (the index cache the tests' own, see tests/test_home.cc), and a UTF-8
+  // locale whatever the tests' own (LC_ALL, which wins over every other locale variable).
   std::string command(const std::string& args, const std::string& env = "") const {
     const std::string home = shell_quoted(dir_.string());
     return "cd " + home + " && env HOME=" + home + " XDG_DATA_HOME=" + home +
-           "/.data XDG_CACHE_HOME=" + shell_quoted(ROZU_TEST_HOME "/cache") + " " + env +
-           " " ROZU_BINARY " --dict=dict.txt --learn=learning " + args;
+           "/.data XDG_CACHE_HOME=" + shell_quoted(ROZU_TEST_HOME "/cache") +
+           " LC_ALL=C.UTF-8 " + env + " " ROZU_BINARY " --dict=dict.txt --learn=learning " + args;
   }
 
   // rozu in a terminal of its own.
   std::unique_ptr<TmuxSession> start(const std::string& args) {
-    return std::make_unique<TmuxSession>(command(args, "TERM=tmux-256color LANG=C.UTF-8"));
+    return std::make_unique<TmuxSession>(command(args, "TERM=tmux-256color"));
   }
 
   // The screen the script front leaves when `keys` run out, from --screen; the run's output

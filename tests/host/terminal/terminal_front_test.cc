@@ -13,11 +13,12 @@ using rozu::host::testing::have_tmux;
 using rozu::host::testing::run_shell;
 using rozu::host::testing::TmuxSession;
 
-// The driver in a pane of its own, with `env` (arguments of env(1)) before it.
+// The driver in a pane of its own, with `env` (arguments of env(1)) before it, in a UTF-8
+// locale whatever the tests' own (LC_ALL, which wins over every other locale variable).
 class Tmux : public TmuxSession {
  public:
   explicit Tmux(const std::string& env, int columns = 80, int rows = 25)
-      : TmuxSession("env " + env + " LANG=C.UTF-8 " TERMINAL_FRONT_DRIVER, columns, rows) {}
+      : TmuxSession("env " + env + " LC_ALL=C.UTF-8 " TERMINAL_FRONT_DRIVER, columns, rows) {}
 };
 
 class TerminalFrontTest : public testing::Test {

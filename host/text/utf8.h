@@ -1,13 +1,16 @@
-// UTF-8 helpers of the decoders and the readers of their data.
+// UTF-8 and UTF-32 text, for the dictionaries, the decoders, the readers of their data and the
+// input method alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace rozu::host::decoder {
+namespace rozu::host {
 
+// Appends the UTF-8 bytes of the code point `c`.
 inline void append_utf8(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -26,6 +29,7 @@ inline void append_utf8(std::string& out, std::uint32_t c) {
   }
 }
 
+// A code point other than NUL, up to U+10FFFF and no surrogate.
 inline bool valid_code_point(std::uint32_t c) {
   return c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
@@ -64,4 +68,21 @@ inline std::optional<std::uint32_t> next_utf8(std::string_view s, std::size_t& i
   return c;
 }
 
-}  // namespace rozu::host::decoder
+// How many code points UTF-8 text holds (the bytes that do not continue a character).
+inline std::size_t utf8_length(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// True when `text` is well-formed UTF-8 (NUL bytes allowed).
+bool valid_utf8(std::string_view text);
+
+// UTF-8 text as code points, and back. Meant for well-formed text: other bytes give some code
+// point each, without an error.
+std::u32string utf8_to_u32(std::string_view text);
+// The same appended to `out`.
+void append_utf8_to_u32(std::string_view text, std::u32string& out);
+std::string u32_to_utf8(std::u32string_view text);
+
+}  // namespace rozu::host
