@@ -1,7 +1,6 @@
 #include "host/search/joint_lattice.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "host/decoder/decoder.h"
 #include "host/text/utf8.h"
@@ -51,7 +50,6 @@ bool starts_with(std::string_view text, std::size_t at, std::string_view prefix)
   return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
 }
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
