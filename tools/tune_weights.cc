@@ -9,8 +9,8 @@
 // and its first path is committed. For every
 // piece the joint search's N best paths (default 16) are kept with their features; the weights
 // are then fitted on those lists by coordinate ascent on the lines' exact matches plus their
-// character accuracy (a file of n lines weighs sqrt(largest / n) a line, so that a small set
-// still counts). The lists are made again with the new weights and merged with the old ones, I
+// character accuracy (a file of n lines weighs (largest / n)^P a line, P 0.5 by default
+// (--balance), so that a small set still counts). The lists are made again with the new weights and merged with the old ones, I
 // times (default 3). Then K-fold cross-validation (default 5; folds by document, the same for
 // every file, so that a sentence and its spaced form fall in one fold) fits the weights again
 // without each fold and scores it on that fold. It prints, for each file, the cross-validated
@@ -70,7 +70,7 @@ struct DevFile {
 [[noreturn]] void usage() {
   std::fputs(
       "usage: tune_weights [--folds=K] [--nbest=N] [--iterations=I] [--method=loglinear|ascent] "
-      "[--l2=X] [--drop=FEATURE,...] [--write=FILE] [--outputs=DIR] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]\n",
+      "[--l2=X] [--balance=P] [--drop=FEATURE,...] [--write=FILE] [--outputs=DIR] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]\n",
       stderr);
   std::exit(2);
 }
@@ -414,6 +414,7 @@ int main(int argc, char** argv) {
   std::string outputs_dir;
   std::string method = "loglinear";
   double l2 = 0.001;
+  double balance = 0.5;  // a file of n lines weighs (largest / n)^balance a line
   std::string drop;
   std::string options;  // as given, for the table's header
   std::vector<std::string> args;
@@ -434,6 +435,8 @@ int main(int argc, char** argv) {
       if (method != "loglinear" && method != "ascent") usage();
     } else if (arg.starts_with("--drop=")) {
       drop = "," + arg.substr(7) + ",";
+    } else if (arg.starts_with("--balance=")) {
+      balance = std::atof(arg.c_str() + 10);
     } else if (arg.starts_with("--l2=")) {
       l2 = std::atof(arg.c_str() + 5);
     } else if (arg.starts_with("--outputs=")) {
@@ -474,7 +477,8 @@ int main(int argc, char** argv) {
       for (Line& line : files[f].lines) {
         line.file = f;
         line.fold = fold_of(line.key->index, folds);
-        line.weight = std::sqrt(static_cast<double>(largest) / static_cast<double>(files[f].lines.size()));
+        line.weight = std::pow(static_cast<double>(largest) / static_cast<double>(files[f].lines.size()),
+                               balance);
       }
       if (keep_outputs && !outputs_dir.empty()) {
         std::ofstream out(outputs_dir + "/" + files[f].set.name + ".txt", std::ios::binary);
