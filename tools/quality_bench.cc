@@ -37,6 +37,7 @@
 #include "host/text/utf8.h"
 #include "tools/bench_figures.h"
 #include "tools/bench_score.h"
+#include "tools/child_run.h"
 #include "tools/dev_run.h"
 
 namespace {
@@ -86,48 +87,28 @@ double run_child(const std::string& input, const std::string& output, const char
   const std::string learn = outdir + "/learning";
   std::remove(learn.c_str());
   std::remove(output.c_str());
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    const std::string log = outdir + "/run.log";
-    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      ::close(fd);
+  std::vector<std::string> words = {
+      "rozu", "--batch", "--encoding=shift_jis", "--learn=" + learn, "-g", "-r", "-f"};
+  if (mode_flag != nullptr) words.emplace_back(mode_flag);
+  words.push_back("-o=" + output);
+  words.push_back(input);
+  const EngineFactory engine = [kind, reading](std::string* why) -> std::unique_ptr<Converter> {
+    EngineOptions options;
+    options.kind = kind;
+    std::string warning;
+    std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(options, why, &warning);
+    if (converter == nullptr) return nullptr;
+    if (kind == EngineKind::kCombined && !converter->combined()) {
+      *why = "no second model: " + warning;
+      return nullptr;
     }
-    std::vector<std::string> words = {
-        "rozu", "--batch", "--encoding=shift_jis", "--learn=" + learn, "-g", "-r", "-f"};
-    if (mode_flag != nullptr) words.emplace_back(mode_flag);
-    words.push_back("-o=" + output);
-    words.push_back(input);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const EngineFactory engine = [kind, reading](std::string* why) -> std::unique_ptr<Converter> {
-      EngineOptions options;
-      options.kind = kind;
-      std::string warning;
-      std::unique_ptr<DecoderConverter> converter =
-          DecoderConverter::create(options, why, &warning);
-      if (converter == nullptr) return nullptr;
-      if (kind == EngineKind::kCombined && !converter->combined()) {
-        *why = "no second model: " + warning;
-        return nullptr;
-      }
-      converter->set_document_reading(reading);
-      return converter;
-    };
-    int status = run_entry(static_cast<int>(words.size()), argv.data(), engine);
-    std::fflush(nullptr);
-    ::_exit(status);
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    converter->set_document_reading(reading);
+    return converter;
+  };
+  return rozu::tools::run_in_child(std::move(words), outdir + "/run.log",
+                                   [&engine](int argc, char** argv) {
+                                     return run_entry(argc, argv, engine);
+                                   });
 }
 
 // How often an expected output is among the engine's first 10 paths: each item converted in

@@ -38,6 +38,7 @@
 #include "host/machine/text_cells.h"
 #include "host/review/review_log.h"
 #include "tools/bench_score.h"
+#include "tools/child_run.h"
 
 namespace {
 
@@ -72,38 +73,19 @@ double run_child(const std::string& input, const std::string& output, const std:
   const std::string learn = outdir + "/learning";
   std::remove(learn.c_str());
   std::remove(output.c_str());
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    const std::string log = outdir + "/run.log";
-    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      ::close(fd);
-    }
-    std::vector<std::string> words = {"rozu", "--batch", "--encoding=shift_jis", "--learn=" + learn};
-    if (!review.empty()) words.push_back("--review=" + review);
-    for (const char* w : {"-g", "-r", "-f"}) words.emplace_back(w);
-    words.push_back("-o=" + output);
-    words.push_back(input);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const ReviewHook keep_lines = [&lines_path](const ReviewLog& log) {
-      std::ofstream out(lines_path);
-      for (const auto& [line, value] : log.lowest_by_line()) out << line << ' ' << value << '\n';
-    };
-    int status = run_entry(static_cast<int>(words.size()), argv.data(), nullptr, {}, keep_lines);
-    std::fflush(nullptr);
-    ::_exit(status);
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  std::vector<std::string> words = {"rozu", "--batch", "--encoding=shift_jis", "--learn=" + learn};
+  if (!review.empty()) words.push_back("--review=" + review);
+  for (const char* w : {"-g", "-r", "-f"}) words.emplace_back(w);
+  words.push_back("-o=" + output);
+  words.push_back(input);
+  const ReviewHook keep_lines = [&lines_path](const ReviewLog& log) {
+    std::ofstream out(lines_path);
+    for (const auto& [line, value] : log.lowest_by_line()) out << line << ' ' << value << '\n';
+  };
+  return rozu::tools::run_in_child(std::move(words), outdir + "/run.log",
+                                   [&keep_lines](int argc, char** argv) {
+                                     return run_entry(argc, argv, nullptr, {}, keep_lines);
+                                   });
 }
 
 // The review's entries as (line, first column, characters), from its lines "NAME:L:C: TEXT ...".
