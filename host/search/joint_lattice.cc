@@ -47,7 +47,10 @@ std::uint64_t text_hash(std::string_view text) {
 }
 
 bool starts_with(std::string_view text, std::size_t at, std::string_view prefix) {
-  return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
+  if (text.size() - at < prefix.size()) return false;
+  // The last byte of a first character tells most apart before a comparison is made.
+  if (prefix.size() >= 3 && (text[at + 2] != prefix[2] || text[at + 1] != prefix[1])) return false;
+  return text.compare(at, prefix.size(), prefix) == 0;
 }
 
 
