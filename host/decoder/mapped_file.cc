@@ -52,7 +52,8 @@ void MappedFile::release() {
   size_ = 0;
 }
 
-std::optional<MappedFile> MappedFile::open(const std::string& path, std::string& error) {
+std::optional<MappedFile> MappedFile::open(const std::string& path, std::string& error,
+                                           Access access) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -68,7 +69,8 @@ std::optional<MappedFile> MappedFile::open(const std::string& path, std::string&
   file.stamp_ = stamp_from(st);
   file.size_ = static_cast<std::size_t>(st.st_size);
   if (file.size_ > 0) {
-    void* p = ::mmap(nullptr, file.size_, PROT_READ, MAP_SHARED, fd, 0);
+    const int flags = MAP_SHARED | (access == Access::kWhole ? MAP_POPULATE : 0);
+    void* p = ::mmap(nullptr, file.size_, PROT_READ, flags, fd, 0);
     if (p == MAP_FAILED) {
       error = path + ": " + std::strerror(errno);
       ::close(fd);

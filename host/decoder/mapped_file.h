@@ -35,8 +35,14 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
   ~MappedFile();
 
+  // How a file is read.
+  enum class Access {
+    kSparse,  // a look-up here and there
+    kWhole,   // every byte soon (a cache checked whole): its pages are mapped at once
+  };
   // Maps `path`; on failure returns nothing and sets `error` to the reason.
-  static std::optional<MappedFile> open(const std::string& path, std::string& error);
+  static std::optional<MappedFile> open(const std::string& path, std::string& error,
+                                        Access access = Access::kSparse);
 
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }

@@ -331,7 +331,7 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
 
 std::optional<IndexImage> IndexImage::load(const std::string& path, const ModelStamps& stamps) {
   std::string error;
-  auto file = MappedFile::open(path, error);
+  auto file = MappedFile::open(path, error, MappedFile::Access::kWhole);
   if (!file) return std::nullopt;
   IndexImage image;
   image.file_ = std::move(*file);

@@ -337,7 +337,7 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
 std::optional<MozcIndexImage> MozcIndexImage::load(const std::string& path,
                                                    const FileStamp& stamp) {
   std::string error;
-  auto file = MappedFile::open(path, error);
+  auto file = MappedFile::open(path, error, MappedFile::Access::kWhole);
   if (!file) {
     return std::nullopt;
   }
