@@ -10,17 +10,22 @@
 namespace rozu::tools {
 namespace {
 
+bool is_lead_byte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+}  // namespace
+
 std::string read_file(const std::string& path, bool* ok) {
   std::ifstream file(path, std::ios::binary);
-  *ok = static_cast<bool>(file);
+  if (ok != nullptr) *ok = static_cast<bool>(file);
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
 }
 
-bool is_lead_byte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-}  // namespace
+std::string file_stem(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  return name.substr(0, name.find_last_of('.'));
+}
 
 std::optional<DevSet> load_dev_set(const std::string& key, const std::string& input,
                                    std::string* error) {
@@ -42,8 +47,7 @@ std::optional<DevSet> load_dev_set(const std::string& key, const std::string& in
     return std::nullopt;
   }
   set.key = std::move(*items);
-  std::string name = input.substr(input.find_last_of('/') + 1);
-  set.name = name.substr(0, name.find_last_of('.'));
+  set.name = file_stem(input);
   return set;
 }
 

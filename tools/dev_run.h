@@ -21,6 +21,11 @@ struct DevSet {
   std::vector<std::string> sources;  // the items' source lines, Shift_JIS
 };
 
+// The bytes of a file (empty when it cannot be read; *ok, when given, says whether it could).
+std::string read_file(const std::string& path, bool* ok = nullptr);
+// A path's file name without its folder and ending.
+std::string file_stem(const std::string& path);
+
 // KEY.jsonl and INPUT.txt (an item a line, empty lines between documents); nothing, with
 // *error set, when either cannot be read or they do not hold the same items.
 std::optional<DevSet> load_dev_set(const std::string& key, const std::string& input,

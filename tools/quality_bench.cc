@@ -43,7 +43,9 @@
 namespace {
 
 using namespace rozu::host;
+using rozu::tools::file_stem;
 using rozu::tools::KeyItem;
+using rozu::tools::read_file;
 
 struct Reading {
   const char* name;
@@ -72,13 +74,6 @@ constexpr Engine kEngines[] = {{"trigram", EngineKind::kTrigram},
       "[KEY.jsonl INPUT.txt ...]\n",
       stderr);
   std::exit(2);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // One run of the program in a child process: its seconds, or a negative number when it failed.
@@ -157,11 +152,6 @@ double oracle(EngineKind kind, const std::string& key, const std::string& input)
   return outputs.empty() ? 0.0 : found / static_cast<double>(outputs.size());
 }
 
-std::string stem(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  return name.substr(0, name.find_last_of('.'));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,7 +195,7 @@ int main(int argc, char** argv) {
     for (const Engine& engine : kEngines) {
       for (const Mode& mode : kModes) {
         for (const Reading& reading : kReadings) {
-          const std::string output = outdir + "/" + stem(input) + "-" + engine.name + "-mode" +
+          const std::string output = outdir + "/" + file_stem(input) + "-" + engine.name + "-mode" +
                                      mode.name[0] + "-" + reading.name + ".txt";
           const double seconds =
               run_child(input, output, mode.flag, engine.kind, reading.reading, outdir);
@@ -217,11 +207,11 @@ int main(int argc, char** argv) {
           const rozu::tools::Score score =
               rozu::tools::score_output(*key, sjis_to_utf8(read_file(output)));
           const double rate = rozu::tools::per_second(static_cast<size_t>(score.items), seconds);
-          std::printf("%-22s %-9s %-7s %-14s %7.3f %9.3f %11.0f\n", stem(input).c_str(),
+          std::printf("%-22s %-9s %-7s %-14s %7.3f %9.3f %11.0f\n", file_stem(input).c_str(),
                       engine.name, mode.name, reading.name, score.exact_rate(),
                       score.character_rate(), rate);
           if (mode.flag == nullptr && reading.reading == DocumentReading::kDocument)
-            summaries.push_back({stem(input), &engine, score, rate, args[f], input});
+            summaries.push_back({file_stem(input), &engine, score, rate, args[f], input});
         }
       }
     }
@@ -243,7 +233,7 @@ int main(int argc, char** argv) {
   if (!text.empty() && text.back() != '\n') text += "\r\n";
   std::string many;
   for (int i = 0; i < repeat; ++i) many += text;
-  const std::string big = outdir + "/" + stem(input) + "-x" + std::to_string(repeat) + ".txt";
+  const std::string big = outdir + "/" + file_stem(input) + "-x" + std::to_string(repeat) + ".txt";
   std::ofstream(big, std::ios::binary) << many;
   const auto items = rozu::tools::load_key(args[1])->size() * static_cast<size_t>(repeat);
   // The engines with the document read, and the trigram as libkkc decodes (the speed before).
@@ -267,7 +257,7 @@ int main(int argc, char** argv) {
     std::printf(
         "speed: %s x%d, %s, mode 0, %s: %zu sentences in %.3f s (median of %d), "
         "%.0f sentences/s\n",
-        stem(input).c_str(), repeat, timed[k].engine.name, timed[k].reading.name, items, seconds,
+        file_stem(input).c_str(), repeat, timed[k].engine.name, timed[k].reading.name, items, seconds,
         runs, rozu::tools::per_second(items, seconds));
   }
   return 0;

@@ -39,28 +39,19 @@
 #include "host/review/review_log.h"
 #include "tools/bench_score.h"
 #include "tools/child_run.h"
+#include "tools/dev_run.h"
 
 namespace {
 
 using namespace rozu::host;
+using rozu::tools::file_stem;
 using rozu::tools::KeyItem;
+using rozu::tools::read_file;
 
 [[noreturn]] void usage() {
   std::fputs("usage: review_bench [--out=DIR] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]\n",
              stderr);
   std::exit(2);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string stem(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  return name.substr(0, name.find_last_of('.'));
 }
 
 // What a reviewed run leaves: for each output line with a clause on it, its lowest confidence.
@@ -168,7 +159,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string& input = args[f + 1];
-    const std::string base = outdir + "/" + stem(input);
+    const std::string base = outdir + "/" + file_stem(input);
     std::remove((base + ".review").c_str());
     const double plain = run_child(input, base + ".plain.txt", "", "", outdir);
     const double reviewed =
@@ -238,7 +229,7 @@ int main(int argc, char** argv) {
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::printf("%-18s %5.0f %6.3f |", stem(input).c_str(), by_line.all, exact / by_line.all);
+    std::printf("%-18s %5.0f %6.3f |", file_stem(input).c_str(), by_line.all, exact / by_line.all);
     by_line.print();
     by_char.print();
     std::printf(" caught at");

@@ -24,17 +24,6 @@ std::size_t utf8_skip(unsigned char lead) {
   return 1;
 }
 
-// A dictionary word from i to j: inside the constrained clauses only whole
-// clauses, after them anything.
-bool check_constraint(std::span<const int> constraint, int i, int j) {
-  int last = 0;
-  for (int c : constraint) {
-    if (i == last && j == c) return true;
-    last = c;
-  }
-  return i >= last;
-}
-
 // Pass-through kana from i - 1 to j: within one clause, or after them all.
 bool check_overlaps(std::span<const int> constraint, int i, int j) {
   int last = 0;
@@ -46,6 +35,15 @@ bool check_overlaps(std::span<const int> constraint, int i, int j) {
 }
 
 }  // namespace
+
+bool fits_constraint(std::span<const int> constraint, int i, int j) {
+  int last = 0;
+  for (int c : constraint) {
+    if (i == last && j == c) return true;
+    last = c;
+  }
+  return i >= last;
+}
 
 Decoder::Decoder(const LanguageModel& model) : model_(model) {}
 
@@ -114,7 +112,7 @@ void Decoder::build_lattice(std::string_view reading, std::span<const int> const
     model_.for_each_reading_prefix(
         agent_, reading.substr(from), [&](std::size_t bytes, std::span<const ReadingWord> words) {
           while (char_offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
-          if (!check_constraint(constraint, i, j)) return;
+          if (!fits_constraint(constraint, i, j)) return;
           for (const ReadingWord& w : words) {
             add_word_node(Kind::kWord, i, j, w.word, model_.decoded_cost(w.cost),
                           model_.decoded_cost(w.backoff));

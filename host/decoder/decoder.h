@@ -40,6 +40,10 @@ struct DecodeContext {
   bool ends_sentence = true;
 };
 
+// Whether a word may stand over characters [i, j) of a reading whose leading clauses end at
+// `constraint` (offsets in characters, rising): it is one of those clauses, or after them all.
+bool fits_constraint(std::span<const int> constraint, int i, int j);
+
 // Decodes readings; keeps its scratch space between calls, so one decoder
 // serves one thread. The model must outlive it.
 class Decoder {

@@ -134,13 +134,13 @@ std::vector<ClauseEvidence> DecoderConverter::gather_evidence(const CommittedTex
   analyses.words = commit.words;
   WordLookups lookups;
   if (joint_ != nullptr) {
-    // The trigram's and the second model's own best paths beside the commit; every other text
-    // scored by the joint search as the commit with it.
+    // The joint search's n-best paths and the second model's own best path beside the commit.
     const search::SearchContext context =
         joint_->context_after(commit.context.words, commit.context.ends_sentence);
     // The joint search's n-best paths give the other texts and their scores; a text none of
     // them has scores as nothing the search would choose.
-    std::vector<search::ScoredPath> nbest = joint_->search(commit.reading, kJointPaths, {}, context);
+    const std::vector<search::ScoredPath> nbest =
+        joint_->search(commit.reading, kJointPaths, {}, context);
     for (const search::ScoredPath& p : nbest) analyses.trigram.push_back(p.path);
     if (second_decoder_ == nullptr) second_decoder_ = std::make_unique<mozc::LatticeDecoder>(*second_);
     const mozc::MozcPath best =
@@ -157,14 +157,18 @@ std::vector<ClauseEvidence> DecoderConverter::gather_evidence(const CommittedTex
     analyses.second = std::move(second);
     std::string committed;
     for (const std::string& t : commit.texts) committed += t;
+    std::vector<std::pair<std::string, double>> scored;  // the n-best paths' texts
+    for (const search::ScoredPath& p : nbest) {
+      std::string text;
+      for (const decoder::Segment& s : p.path) text += s.output;
+      scored.emplace_back(std::move(text), p.score);
+    }
     lookups.cost = [this, &commit, context, committed = std::move(committed),
-                    nbest = std::move(nbest)](const decoder::Path& path) {
+                    scored = std::move(scored)](const decoder::Path& path) {
       std::string text;
       for (const decoder::Segment& s : path) text += s.output;
-      for (const search::ScoredPath& p : nbest) {
-        std::string other;
-        for (const decoder::Segment& s : p.path) other += s.output;
-        if (other == text) return p.score;
+      for (const auto& [other, score] : scored) {
+        if (other == text) return score;
       }
       if (text == committed) return joint_->score_of(commit.reading, path, context).value_or(kUnscored);
       return kUnscored;

@@ -2,18 +2,10 @@
 
 #include <algorithm>
 
+#include "host/text/kana.h"
 #include "host/text/utf8.h"
 
 namespace rozu::host::mozc {
-
-namespace {
-
-bool is_kana(std::uint32_t c) {
-  return (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309E) ||
-         (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x30FC && c <= 0x30FE);
-}
-
-}  // namespace
 
 std::string MozcPath::surface() const {
   std::string s;

@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "host/decoder/decoder.h"
+#include "host/text/kana.h"
 #include "host/text/utf8.h"
 
 namespace rozu::host::search {
 namespace {
 
 bool is_hiragana(std::uint32_t c) { return (c >= 0x3041 && c <= 0x3096) || c == 0x30FC; }
-bool is_kana(std::uint32_t c) {
-  return (c >= 0x3041 && c <= 0x3096) || (c >= 0x309D && c <= 0x309E) ||
-         (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x30FC && c <= 0x30FE);
-}
 // Letters of words: kana, kanji, Latin letters and digits (half and full width).
 bool is_word_letter(std::uint32_t c) {
   return is_kana(c) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
@@ -28,16 +25,6 @@ bool has_word_letter(std::string_view text) {
     if (is_word_letter(*c)) return true;
   }
   return false;
-}
-
-// A node may stand at [i, j) when it is one of the leading clauses or after them all.
-bool check_constraint(std::span<const int> constraint, int i, int j) {
-  int last = 0;
-  for (int c : constraint) {
-    if (i == last && j == c) return true;
-    last = c;
-  }
-  return i >= last;
 }
 
 std::uint64_t text_hash(std::string_view text) {
@@ -104,7 +91,7 @@ void JointLattice::collect(std::span<const int> constraint) {
         agent_, text.substr(from), [&](std::size_t bytes, std::span<const decoder::ReadingWord> ws) {
           while (offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
           if (offsets_[static_cast<std::size_t>(j)] != from + bytes) return;
-          if (j - i > kMaxWordChars || !check_constraint(constraint, i, j)) return;
+          if (j - i > kMaxWordChars || !decoder::fits_constraint(constraint, i, j)) return;
           for (const decoder::ReadingWord& w : ws) {
             const std::string_view surface = trigram_.surface(w.word);
             if (surface.empty()) continue;
@@ -117,7 +104,7 @@ void JointLattice::collect(std::span<const int> constraint) {
     second_.for_each_prefix(agent_, std::string_view(keyed_).substr(kfrom, limit - kfrom),
                             [&](std::size_t bytes, mozc::MozcModel::Entries entries) {
                               const int end = keyed_char_at_[kfrom + bytes];
-                              if (end < 0 || !check_constraint(constraint, i, end)) return;
+                              if (end < 0 || !decoder::fits_constraint(constraint, i, end)) return;
                               for (const mozc::Entry& e : entries.all) {
                                 if (!second_.usable(e)) continue;
                                 const std::string_view surface = second_.surface(e);
@@ -441,7 +428,7 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
       const LatticeNode& m = nodes_[static_cast<std::size_t>(k)];
       if (m.end == i + 1 && surface(m) == this->reading(i, i + 1)) one_char = true;
     }
-    if (!one_char && check_constraint(constraint, i, i + 1)) add_kana_node(i, i + 1);
+    if (!one_char && decoder::fits_constraint(constraint, i, i + 1)) add_kana_node(i, i + 1);
   }
   node_first_[static_cast<std::size_t>(n)] = static_cast<int>(nodes_.size());
   // A leading clause that no node covers keeps its kana.

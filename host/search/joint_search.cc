@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "host/text/utf8.h"
+
 namespace rozu::host::search {
 namespace {
 
@@ -12,11 +14,6 @@ constexpr std::size_t kKeptEndings = 16;
 // Words of the document kept for kRecent.
 constexpr std::size_t kRecentWords = 256;
 
-std::size_t utf8_length(std::string_view text) {
-  std::size_t n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return n;
-}
 
 }  // namespace
 
@@ -342,7 +339,7 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
     outputs.push_back(std::move(output));
     p.score = score;
     p.features = features_of(k, start);
-    if (paths.empty() && spelled_ == nullptr) remember(p, k);
+    if (paths.empty() && spelled_ == nullptr) remember(k);
     paths.push_back(std::move(p));
     if (static_cast<int>(paths.size()) >= nbest) break;
   }
@@ -381,7 +378,7 @@ Features JointSearch::features_of(int hyp, const SearchContext& context) const {
   return f;
 }
 
-void JointSearch::remember(const ScoredPath& best, int hyp) {
+void JointSearch::remember(int hyp) {
   // The last two nodes of the best path, with their words and where the second model ends them.
   int k = hyp;
   for (int taken = 0; taken < 2 && k >= 0 && hyps_[static_cast<std::size_t>(k)].node >= 0;
@@ -396,7 +393,6 @@ void JointSearch::remember(const ScoredPath& best, int hyp) {
     if (endings_.size() == kKeptEndings) endings_.erase(endings_.begin());
     endings_.push_back(std::move(e));
   }
-  (void)best;
 }
 
 std::optional<double> JointSearch::score_of(std::string_view reading, const decoder::Path& path,

@@ -108,7 +108,7 @@ class JointSearch {
     std::vector<std::uint32_t> words;
     std::uint16_t rid;
   };
-  void remember(const ScoredPath& best, int hyp);
+  void remember(int hyp);
 
   const decoder::LanguageModel& trigram_;
   const mozc::MozcModel& second_;
