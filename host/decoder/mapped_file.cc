@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -154,10 +155,12 @@ class Lanes {
 
 // image_check_value; with `give_back`, each chunk's pages are given back to the system once it
 // is read (the image must then be a file mapping, whose pages are read again when touched). The
-// chunks are shared out as they come among up to kCheckThreads threads: the calling thread
-// takes its part, and a thread that cannot be started leaves its part to the others.
+// chunks are shared out as they come among up to kCheckThreads threads: the calling thread runs
+// `meanwhile` (when given), then takes its part; a thread that cannot be started leaves its part
+// to the others.
 std::uint64_t check_value_of(std::span<const std::uint8_t> image, std::size_t header_bytes,
-                             std::size_t field_at, std::size_t field_bytes, bool give_back) {
+                             std::size_t field_at, std::size_t field_bytes, bool give_back,
+                             const std::function<void()>& meanwhile) {
   header_bytes = std::min({header_bytes, image.size(), kCheckChunkBytes});
   std::vector<std::uint8_t> header(image.begin(), image.begin() + static_cast<long>(header_bytes));
   if (field_at < header.size()) {
@@ -180,9 +183,10 @@ std::uint64_t check_value_of(std::span<const std::uint8_t> image, std::size_t he
         ::madvise(const_cast<std::uint8_t*>(image.data() + from), to - from, MADV_DONTNEED);
     }
   };
-  std::vector<std::thread> helpers;
   const std::size_t wanted = std::min<std::size_t>(
       {kCheckThreads, std::max(1u, std::thread::hardware_concurrency()), chunks});
+  std::vector<std::thread> helpers;
+  helpers.reserve(wanted);  // so that only starting a thread can fail once one runs
   for (std::size_t t = 1; t < wanted; ++t) {
     try {
       helpers.emplace_back(work);
@@ -190,8 +194,17 @@ std::uint64_t check_value_of(std::span<const std::uint8_t> image, std::size_t he
       break;
     }
   }
+  std::exception_ptr failed;  // what `meanwhile` threw, thrown once the helpers are done
+  if (meanwhile) {
+    try {
+      meanwhile();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  }
   work();
   for (std::thread& t : helpers) t.join();
+  if (failed) std::rethrow_exception(failed);
   std::uint64_t v = 0xCBF29CE484222325ull ^ image.size();
   for (const std::uint64_t c : values) v = (v ^ c) * kCheckPrime;
   v ^= v >> 33;
@@ -204,12 +217,13 @@ std::uint64_t check_value_of(std::span<const std::uint8_t> image, std::size_t he
 
 std::uint64_t image_check_value(std::span<const std::uint8_t> image, std::size_t header_bytes,
                                 std::size_t field_at, std::size_t field_bytes) {
-  return check_value_of(image, header_bytes, field_at, field_bytes, false);
+  return check_value_of(image, header_bytes, field_at, field_bytes, false, {});
 }
 
 std::uint64_t MappedFile::check_value(std::size_t header_bytes, std::size_t field_at,
-                                      std::size_t field_bytes) const {
-  return check_value_of({data_, size_}, header_bytes, field_at, field_bytes, true);
+                                      std::size_t field_bytes,
+                                      const std::function<void()>& meanwhile) const {
+  return check_value_of({data_, size_}, header_bytes, field_at, field_bytes, true, meanwhile);
 }
 
 std::string cache_tag(std::string_view source) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,9 +47,10 @@ class MappedFile {
   void drop_pages() const;
   // The check value of the file's bytes (image_check_value, with the same header and field). Each
   // chunk's pages are given back to the system once it is read, so that a file checked whole
-  // keeps mapped only the pages its look-ups touch.
-  std::uint64_t check_value(std::size_t header_bytes, std::size_t field_at,
-                            std::size_t field_bytes) const;
+  // keeps mapped only the pages its look-ups touch. `meanwhile`, when given, runs on the calling
+  // thread while the others start on the chunks.
+  std::uint64_t check_value(std::size_t header_bytes, std::size_t field_at, std::size_t field_bytes,
+                            const std::function<void()>& meanwhile = {}) const;
 
  private:
   void release();

@@ -336,11 +336,14 @@ std::optional<IndexImage> IndexImage::load(const std::string& path, const ModelS
   if (!file) return std::nullopt;
   IndexImage image;
   image.file_ = std::move(*file);
-  if (!image.attach({image.file_.data(), image.file_.size()}, &stamps)) return std::nullopt;
-  // A cache file is trusted only as the image it was written from. Its pages are given back
-  // as the check reads them, so that only those the look-ups touch stay mapped.
-  const auto value = image.file_.check_value(sizeof(Header), offsetof(Header, checksum),
-                                             sizeof(Header::checksum));
+  // A cache file is trusted only as the image it was written from. Its shape is checked while
+  // other threads take its check value, whose reading gives the pages back, so that only those
+  // the look-ups touch stay mapped.
+  bool shaped = false;
+  const std::uint64_t value = image.file_.check_value(
+      sizeof(Header), offsetof(Header, checksum), sizeof(Header::checksum),
+      [&] { shaped = image.attach({image.file_.data(), image.file_.size()}, &stamps); });
+  if (!shaped) return std::nullopt;
   Header h;
   std::memcpy(&h, image.file_.data(), sizeof h);
   if (h.checksum != folded(value)) return std::nullopt;

@@ -343,15 +343,17 @@ std::optional<MozcIndexImage> MozcIndexImage::load(const std::string& path,
   }
   MozcIndexImage image;
   image.file_ = std::move(*file);
-  if (!image.attach({image.file_.data(), image.file_.size()}, &stamp)) {
-    return std::nullopt;
-  }
   // A cache file is trusted only as the image it was written from: the check value covers all of
   // it, the bulk too, as the trigram's index does, so that a damaged bulk is not left to the
   // bounds checks alone, which keep a forged image from reading out of bounds but not a damaged
-  // one from converting otherwise. Its pages are given back as the check reads them.
-  const auto value = image.file_.check_value(sizeof(Header), offsetof(Header, checksum),
-                                             sizeof(Header::checksum));
+  // one from converting otherwise. Its shape is checked while other threads take the value.
+  bool shaped = false;
+  const std::uint64_t value = image.file_.check_value(
+      sizeof(Header), offsetof(Header, checksum), sizeof(Header::checksum),
+      [&] { shaped = image.attach({image.file_.data(), image.file_.size()}, &stamp); });
+  if (!shaped) {
+    return std::nullopt;
+  }
   Header h;
   std::memcpy(&h, image.file_.data(), sizeof h);
   if (h.checksum != value) {
