@@ -1,6 +1,7 @@
 #include "host/decoder/mapped_file.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,6 +129,14 @@ namespace {
 
 constexpr std::uint64_t kCheckPrime = 0x100000001B3ull;
 
+// How many CPUs this process may run on.
+std::size_t usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // A chunk's 64-bit words mixed multiplicatively in four lanes (a changed word always changes
 // its lane), and the bytes past the last whole 32 into the first.
 class Lanes {
@@ -183,8 +192,7 @@ std::uint64_t check_value_of(std::span<const std::uint8_t> image, std::size_t he
         ::madvise(const_cast<std::uint8_t*>(image.data() + from), to - from, MADV_DONTNEED);
     }
   };
-  const std::size_t wanted = std::min<std::size_t>(
-      {kCheckThreads, std::max(1u, std::thread::hardware_concurrency()), chunks});
+  const std::size_t wanted = std::min<std::size_t>({kCheckThreads, usable_cpus(), chunks});
   std::vector<std::thread> helpers;
   helpers.reserve(wanted);  // so that only starting a thread can fail once one runs
   for (std::size_t t = 1; t < wanted; ++t) {
