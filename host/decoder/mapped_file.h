@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,20 +36,21 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
   ~MappedFile();
 
-  // How a file is read.
-  enum class Access {
-    kSparse,  // a look-up here and there
-    kWhole,   // every byte soon (a cache checked whole): its pages are mapped at once
-  };
-  // Maps `path`; on failure returns nothing and sets `error` to the reason.
-  static std::optional<MappedFile> open(const std::string& path, std::string& error,
-                                        Access access = Access::kSparse);
+  // Maps `path`; on failure returns nothing and sets `error` to the reason. Pages are read as
+  // they are touched.
+  static std::optional<MappedFile> open(const std::string& path, std::string& error);
 
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return size_; }
   const FileStamp& stamp() const { return stamp_; }
   // Gives the pages read so far back to the system (they are read again when touched).
   void drop_pages() const;
+  // The check value of the file's bytes (image_check_value, with the same header and field). Each
+  // chunk's pages are given back to the system once it is read, so that a file checked whole
+  // keeps mapped only the pages its look-ups touch. `meanwhile`, when given, runs on the calling
+  // thread while the others start on the chunks.
+  std::uint64_t check_value(std::size_t header_bytes, std::size_t field_at, std::size_t field_bytes,
+                            const std::function<void()>& meanwhile = {}) const;
 
  private:
   void release();
@@ -83,11 +85,17 @@ void put_section(std::uint8_t* base, std::size_t at, const std::vector<T>& value
   if (!values.empty()) std::memcpy(base + at, values.data(), values.size() * sizeof(T));
 }
 
-// The check value of a cache image, so that a damaged file is told from a good one: its 64-bit
-// words mixed multiplicatively in four lanes (a changed word always changes its lane), with its
-// size, the whole mixed once more. The header (the first `header_bytes`) holds the value itself,
-// in the `field_bytes` at `field_at`, which count as zero. It guards against damage, not against
-// a forger: whoever writes the check value of altered bytes gets them trusted.
+// The check value of a cache image, so that a damaged file is told from a good one. The image is
+// cut into chunks of kCheckChunkBytes; each chunk's 64-bit words are mixed multiplicatively in
+// four lanes (a changed word always changes its lane), which start from the chunk's offset; the
+// chunks' values are mixed in order with the image's size, and the whole mixed once more. The
+// chunks are independent, so up to kCheckThreads threads compute them at once (one thread does
+// not use up the memory's bandwidth); the value is the same however many there are. The header
+// (the first `header_bytes`) holds the value itself, in the `field_bytes` at `field_at`, which
+// count as zero. It guards against damage, not against a forger: whoever writes the check value
+// of altered bytes gets them trusted.
+inline constexpr std::size_t kCheckChunkBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kCheckThreads = 8;
 std::uint64_t image_check_value(std::span<const std::uint8_t> image, std::size_t header_bytes,
                                 std::size_t field_at, std::size_t field_bytes);
 

@@ -13,7 +13,7 @@ namespace rozu::host::decoder {
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'L', 'M', 'I', 'X'};
-constexpr std::uint32_t kVersion = 8;
+constexpr std::uint32_t kVersion = 9;
 
 struct Header {
   char magic[8];
@@ -77,11 +77,12 @@ std::uint16_t read_u16(const std::uint8_t* p) {
   return v;
 }
 
-// The image's check value (image_check_value) folded to the 32 bits of the header's field.
+// A check value (image_check_value) folded to the 32 bits of the header's field.
+std::uint32_t folded(std::uint64_t v) { return static_cast<std::uint32_t>(v ^ (v >> 32)); }
+
 std::uint32_t image_checksum(std::span<const std::uint8_t> bytes) {
-  const std::uint64_t v = image_check_value(bytes, sizeof(Header), offsetof(Header, checksum),
-                                            sizeof(Header::checksum));
-  return static_cast<std::uint32_t>(v ^ (v >> 32));
+  return folded(image_check_value(bytes, sizeof(Header), offsetof(Header, checksum),
+                                  sizeof(Header::checksum)));
 }
 
 void fill_stamps(Header& h, const ModelStamps& stamps) {
@@ -331,11 +332,21 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
 
 std::optional<IndexImage> IndexImage::load(const std::string& path, const ModelStamps& stamps) {
   std::string error;
-  auto file = MappedFile::open(path, error, MappedFile::Access::kWhole);
+  auto file = MappedFile::open(path, error);
   if (!file) return std::nullopt;
   IndexImage image;
   image.file_ = std::move(*file);
-  if (!image.attach({image.file_.data(), image.file_.size()}, &stamps)) return std::nullopt;
+  // A cache file is trusted only as the image it was written from. Its shape is checked while
+  // other threads take its check value, whose reading gives the pages back, so that only those
+  // the look-ups touch stay mapped.
+  bool shaped = false;
+  const std::uint64_t value = image.file_.check_value(
+      sizeof(Header), offsetof(Header, checksum), sizeof(Header::checksum),
+      [&] { shaped = image.attach({image.file_.data(), image.file_.size()}, &stamps); });
+  if (!shaped) return std::nullopt;
+  Header h;
+  std::memcpy(&h, image.file_.data(), sizeof h);
+  if (h.checksum != folded(value)) return std::nullopt;
   return image;
 }
 
@@ -404,8 +415,6 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
     const std::uint32_t expected = n >= kSkipMinimum ? (n + kSkipStride - 1) / kSkipStride : 0;
     if (ix.skip_offsets[w + 1] - ix.skip_offsets[w] != expected) return false;
   }
-  // A cache file is trusted only as the image it was written from.
-  if (stamps != nullptr && !sealed(bytes)) return false;
   bytes_ = bytes;
   index_ = ix;
   return true;

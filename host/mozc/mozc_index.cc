@@ -21,8 +21,8 @@ using decoder::put_section;
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'M', 'O', 'Z', 'C'};
-// 2: the check value covers the whole image.
-constexpr std::uint32_t kVersion = 2;
+// 2: the check value covers the whole image; 3: it is taken over chunks.
+constexpr std::uint32_t kVersion = 3;
 
 struct Header {
   char magic[8];
@@ -337,13 +337,26 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
 std::optional<MozcIndexImage> MozcIndexImage::load(const std::string& path,
                                                    const FileStamp& stamp) {
   std::string error;
-  auto file = MappedFile::open(path, error, MappedFile::Access::kWhole);
+  auto file = MappedFile::open(path, error);
   if (!file) {
     return std::nullopt;
   }
   MozcIndexImage image;
   image.file_ = std::move(*file);
-  if (!image.attach({image.file_.data(), image.file_.size()}, &stamp)) {
+  // A cache file is trusted only as the image it was written from: the check value covers all of
+  // it, the bulk too, as the trigram's index does, so that a damaged bulk is not left to the
+  // bounds checks alone, which keep a forged image from reading out of bounds but not a damaged
+  // one from converting otherwise. Its shape is checked while other threads take the value.
+  bool shaped = false;
+  const std::uint64_t value = image.file_.check_value(
+      sizeof(Header), offsetof(Header, checksum), sizeof(Header::checksum),
+      [&] { shaped = image.attach({image.file_.data(), image.file_.size()}, &stamp); });
+  if (!shaped) {
+    return std::nullopt;
+  }
+  Header h;
+  std::memcpy(&h, image.file_.data(), sizeof h);
+  if (h.checksum != value) {
     return std::nullopt;
   }
   return image;
@@ -390,17 +403,6 @@ bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp
   }
   const Layout l = layout_of(h);
   if (l.total != bytes.size()) {
-    return false;
-  }
-  // A cache file is trusted only as the image it was written from: the check value covers all of
-  // it, the bulk too, as the trigram's index does. What that costs at start-up, on a release build
-  // with both caches warm (the shipped data set's index is 58 MB, the trigram's 24 MB), `perf stat
-  // -r 40 rozu --batch -g -n -o=OUT` over two lines: 12.5 ms of CPU and 14.0 ms elapsed with the
-  // header alone checked, 19.0 ms and 21.1 ms with all of it (medians of 30 runs: 13.6 and
-  // 18.6 ms). About 6 to 7 ms, under the 10 ms a run may spend on it; so the bulk is not left to
-  // the bounds checks alone, which keep a forged image from reading out of bounds but not a
-  // damaged one from converting otherwise.
-  if (stamp != nullptr && !sealed(bytes)) {
     return false;
   }
   const std::uint8_t* base = bytes.data();
