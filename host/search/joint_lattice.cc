@@ -9,30 +9,6 @@
 namespace rozu::host::search {
 namespace {
 
-bool is_hiragana(std::uint32_t c) { return (c >= 0x3041 && c <= 0x3096) || c == 0x30FC; }
-// Letters of words: kana, kanji, Latin letters and digits (half and full width).
-bool is_word_letter(std::uint32_t c) {
-  return is_kana(c) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         c == 0x3005 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) ||
-         (c >= 0xFF41 && c <= 0xFF5A);
-}
-
-bool has_word_letter(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = next_utf8(text, i);
-    if (!c) return true;  // not UTF-8: never a symbol entry
-    if (is_word_letter(*c)) return true;
-  }
-  return false;
-}
-
-std::uint64_t text_hash(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
-  return h;
-}
-
 bool starts_with(std::string_view text, std::size_t at, std::string_view prefix) {
   if (text.size() - at < prefix.size()) return false;
   // The last byte of a first character tells most apart before a comparison is made.
@@ -43,16 +19,10 @@ bool starts_with(std::string_view text, std::size_t at, std::string_view prefix)
 
 }  // namespace
 
-bool all_hiragana(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = next_utf8(text, i);
-    if (!c || !is_hiragana(*c)) return false;
-  }
-  return !text.empty();
-}
+bool all_hiragana(std::string_view text) { return surface_facts(text).hiragana; }
 
 JointLattice::JointLattice(const decoder::LanguageModel& trigram, const mozc::MozcModel& second)
-    : trigram_(trigram), second_(second) {}
+    : trigram_(trigram), second_(second), second_surfaces_(second) {}
 
 void JointLattice::collect(std::span<const int> constraint) {
   const std::string_view text(reading_);
@@ -73,13 +43,17 @@ void JointLattice::collect(std::span<const int> constraint) {
   }
   offsets_.push_back(text.size());
   keyed_offsets_.push_back(keyed_.size());
+  non_hiragana_before_.assign(1, 0);
+  for (std::uint32_t c : codes_) {
+    non_hiragana_before_.push_back(non_hiragana_before_.back() + (is_hiragana(c) ? 0 : 1));
+  }
   keyed_char_at_.assign(keyed_.size() + 1, -1);
   for (std::size_t i = 0; i < keyed_offsets_.size(); ++i)
     keyed_char_at_[keyed_offsets_[i]] = static_cast<int>(i);
 
   const int n = length();
   trigram_words_.clear();
-  second_words_.clear();
+  second_spans_.clear();
   trigram_first_.assign(static_cast<std::size_t>(n) + 1, 0);
   second_first_.assign(static_cast<std::size_t>(n) + 1, 0);
   for (int i = 0; i < n; ++i) {
@@ -98,57 +72,42 @@ void JointLattice::collect(std::span<const int> constraint) {
             trigram_words_.push_back({i, j, w.word, surface, -trigram_.decoded_cost(w.cost)});
           }
         });
-    second_first_[ui] = static_cast<int>(second_words_.size());
+    second_first_[ui] = static_cast<int>(second_spans_.size());
     const std::size_t kfrom = keyed_offsets_[ui];
     const std::size_t limit = keyed_offsets_[std::min<std::size_t>(ui + kMaxWordChars, codes_.size())];
     second_.for_each_prefix(agent_, std::string_view(keyed_).substr(kfrom, limit - kfrom),
                             [&](std::size_t bytes, mozc::MozcModel::Entries entries) {
                               const int end = keyed_char_at_[kfrom + bytes];
                               if (end < 0 || !decoder::fits_constraint(constraint, i, end)) return;
-                              for (const mozc::Entry& e : entries.all) {
-                                if (!second_.usable(e)) continue;
-                                const std::string_view surface = second_.surface(e);
-                                if (surface.empty()) continue;
-                                second_words_.push_back({i, end, &e, surface});
-                              }
+                              const auto r = second_surfaces_.reading_of(entries.all);
+                              if (!second_surfaces_.surfaces(r).empty())
+                                second_spans_.push_back({i, end, entries.all, r});
                             });
   }
   trigram_first_[static_cast<std::size_t>(n)] = static_cast<int>(trigram_words_.size());
-  second_first_[static_cast<std::size_t>(n)] = static_cast<int>(second_words_.size());
+  second_first_[static_cast<std::size_t>(n)] = static_cast<int>(second_spans_.size());
 }
 
-void JointLattice::add_node(LatticeNode node, std::string_view surface) {
+void JointLattice::add_node(LatticeNode node, std::string_view surface, const SurfaceFacts& facts,
+                            bool reading_hiragana) {
   node.surface = static_cast<std::uint32_t>(surfaces_.size());
   node.surface_bytes = static_cast<std::uint32_t>(surface.size());
   surfaces_.append(surface);
   node.own[kSecondCost] = node.cost / 1000.0;
   node.own[kNodes] = 1.0;
-  node.hiragana = all_hiragana(surface);
-  if (!node.hiragana && all_hiragana(reading(node.begin, node.end)) && !has_word_letter(surface))
-    node.own[kSymbolInside] = 1.0;
-  {
-    std::size_t at = 0;
-    const auto c = next_utf8(surface, at);
-    if (c && at == surface.size() && ((*c >= 0x4E00 && *c <= 0x9FFF) || (*c >= 0x3400 && *c <= 0x4DBF)))
-      node.own[kOneKanji] = 1.0;
-  }
+  node.hiragana = facts.hiragana;
+  if (!facts.hiragana && reading_hiragana && !facts.word_letter) node.own[kSymbolInside] = 1.0;
+  if (facts.one_kanji) node.own[kOneKanji] = 1.0;
   nodes_.push_back(node);
 }
 
 bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, LatticeNode& node,
                                  bool& unknown) {
-  // Paths over (character, bytes of the surface spelled), a character at a time.
-  struct State {
-    int at;
-    std::size_t spelled;
-    double cost;
-    int prev;
-    std::uint32_t word;
-  };
-  std::vector<State> states{{begin, 0, 0.0, -1, 0}};
+  std::vector<TrigramState>& states = trigram_states_;
+  states.assign(1, {begin, 0, 0.0, -1, 0});
   const double unknown_cost = -trigram_.unigram_cost(decoder::kUnknownWord);
   auto reach = [&](int at, std::size_t spelled, double cost, int prev, std::uint32_t word) {
-    for (State& s : states) {
+    for (TrigramState& s : states) {
       if (s.at == at && s.spelled == spelled) {
         if (cost < s.cost) s = {at, spelled, cost, prev, word};
         return;
@@ -157,7 +116,7 @@ bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, L
     states.push_back({at, spelled, cost, prev, word});
   };
   for (std::size_t k = 0; k < states.size(); ++k) {
-    const State s = states[k];
+    const TrigramState s = states[k];
     if (s.at >= end) continue;
     const auto ua = static_cast<std::size_t>(s.at);
     for (int t = trigram_first_[ua]; t < trigram_first_[ua + 1]; ++t) {
@@ -192,17 +151,10 @@ bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, L
 }
 
 bool JointLattice::spell_second(int begin, int end, std::string_view surface, LatticeNode& node) {
-  struct State {
-    int at;
-    std::size_t spelled;
-    std::int64_t cost;
-    std::uint16_t lid;
-    std::uint16_t rid;
-    int entries;
-  };
-  std::vector<State> states{{begin, 0, 0, 0, 0, 0}};
-  auto reach = [&](const State& next) {
-    for (State& s : states) {
+  std::vector<SecondState>& states = second_states_;
+  states.assign(1, {begin, 0, 0, 0, 0, 0});
+  auto reach = [&](const SecondState& next) {
+    for (SecondState& s : states) {
       if (s.at == next.at && s.spelled == next.spelled) {
         if (next.cost < s.cost) s = next;
         return;
@@ -211,21 +163,23 @@ bool JointLattice::spell_second(int begin, int end, std::string_view surface, La
     states.push_back(next);
   };
   for (std::size_t k = 0; k < states.size(); ++k) {
-    const State s = states[k];
+    const SecondState s = states[k];
     if (s.at >= end) continue;
     const auto ua = static_cast<std::size_t>(s.at);
     for (int t = second_first_[ua]; t < second_first_[ua + 1]; ++t) {
-      const SecondWord& w = second_words_[static_cast<std::size_t>(t)];
-      if (w.end > end || (s.entries == 0 && w.end == end) ||
-          !starts_with(surface, s.spelled, w.surface))
-        continue;
-      const std::int64_t connection =
-          s.entries == 0 ? 0 : second_.connection_cost(s.rid, w.entry->lid);
-      reach({w.end, s.spelled + w.surface.size(), s.cost + w.entry->cost + connection,
-             s.entries == 0 ? w.entry->lid : s.lid, w.entry->rid, s.entries + 1});
+      const SecondSpan& span = second_spans_[static_cast<std::size_t>(t)];
+      if (span.end > end || (s.entries == 0 && span.end == end)) continue;
+      for (const mozc::Entry& e : span.entries) {
+        if (!second_.usable(e)) continue;
+        const std::string_view text = second_.surface(e);
+        if (text.empty() || !starts_with(surface, s.spelled, text)) continue;
+        const std::int64_t connection = s.entries == 0 ? 0 : second_.connection_cost(s.rid, e.lid);
+        reach({span.end, s.spelled + text.size(), s.cost + e.cost + connection,
+               s.entries == 0 ? e.lid : s.lid, e.rid, s.entries + 1});
+      }
     }
   }
-  for (const State& s : states) {
+  for (const SecondState& s : states) {
     if (s.at == end && s.spelled == surface.size() && s.entries > 1) {
       node.lid = s.lid;
       node.rid = s.rid;
@@ -237,80 +191,60 @@ bool JointLattice::spell_second(int begin, int end, std::string_view surface, La
 }
 
 void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> trigram,
-                              std::span<const SecondWord> second) {
-  // The second model's entries of the span by surface (each surface text is stored once, so its
-  // offset names it), and for each surface its cheapest.
-  order_.clear();
-  for (std::size_t k = 0; k < second.size(); ++k) order_.push_back(static_cast<int>(k));
-  std::sort(order_.begin(), order_.end(), [&](int a, int b) {
-    const std::uint32_t x = second[static_cast<std::size_t>(a)].entry->surface;
-    const std::uint32_t y = second[static_cast<std::size_t>(b)].entry->surface;
-    return x != y ? x < y : a < b;
-  });
-  using Group = SurfaceGroup;
-  groups_.clear();
-  for (std::size_t k = 0; k < order_.size();) {
-    const SecondWord& w = second[static_cast<std::size_t>(order_[k])];
-    std::size_t e = k;
-    int cost = w.entry->cost;
-    while (e < order_.size() &&
-           second[static_cast<std::size_t>(order_[e])].entry->surface == w.entry->surface) {
-      cost = std::min<int>(cost, second[static_cast<std::size_t>(order_[e])].entry->cost);
-      ++e;
-    }
-    groups_.push_back({w.surface, k, e - k, cost, nullptr});
-    k = e;
-  }
-  // The trigram's words join their surface's group, or stand alone; of the surfaces only the
-  // second model has, the cheapest kMaxSecondOnly stay.
-  std::vector<Group> kept;
-  group_hashes_.clear();
-  for (std::size_t k = 0; k < groups_.size(); ++k)
-    group_hashes_.emplace_back(text_hash(groups_[k].surface), k);
-  std::sort(group_hashes_.begin(), group_hashes_.end());
+                              const SecondSpan* second) {
+  // The second model's surfaces of the span; the trigram's words join theirs, or stand alone.
+  const std::span<const SecondSurface> surfaces =
+      second != nullptr ? second_surfaces_.surfaces(second->reading)
+                        : std::span<const SecondSurface>();
+  std::vector<SpanSurface>& kept = kept_;
+  kept.clear();
+  second_words_.assign(surfaces.size(), nullptr);
   for (const TrigramWord& t : trigram) {
-    auto g = groups_.end();
-    const std::uint64_t h = text_hash(t.surface);
-    for (auto it = std::lower_bound(group_hashes_.begin(), group_hashes_.end(),
-                                    std::make_pair(h, std::size_t{0}));
-         it != group_hashes_.end() && it->first == h; ++it) {
-      if (groups_[it->second].surface == t.surface) {
-        g = groups_.begin() + static_cast<std::ptrdiff_t>(it->second);
-        break;
-      }
-    }
-    if (g != groups_.end()) {
-      if (g->word == nullptr) g->word = &t;
+    const int g = surfaces.empty()
+                      ? -1
+                      : second_surfaces_.find(second->reading, t.surface, text_hash(t.surface));
+    if (g >= 0) {
+      if (second_words_[static_cast<std::size_t>(g)] == nullptr)
+        second_words_[static_cast<std::size_t>(g)] = &t;
     } else if (std::none_of(kept.begin(), kept.end(),
-                            [&](const Group& k) { return k.surface == t.surface; })) {
-      kept.push_back({t.surface, 0, 0, 0, &t});
+                            [&](const SpanSurface& k) { return k.surface == t.surface; })) {
+      kept.push_back({t.surface, 0, nullptr, &t});
     }
   }
-  std::vector<Group> only;
-  for (const Group& g : groups_) (g.word != nullptr ? kept : only).push_back(g);
+  // Of the surfaces only the second model has, the cheapest kMaxSecondOnly stay.
+  std::vector<SpanSurface>& only = second_only_;
+  only.clear();
+  for (std::size_t k = 0; k < surfaces.size(); ++k) {
+    const SpanSurface s{surfaces[k].surface, surfaces[k].cost, &surfaces[k], second_words_[k]};
+    (s.word != nullptr ? kept : only).push_back(s);
+  }
   if (only.size() > kMaxSecondOnly) {
     std::partial_sort(only.begin(), only.begin() + static_cast<std::ptrdiff_t>(kMaxSecondOnly),
-                      only.end(), [](const Group& a, const Group& b) { return a.cost < b.cost; });
+                      only.end(),
+                      [](const SpanSurface& a, const SpanSurface& b) { return a.cost < b.cost; });
     only.resize(kMaxSecondOnly);
   }
   kept.insert(kept.end(), only.begin(), only.end());
   // Of many surfaces, those the two models' own costs rank first.
   if (kept.size() > kMaxSurfaces) {
-    auto estimate = [&](const Group& g) {
+    auto estimate = [&](const SpanSurface& g) {
       const double unigram = g.word != nullptr ? g.word->unigram : 8.0;
-      const double cost = g.count > 0 ? g.cost : kStandInCost;
+      const double cost = g.second != nullptr ? g.cost : kStandInCost;
       return (*weights_)[kTrigramCost] * unigram + (*weights_)[kSecondCost] * cost / 1000.0;
     };
-    std::stable_sort(kept.begin(), kept.end(),
-                     [&](const Group& a, const Group& b) { return estimate(a) < estimate(b); });
+    std::stable_sort(kept.begin(), kept.end(), [&](const SpanSurface& a, const SpanSurface& b) {
+      return estimate(a) < estimate(b);
+    });
     kept.resize(kMaxSurfaces);
   }
 
+  const bool kana_reading = reading_hiragana(begin, end);
   const std::size_t span_first = nodes_.size();
   bool other_letters = false;
-  for (const Group& g : kept) {
+  for (const SpanSurface& g : kept) {
     const std::string_view surface = g.surface;
-    if (!all_hiragana(surface)) other_letters = true;
+    const SurfaceFacts facts = g.second != nullptr ? g.second->facts : surface_facts(surface);
+    if (!facts.hiragana) other_letters = true;
     LatticeNode node;
     node.begin = begin;
     node.end = end;
@@ -331,25 +265,16 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
     node.own[kTrigramLacks] = unknown ? 1.0 : 0.0;
     node.own[kTrigramSplit] = node.word_count > 1 ? 1.0 : 0.0;
     // The second model's side: a node for each pair of ids its entries of the surface have.
-    const std::size_t before = nodes_.size();
-    for (std::size_t k = g.first; k < g.first + g.count; ++k) {
-      const mozc::Entry& e = *second[static_cast<std::size_t>(order_[k])].entry;
-      auto same = std::find_if(nodes_.begin() + static_cast<std::ptrdiff_t>(before), nodes_.end(),
-                               [&](const LatticeNode& m) { return m.lid == e.lid && m.rid == e.rid; });
-      if (same != nodes_.end()) {
-        if (e.cost < same->cost) {
-          same->cost = e.cost;
-          same->own[kSecondCost] = e.cost / 1000.0;
-        }
-        continue;
+    if (g.second != nullptr) {
+      for (const SecondIds& ids : second_surfaces_.ids(*g.second)) {
+        LatticeNode m = node;
+        m.lid = ids.lid;
+        m.rid = ids.rid;
+        m.cost = ids.cost;
+        add_node(m, surface, facts, kana_reading);
       }
-      LatticeNode m = node;
-      m.lid = e.lid;
-      m.rid = e.rid;
-      m.cost = e.cost;
-      add_node(m, surface);
+      continue;
     }
-    if (nodes_.size() > before) continue;
     if (spell_second(begin, end, surface, node)) {
       node.own[kSecondSplit] = 1.0;
     } else {
@@ -357,7 +282,7 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
       node.cost = kStandInCost;
       node.own[kSecondLacks] = 1.0;
     }
-    add_node(node, surface);
+    add_node(node, surface, facts, kana_reading);
   }
   if (other_letters && end - begin >= 2) {
     for (std::size_t k = span_first; k < nodes_.size(); ++k) {
@@ -388,12 +313,13 @@ void JointLattice::add_kana_node(int begin, int end) {
     node.cost = kStandInCost * (end - begin);
     node.own[kSecondLacks] = 1.0;
   }
-  add_node(node, text);
+  add_node(node, text, surface_facts(text), reading_hiragana(begin, end));
 }
 
 void JointLattice::build(std::string_view reading, std::span<const int> constraint,
                          const Features& weights) {
   weights_ = &weights;
+  second_surfaces_.bound();
   reading_.assign(reading);
   collect(constraint);
   nodes_.clear();
@@ -412,16 +338,16 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
     // Spans in rising order of their end, from both lists at once.
     while (t < t_end || s < s_end) {
       const int end = std::min(t < t_end ? trigram_words_[static_cast<std::size_t>(t)].end : 1 << 30,
-                               s < s_end ? second_words_[static_cast<std::size_t>(s)].end : 1 << 30);
+                               s < s_end ? second_spans_[static_cast<std::size_t>(s)].end : 1 << 30);
       const int t_from = t;
-      const int s_from = s;
       while (t < t_end && trigram_words_[static_cast<std::size_t>(t)].end == end) ++t;
-      while (s < s_end && second_words_[static_cast<std::size_t>(s)].end == end) ++s;
+      const SecondSpan* second = nullptr;
+      if (s < s_end && second_spans_[static_cast<std::size_t>(s)].end == end)
+        second = &second_spans_[static_cast<std::size_t>(s++)];
       make_nodes(i, end,
                  std::span<const TrigramWord>(trigram_words_).subspan(
                      static_cast<std::size_t>(t_from), static_cast<std::size_t>(t - t_from)),
-                 std::span<const SecondWord>(second_words_).subspan(
-                     static_cast<std::size_t>(s_from), static_cast<std::size_t>(s - s_from)));
+                 second);
     }
     // The character as it is, unless a node of the span spells it so already.
     for (int k = node_first_[ui]; k < static_cast<int>(nodes_.size()); ++k) {

@@ -21,6 +21,7 @@
 #include "host/decoder/language_model.h"
 #include "host/mozc/mozc_model.h"
 #include "host/search/features.h"
+#include "host/search/second_surfaces.h"
 
 namespace rozu::host::search {
 
@@ -92,11 +93,36 @@ class JointLattice {
     std::string_view surface;
     double unigram;  // -log10
   };
-  struct SecondWord {
+  // A reading of a span that the second model has, with its entries.
+  struct SecondSpan {
     int begin;
     int end;
-    const mozc::Entry* entry;
+    std::span<const mozc::Entry> entries;
+    SecondSurfaces::Reading reading;
+  };
+  // A surface the span's nodes are made of: the second model's (with its entries' ids), the
+  // trigram's word of it, or both.
+  struct SpanSurface {
     std::string_view surface;
+    int cost;                      // the second model's cheapest entry's
+    const SecondSurface* second;   // null: the second model has no entry of it
+    const TrigramWord* word;       // null: the trigram has no word of it
+  };
+  // Paths over (character, bytes of the surface spelled), for the spellings.
+  struct TrigramState {
+    int at;
+    std::size_t spelled;
+    double cost;
+    int prev;
+    std::uint32_t word;
+  };
+  struct SecondState {
+    int at;
+    std::size_t spelled;
+    std::int64_t cost;
+    std::uint16_t lid;
+    std::uint16_t rid;
+    int entries;
   };
   // The trigram's best spelling of `surface` over [begin, end): its words (the unknown word for
   // kana left as they are) into words_, and whether it took the unknown word; false when none.
@@ -104,11 +130,17 @@ class JointLattice {
                      bool& unknown);
   // The second model's best spelling of `surface` over [begin, end) with more than one entry.
   bool spell_second(int begin, int end, std::string_view surface, LatticeNode& node);
-  void add_node(LatticeNode node, std::string_view surface);
+  // `reading_hiragana`: whether the node's reading is all hiragana.
+  void add_node(LatticeNode node, std::string_view surface, const SurfaceFacts& facts,
+                bool reading_hiragana);
   void add_kana_node(int begin, int end);
   void collect(std::span<const int> constraint);
+  bool reading_hiragana(int begin, int end) const {
+    return non_hiragana_before_[static_cast<std::size_t>(end)] ==
+           non_hiragana_before_[static_cast<std::size_t>(begin)];
+  }
   void make_nodes(int begin, int end, std::span<const TrigramWord> trigram,
-                  std::span<const SecondWord> second);
+                  const SecondSpan* second);
 
   const decoder::LanguageModel& trigram_;
   const mozc::MozcModel& second_;
@@ -122,21 +154,18 @@ class JointLattice {
   std::vector<int> keyed_char_at_;          // the character starting at each byte there, or -1
   std::vector<TrigramWord> trigram_words_;  // by begin, then end
   std::vector<int> trigram_first_;          // those beginning at i
-  std::vector<SecondWord> second_words_;    // by begin, then end
+  std::vector<int> non_hiragana_before_;   // characters not hiragana before each
+  std::vector<SecondSpan> second_spans_;    // by begin, then end
   std::vector<int> second_first_;
   std::vector<LatticeNode> nodes_;
   std::vector<int> node_first_;
-  // make_nodes' scratch: a span's second-model entries by surface, and their groups.
-  std::vector<int> order_;
-  struct SurfaceGroup {
-    std::string_view surface;
-    std::size_t first;  // in order_
-    std::size_t count;
-    int cost;  // the cheapest entry's
-    const TrigramWord* word;  // the trigram's word of the surface, if any
-  };
-  std::vector<SurfaceGroup> groups_;
-  std::vector<std::pair<std::uint64_t, std::size_t>> group_hashes_;  // by hash: groups_'s surfaces
+  SecondSurfaces second_surfaces_;
+  // Scratch space, kept between calls.
+  std::vector<const TrigramWord*> second_words_;  // by the span's second-model surface: its word
+  std::vector<SpanSurface> kept_;
+  std::vector<SpanSurface> second_only_;
+  std::vector<TrigramState> trigram_states_;
+  std::vector<SecondState> second_states_;
   std::string surfaces_;
   std::vector<std::uint32_t> words_;
 };
