@@ -88,11 +88,15 @@ void JointLattice::collect(std::span<const int> constraint) {
   second_first_[static_cast<std::size_t>(n)] = static_cast<int>(second_spans_.size());
 }
 
-void JointLattice::add_node(LatticeNode node, std::string_view surface, const SurfaceFacts& facts,
-                            bool reading_hiragana) {
+void JointLattice::set_surface(LatticeNode& node, std::string_view surface,
+                               std::uint64_t reading_hash, std::uint64_t surface_hash) {
   node.surface = static_cast<std::uint32_t>(surfaces_.size());
   node.surface_bytes = static_cast<std::uint32_t>(surface.size());
   surfaces_.append(surface);
+  node.word_hash = word_hash(reading_hash, surface_hash);
+}
+
+void JointLattice::add_node(LatticeNode node, const SurfaceFacts& facts, bool reading_hiragana) {
   node.own[kSecondCost] = node.cost / 1000.0;
   node.own[kNodes] = 1.0;
   node.hiragana = facts.hiragana;
@@ -232,13 +236,19 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
       const double cost = g.second != nullptr ? g.cost : kStandInCost;
       return (*weights_)[kTrigramCost] * unigram + (*weights_)[kSecondCost] * cost / 1000.0;
     };
-    std::stable_sort(kept.begin(), kept.end(), [&](const SpanSurface& a, const SpanSurface& b) {
-      return estimate(a) < estimate(b);
-    });
-    kept.resize(kMaxSurfaces);
+    // The first kMaxSurfaces by estimate, in the order they came where two estimate the same.
+    ranked_.clear();
+    for (std::size_t k = 0; k < kept.size(); ++k)
+      ranked_.emplace_back(estimate(kept[k]), static_cast<std::uint32_t>(k));
+    std::partial_sort(ranked_.begin(), ranked_.begin() + static_cast<std::ptrdiff_t>(kMaxSurfaces),
+                      ranked_.end());
+    only.clear();
+    for (std::size_t k = 0; k < kMaxSurfaces; ++k) only.push_back(kept[ranked_[k].second]);
+    kept.swap(only);
   }
 
   const bool kana_reading = reading_hiragana(begin, end);
+  const std::uint64_t reading_hash = text_hash(reading(begin, end));
   const std::size_t span_first = nodes_.size();
   bool other_letters = false;
   for (const SpanSurface& g : kept) {
@@ -264,6 +274,8 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
     }
     node.own[kTrigramLacks] = unknown ? 1.0 : 0.0;
     node.own[kTrigramSplit] = node.word_count > 1 ? 1.0 : 0.0;
+    set_surface(node, surface, reading_hash,
+                g.second != nullptr ? g.second->hash : text_hash(surface));
     // The second model's side: a node for each pair of ids its entries of the surface have.
     if (g.second != nullptr) {
       for (const SecondIds& ids : second_surfaces_.ids(*g.second)) {
@@ -271,7 +283,7 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
         m.lid = ids.lid;
         m.rid = ids.rid;
         m.cost = ids.cost;
-        add_node(m, surface, facts, kana_reading);
+        add_node(m, facts, kana_reading);
       }
       continue;
     }
@@ -282,7 +294,7 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
       node.cost = kStandInCost;
       node.own[kSecondLacks] = 1.0;
     }
-    add_node(node, surface, facts, kana_reading);
+    add_node(node, facts, kana_reading);
   }
   if (other_letters && end - begin >= 2) {
     for (std::size_t k = span_first; k < nodes_.size(); ++k) {
@@ -313,7 +325,9 @@ void JointLattice::add_kana_node(int begin, int end) {
     node.cost = kStandInCost * (end - begin);
     node.own[kSecondLacks] = 1.0;
   }
-  add_node(node, text, surface_facts(text), reading_hiragana(begin, end));
+  const std::uint64_t hash = text_hash(text);
+  set_surface(node, text, hash, hash);
+  add_node(node, surface_facts(text), reading_hiragana(begin, end));
 }
 
 void JointLattice::build(std::string_view reading, std::span<const int> constraint,
@@ -380,10 +394,22 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
     last = c;
   }
   // The nodes of each character by left id, so that a search meets each id once in a row.
+  // Sorted by (left id, place) through their places, which leaves each as it was where two
+  // have the same id.
   for (int i = 0; i < n; ++i) {
-    std::stable_sort(nodes_.begin() + node_first_[static_cast<std::size_t>(i)],
-                     nodes_.begin() + node_first_[static_cast<std::size_t>(i) + 1],
-                     [](const LatticeNode& a, const LatticeNode& b) { return a.lid < b.lid; });
+    const auto first = static_cast<std::size_t>(node_first_[static_cast<std::size_t>(i)]);
+    const auto last = static_cast<std::size_t>(node_first_[static_cast<std::size_t>(i) + 1]);
+    by_lid_.clear();
+    bool sorted = true;
+    for (std::size_t k = first; k < last; ++k) {
+      by_lid_.push_back(std::uint64_t{nodes_[k].lid} << 32 | (k - first));
+      sorted = sorted && (k == first || nodes_[k - 1].lid <= nodes_[k].lid);
+    }
+    if (sorted) continue;
+    std::sort(by_lid_.begin(), by_lid_.end());
+    sorted_.clear();
+    for (std::uint64_t key : by_lid_) sorted_.push_back(nodes_[first + (key & 0xFFFFFFFFu)]);
+    std::copy(sorted_.begin(), sorted_.end(), nodes_.begin() + static_cast<std::ptrdiff_t>(first));
   }
 }
 

@@ -40,6 +40,7 @@ struct LatticeNode {
   // -log10 of the trigram words' unigram probabilities: the search's estimate before context.
   double unigram = 0.0;
   bool hiragana = false;  // the surface is all hiragana
+  std::uint64_t word_hash = 0;  // word_hash of its reading and surface
   // The features that do not depend on the neighbours: all but the trigram's cost and the
   // connection into the node, which the search adds.
   Features own{};
@@ -130,9 +131,12 @@ class JointLattice {
                      bool& unknown);
   // The second model's best spelling of `surface` over [begin, end) with more than one entry.
   bool spell_second(int begin, int end, std::string_view surface, LatticeNode& node);
+  // Sets the node's surface (its text is stored once for all the nodes that share it), and
+  // word_hash from the hashes of its reading and surface.
+  void set_surface(LatticeNode& node, std::string_view surface, std::uint64_t reading_hash,
+                   std::uint64_t surface_hash);
   // `reading_hiragana`: whether the node's reading is all hiragana.
-  void add_node(LatticeNode node, std::string_view surface, const SurfaceFacts& facts,
-                bool reading_hiragana);
+  void add_node(LatticeNode node, const SurfaceFacts& facts, bool reading_hiragana);
   void add_kana_node(int begin, int end);
   void collect(std::span<const int> constraint);
   bool reading_hiragana(int begin, int end) const {
@@ -166,11 +170,19 @@ class JointLattice {
   std::vector<SpanSurface> second_only_;
   std::vector<TrigramState> trigram_states_;
   std::vector<SecondState> second_states_;
+  std::vector<std::pair<double, std::uint32_t>> ranked_;
+  std::vector<std::uint64_t> by_lid_;
+  std::vector<LatticeNode> sorted_;
   std::string surfaces_;
   std::vector<std::uint32_t> words_;
 };
 
 // Whether every character of `text` is hiragana.
 bool all_hiragana(std::string_view text);
+
+// A hash of a word's reading and surface, from their text_hash.
+inline std::uint64_t word_hash(std::uint64_t reading_hash, std::uint64_t surface_hash) {
+  return (reading_hash ^ 0xFFu) * 1099511628211ull ^ surface_hash * 0x9E3779B97F4A7C15ull;
+}
 
 }  // namespace rozu::host::search

@@ -126,6 +126,7 @@ class JointSearch {
     std::vector<std::pair<std::uint16_t, double>> arrivals;
     std::vector<std::pair<std::uint16_t, double>> departures;
     std::vector<std::pair<double, int>> starting;
+    std::vector<int> slot;
   };
   Scratch scratch_;
   std::vector<std::pair<std::uint16_t, double>> rid_best_;
