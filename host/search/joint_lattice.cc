@@ -96,13 +96,19 @@ void JointLattice::set_surface(LatticeNode& node, std::string_view surface,
   node.word_hash = word_hash(reading_hash, surface_hash);
 }
 
-void JointLattice::add_node(LatticeNode node, const SurfaceFacts& facts, bool reading_hiragana) {
-  node.own[kSecondCost] = node.cost / 1000.0;
-  node.own[kNodes] = 1.0;
-  node.hiragana = facts.hiragana;
-  if (!facts.hiragana && reading_hiragana && !facts.word_letter) node.own[kSymbolInside] = 1.0;
-  if (facts.one_kanji) node.own[kOneKanji] = 1.0;
-  nodes_.push_back(node);
+void JointLattice::add_node(const LatticeNode& node, const SecondIds* ids,
+                            const SurfaceFacts& facts, bool reading_hiragana) {
+  LatticeNode& n = nodes_.emplace_back(node);
+  if (ids != nullptr) {
+    n.lid = ids->lid;
+    n.rid = ids->rid;
+    n.cost = ids->cost;
+  }
+  n.own[kSecondCost] = n.cost / 1000.0;
+  n.own[kNodes] = 1.0;
+  n.hiragana = facts.hiragana;
+  if (!facts.hiragana && reading_hiragana && !facts.word_letter) n.own[kSymbolInside] = 1.0;
+  if (facts.one_kanji) n.own[kOneKanji] = 1.0;
 }
 
 bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, LatticeNode& node,
@@ -278,13 +284,8 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
                 g.second != nullptr ? g.second->hash : text_hash(surface));
     // The second model's side: a node for each pair of ids its entries of the surface have.
     if (g.second != nullptr) {
-      for (const SecondIds& ids : second_surfaces_.ids(*g.second)) {
-        LatticeNode m = node;
-        m.lid = ids.lid;
-        m.rid = ids.rid;
-        m.cost = ids.cost;
-        add_node(m, facts, kana_reading);
-      }
+      for (const SecondIds& ids : second_surfaces_.ids(*g.second))
+        add_node(node, &ids, facts, kana_reading);
       continue;
     }
     if (spell_second(begin, end, surface, node)) {
@@ -294,7 +295,7 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
       node.cost = kStandInCost;
       node.own[kSecondLacks] = 1.0;
     }
-    add_node(node, facts, kana_reading);
+    add_node(node, nullptr, facts, kana_reading);
   }
   if (other_letters && end - begin >= 2) {
     for (std::size_t k = span_first; k < nodes_.size(); ++k) {
@@ -327,7 +328,7 @@ void JointLattice::add_kana_node(int begin, int end) {
   }
   const std::uint64_t hash = text_hash(text);
   set_surface(node, text, hash, hash);
-  add_node(node, surface_facts(text), reading_hiragana(begin, end));
+  add_node(node, nullptr, surface_facts(text), reading_hiragana(begin, end));
 }
 
 void JointLattice::build(std::string_view reading, std::span<const int> constraint,

@@ -135,8 +135,10 @@ class JointLattice {
   // word_hash from the hashes of its reading and surface.
   void set_surface(LatticeNode& node, std::string_view surface, std::uint64_t reading_hash,
                    std::uint64_t surface_hash);
-  // `reading_hiragana`: whether the node's reading is all hiragana.
-  void add_node(LatticeNode node, const SurfaceFacts& facts, bool reading_hiragana);
+  // Adds `node`, with the second model's `ids` when not null; `reading_hiragana`: whether the
+  // node's reading is all hiragana.
+  void add_node(const LatticeNode& node, const SecondIds* ids, const SurfaceFacts& facts,
+                bool reading_hiragana);
   void add_kana_node(int begin, int end);
   void collect(std::span<const int> constraint);
   bool reading_hiragana(int begin, int end) const {

@@ -14,6 +14,9 @@ constexpr std::size_t kKeptEndings = 16;
 // Words of the document kept for kRecent.
 constexpr std::size_t kRecentWords = 256;
 
+// A word hash's bit in JointSearch::recent_bits_[hash >> 58].
+std::uint64_t recent_bit(std::uint64_t hash) { return std::uint64_t{1} << (hash >> 52 & 63); }
+
 
 }  // namespace
 
@@ -35,6 +38,8 @@ void JointSearch::note_commit(std::span<const decoder::Segment> words) {
   }
   recent_sorted_ = recent_words_;
   std::sort(recent_sorted_.begin(), recent_sorted_.end());
+  recent_bits_.fill(0);
+  for (std::uint64_t h : recent_words_) recent_bits_[h >> 58] |= recent_bit(h);
 }
 
 void JointSearch::mark_recent() {
@@ -43,7 +48,7 @@ void JointSearch::mark_recent() {
   if (recent_sorted_.empty()) return;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const LatticeNode& n = nodes[k];
-    if (n.hiragana) continue;
+    if (n.hiragana || (recent_bits_[n.word_hash >> 58] & recent_bit(n.word_hash)) == 0) continue;
     recent_[k] = std::binary_search(recent_sorted_.begin(), recent_sorted_.end(), n.word_hash);
   }
 }

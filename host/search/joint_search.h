@@ -8,6 +8,7 @@
 // two-word state and the second model's right id then scores the rest exactly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -132,6 +133,8 @@ class JointSearch {
   std::vector<std::pair<std::uint16_t, double>> rid_best_;
   std::vector<std::uint64_t> recent_words_;  // hashes of reading and surface, the latest last
   std::vector<std::uint64_t> recent_sorted_;
+  // A bit for each of recent_words_, by the hash's top bits: most nodes are told apart by it.
+  std::array<std::uint64_t, 64> recent_bits_{};
   std::vector<char> kept_;         // by node, after pruning
   const decoder::Path* spelled_ = nullptr;  // score_of: the only texts nodes may have
   std::vector<Hyp> hyps_;
