@@ -104,11 +104,9 @@ void JointLattice::add_node(const LatticeNode& node, const SecondIds* ids,
     n.rid = ids->rid;
     n.cost = ids->cost;
   }
-  n.own[kSecondCost] = n.cost / 1000.0;
-  n.own[kNodes] = 1.0;
   n.hiragana = facts.hiragana;
-  if (!facts.hiragana && reading_hiragana && !facts.word_letter) n.own[kSymbolInside] = 1.0;
-  if (facts.one_kanji) n.own[kOneKanji] = 1.0;
+  if (!facts.hiragana && reading_hiragana && !facts.word_letter) n.set(kSymbolInside);
+  if (facts.one_kanji) n.set(kOneKanji);
 }
 
 bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, LatticeNode& node,
@@ -278,8 +276,8 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
       node.unigram = -trigram_.unigram_cost(decoder::kUnknownWord);
       unknown = true;
     }
-    node.own[kTrigramLacks] = unknown ? 1.0 : 0.0;
-    node.own[kTrigramSplit] = node.word_count > 1 ? 1.0 : 0.0;
+    if (unknown) node.set(kTrigramLacks);
+    if (node.word_count > 1) node.set(kTrigramSplit);
     set_surface(node, surface, reading_hash,
                 g.second != nullptr ? g.second->hash : text_hash(surface));
     // The second model's side: a node for each pair of ids its entries of the surface have.
@@ -289,17 +287,17 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
       continue;
     }
     if (spell_second(begin, end, surface, node)) {
-      node.own[kSecondSplit] = 1.0;
+      node.set(kSecondSplit);
     } else {
       node.lid = node.rid = second_.noun_id();
       node.cost = kStandInCost;
-      node.own[kSecondLacks] = 1.0;
+      node.set(kSecondLacks);
     }
     add_node(node, nullptr, facts, kana_reading);
   }
   if (other_letters && end - begin >= 2) {
     for (std::size_t k = span_first; k < nodes_.size(); ++k) {
-      if (nodes_[k].hiragana) nodes_[k].own[kKanaLeft] = 1.0;
+      if (nodes_[k].hiragana) nodes_[k].set(kKanaLeft);
     }
   }
 }
@@ -314,7 +312,7 @@ void JointLattice::add_kana_node(int begin, int end) {
   node.word_count = 1;
   words_.push_back(word.value_or(decoder::kUnknownWord));
   node.unigram = -trigram_.unigram_cost(words_.back());
-  node.own[kTrigramLacks] = word ? 0.0 : 1.0;
+  if (!word) node.set(kTrigramLacks);
   const std::uint32_t c = codes_[static_cast<std::size_t>(begin)];
   const mozc::Symbol* symbol = end - begin == 1 && !is_kana(c) ? second_.symbol(c) : nullptr;
   if (symbol != nullptr) {
@@ -324,7 +322,7 @@ void JointLattice::add_kana_node(int begin, int end) {
   } else {
     node.lid = node.rid = is_kana(c) ? second_.noun_id() : second_.symbol_id();
     node.cost = kStandInCost * (end - begin);
-    node.own[kSecondLacks] = 1.0;
+    node.set(kSecondLacks);
   }
   const std::uint64_t hash = text_hash(text);
   set_surface(node, text, hash, hash);

@@ -39,12 +39,23 @@ struct LatticeNode {
   std::int32_t cost = 0;
   // -log10 of the trigram words' unigram probabilities: the search's estimate before context.
   double unigram = 0.0;
-  bool hiragana = false;  // the surface is all hiragana
   std::uint64_t word_hash = 0;  // word_hash of its reading and surface
-  // The features that do not depend on the neighbours: all but the trigram's cost and the
-  // connection into the node, which the search adds.
-  Features own{};
+  // The features that do not depend on the neighbours, all but the trigram's cost and the
+  // connection into the node (which the search adds): the second model's cost, one node, and
+  // those of `ones` (a bit for each feature that is 1).
+  std::uint16_t ones = 0;
+  bool hiragana = false;  // the surface is all hiragana
+
+  void set(Feature f) { ones = static_cast<std::uint16_t>(ones | 1u << f); }
+  Features own() const {
+    Features f{};
+    for (std::size_t k = 0; k < kFeatureCount; ++k) f[k] = (ones >> k & 1) != 0 ? 1.0 : 0.0;
+    f[kSecondCost] = cost / 1000.0;
+    f[kNodes] = 1.0;
+    return f;
+  }
 };
+static_assert(kFeatureCount <= 16);
 
 class JointLattice {
  public:

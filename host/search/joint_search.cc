@@ -256,7 +256,7 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
   mark_recent();
   own_score_.resize(nodes.size());
   for (std::size_t k = 0; k < nodes.size(); ++k)
-    own_score_[k] = dot(weights_, nodes[k].own) + weights_[kRecent] * recent_[k];
+    own_score_[k] = dot(weights_, nodes[k].own()) + weights_[kRecent] * recent_[k];
   prune(start, nbest > 1 ? options_.nbest_margin : options_.margin);
   if (spelled_ != nullptr) {
     // Only the nodes of the given segments, with their texts, that a search would keep.
@@ -369,7 +369,7 @@ Features JointSearch::features_of(int hyp, const SearchContext& context) const {
   bool unseen = false;
   for (int node : chain) {
     const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(node)];
-    add_to(f, n.own);
+    add_to(f, n.own());
     f[kRecent] += recent_[static_cast<std::size_t>(node)];
     for (std::uint32_t w : lattice_.words(n)) {
       f[kTrigramCost] -= trigram_step(before_last, last, bigram, w, &unseen);
@@ -440,7 +440,7 @@ SearchContext JointSearch::context_after(std::span<const decoder::Segment> words
     double best_score = kInfinity;
     for (const LatticeNode& n : lattice_.nodes()) {
       if (n.begin != 0 || n.end != lattice_.length() || lattice_.surface(n) != s.output) continue;
-      const double score = dot(weights_, n.own) + weights_[kTrigramCost] * n.unigram +
+      const double score = dot(weights_, n.own()) + weights_[kTrigramCost] * n.unigram +
                            weights_[kSecondLinks] / 1000.0 * second_.connection_cost(rid, n.lid);
       if (score < best_score) {
         best_score = score;

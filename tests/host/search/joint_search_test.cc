@@ -119,9 +119,9 @@ TEST_F(JointSearchTest, NodesSayWhatEachModelKnowsOfThem) {
   };
   lattice.build("くうはく");
   ASSERT_NE(node("空白"), nullptr);
-  EXPECT_EQ(node("空白")->own[kSymbolInside], 0.0);
+  EXPECT_EQ(node("空白")->own()[kSymbolInside], 0.0);
   ASSERT_NE(node("　"), nullptr);  // the second model's symbol entry
-  EXPECT_EQ(node("　")->own[kSymbolInside], 1.0);
+  EXPECT_EQ(node("　")->own()[kSymbolInside], 1.0);
   // Every character can stay as it is.
   lattice.build("ゑゐ");
   for (int i = 0; i < lattice.length(); ++i) {
@@ -136,10 +136,10 @@ TEST_F(JointSearchTest, NodesSayWhatEachModelKnowsOfThem) {
   lattice.build("ふぁいるめいちかん");
   bool split = false;
   for (const LatticeNode& n : lattice.nodes()) {
-    if (n.own[kTrigramSplit] == 1.0) {
+    if (n.own()[kTrigramSplit] == 1.0) {
       split = true;
       EXPECT_GT(lattice.words(n).size(), 1u);
-      EXPECT_EQ(n.own[kTrigramLacks], 0.0);
+      EXPECT_EQ(n.own()[kTrigramLacks], 0.0);
     }
   }
   EXPECT_TRUE(split);
