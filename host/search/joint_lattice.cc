@@ -251,12 +251,14 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
     kept.swap(only);
   }
 
+  const std::string_view text = reading(begin, end);
   const bool kana_reading = reading_hiragana(begin, end);
-  const std::uint64_t reading_hash = text_hash(reading(begin, end));
+  const std::uint64_t reading_hash = text_hash(text);
   const std::size_t span_first = nodes_.size();
   bool other_letters = false;
   for (const SpanSurface& g : kept) {
     const std::string_view surface = g.surface;
+    if (end == begin + 1 && surface == text) kana_made_ = true;
     const SurfaceFacts facts = g.second != nullptr ? g.second->facts : surface_facts(surface);
     if (!facts.hiragana) other_letters = true;
     LatticeNode node;
@@ -347,7 +349,7 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
     int s = second_first_[ui];
     const int t_end = trigram_first_[ui + 1];
     const int s_end = second_first_[ui + 1];
-    bool one_char = false;
+    kana_made_ = false;
     // Spans in rising order of their end, from both lists at once.
     while (t < t_end || s < s_end) {
       const int end = std::min(t < t_end ? trigram_words_[static_cast<std::size_t>(t)].end : 1 << 30,
@@ -363,11 +365,7 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
                  second);
     }
     // The character as it is, unless a node of the span spells it so already.
-    for (int k = node_first_[ui]; k < static_cast<int>(nodes_.size()); ++k) {
-      const LatticeNode& m = nodes_[static_cast<std::size_t>(k)];
-      if (m.end == i + 1 && surface(m) == this->reading(i, i + 1)) one_char = true;
-    }
-    if (!one_char && decoder::fits_constraint(constraint, i, i + 1)) add_kana_node(i, i + 1);
+    if (!kana_made_ && decoder::fits_constraint(constraint, i, i + 1)) add_kana_node(i, i + 1);
   }
   node_first_[static_cast<std::size_t>(n)] = static_cast<int>(nodes_.size());
   // A leading clause that no node covers keeps its kana.

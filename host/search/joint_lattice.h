@@ -176,6 +176,7 @@ class JointLattice {
   std::vector<int> second_first_;
   std::vector<LatticeNode> nodes_;
   std::vector<int> node_first_;
+  bool kana_made_ = false;  // whether a node of the one character at the span's begin keeps it
   SecondSurfaces second_surfaces_;
   // Scratch space, kept between calls.
   std::vector<const TrigramWord*> second_words_;  // by the span's second-model surface: its word
