@@ -9,6 +9,9 @@
 namespace rozu::host::search {
 namespace {
 
+// The most nodes kept for the spans of readings met (see JointLattice::SpanMemo).
+constexpr std::size_t kMaxKept = std::size_t{1} << 18;
+
 bool starts_with(std::string_view text, std::size_t at, std::string_view prefix) {
   if (text.size() - at < prefix.size()) return false;
   // The last byte of a first character tells most apart before a comparison is made.
@@ -198,8 +201,55 @@ bool JointLattice::spell_second(int begin, int end, std::string_view surface, La
   return false;
 }
 
+bool JointLattice::replay(SecondSurfaces::Reading reading, int begin, int end) {
+  if (reading >= memo_.size() || !memo_[reading].known) return false;
+  const SpanMemo& m = memo_[reading];
+  const auto word_base = static_cast<std::uint32_t>(words_.size());
+  const auto text_base = static_cast<std::uint32_t>(surfaces_.size());
+  words_.insert(words_.end(), memo_words_.begin() + m.words,
+                memo_words_.begin() + m.words + m.word_count);
+  surfaces_.append(memo_text_, m.text, m.text_bytes);
+  for (std::uint32_t k = m.nodes; k < m.nodes + m.node_count; ++k) {
+    LatticeNode& n = nodes_.emplace_back(memo_nodes_[k]);
+    n.begin = begin;
+    n.end = end;
+    n.words += word_base;
+    n.surface += text_base;
+  }
+  kana_made_ = kana_made_ || m.kana_made;
+  return true;
+}
+
+void JointLattice::keep(SecondSurfaces::Reading reading, std::size_t node_from,
+                        std::size_t word_from, std::size_t text_from, bool kana_made) {
+  if (memo_.size() <= reading) memo_.resize(second_surfaces_.reading_count());
+  SpanMemo& m = memo_[reading];
+  m.nodes = static_cast<std::uint32_t>(memo_nodes_.size());
+  m.node_count = static_cast<std::uint32_t>(nodes_.size() - node_from);
+  m.words = static_cast<std::uint32_t>(memo_words_.size());
+  m.word_count = static_cast<std::uint32_t>(words_.size() - word_from);
+  m.text = static_cast<std::uint32_t>(memo_text_.size());
+  m.text_bytes = static_cast<std::uint32_t>(surfaces_.size() - text_from);
+  m.kana_made = kana_made;
+  m.known = true;
+  for (std::size_t k = node_from; k < nodes_.size(); ++k) {
+    LatticeNode& n = memo_nodes_.emplace_back(nodes_[k]);
+    n.words -= static_cast<std::uint32_t>(word_from);
+    n.surface -= static_cast<std::uint32_t>(text_from);
+  }
+  memo_words_.insert(memo_words_.end(), words_.begin() + static_cast<std::ptrdiff_t>(word_from),
+                     words_.end());
+  memo_text_.append(surfaces_, text_from);
+}
+
 void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> trigram,
                               const SecondSpan* second) {
+  const bool memo = memo_usable_ && second != nullptr;
+  if (memo && replay(second->reading, begin, end)) return;
+  const std::size_t node_from = nodes_.size();
+  const std::size_t word_from = words_.size();
+  const std::size_t text_from = surfaces_.size();
+  bool kana_made = false;
   // The second model's surfaces of the span; the trigram's words join theirs, or stand alone.
   const std::span<const SecondSurface> surfaces =
       second != nullptr ? second_surfaces_.surfaces(second->reading)
@@ -258,7 +308,7 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
   bool other_letters = false;
   for (const SpanSurface& g : kept) {
     const std::string_view surface = g.surface;
-    if (end == begin + 1 && surface == text) kana_made_ = true;
+    if (end == begin + 1 && surface == text) kana_made = true;
     const SurfaceFacts facts = g.second != nullptr ? g.second->facts : surface_facts(surface);
     if (!facts.hiragana) other_letters = true;
     LatticeNode node;
@@ -302,6 +352,8 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
       if (nodes_[k].hiragana) nodes_[k].set(kKanaLeft);
     }
   }
+  kana_made_ = kana_made_ || kana_made;
+  if (memo) keep(second->reading, node_from, word_from, text_from, kana_made);
 }
 
 void JointLattice::add_kana_node(int begin, int end) {
@@ -334,7 +386,14 @@ void JointLattice::add_kana_node(int begin, int end) {
 void JointLattice::build(std::string_view reading, std::span<const int> constraint,
                          const Features& weights) {
   weights_ = &weights;
-  second_surfaces_.bound();
+  memo_usable_ = constraint.empty();
+  if (second_surfaces_.bound() || weights != memo_weights_ || memo_nodes_.size() > kMaxKept) {
+    memo_.clear();
+    memo_nodes_.clear();
+    memo_words_.clear();
+    memo_text_.clear();
+    memo_weights_ = weights;
+  }
   reading_.assign(reading);
   collect(constraint);
   nodes_.clear();

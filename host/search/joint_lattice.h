@@ -158,6 +158,24 @@ class JointLattice {
   }
   void make_nodes(int begin, int end, std::span<const TrigramWord> trigram,
                   const SecondSpan* second);
+  // The nodes of a span whose reading the second model has depend on that reading alone (with
+  // no clauses fixed and the same weights): those made once are kept by the reading, and made
+  // again from there.
+  struct SpanMemo {
+    std::uint32_t nodes = 0;  // in memo_nodes_, their words and surfaces counted from 0
+    std::uint32_t node_count = 0;
+    std::uint32_t words = 0;  // in memo_words_
+    std::uint32_t word_count = 0;
+    std::uint32_t text = 0;  // in memo_text_
+    std::uint32_t text_bytes = 0;
+    bool kana_made = false;
+    bool known = false;
+  };
+  // Adds the nodes kept for `reading` over [begin, end); false when none are kept.
+  bool replay(SecondSurfaces::Reading reading, int begin, int end);
+  // Keeps the nodes from the given places on (words_ and surfaces_ too) for `reading`.
+  void keep(SecondSurfaces::Reading reading, std::size_t node_from, std::size_t word_from,
+            std::size_t text_from, bool kana_made);
 
   const decoder::LanguageModel& trigram_;
   const mozc::MozcModel& second_;
@@ -178,6 +196,12 @@ class JointLattice {
   std::vector<int> node_first_;
   bool kana_made_ = false;  // whether a node of the one character at the span's begin keeps it
   SecondSurfaces second_surfaces_;
+  bool memo_usable_ = false;  // no clauses are fixed
+  Features memo_weights_{};   // the weights the kept nodes were made with
+  std::vector<SpanMemo> memo_;  // by the second model's reading
+  std::vector<LatticeNode> memo_nodes_;
+  std::vector<std::uint32_t> memo_words_;
+  std::string memo_text_;
   // Scratch space, kept between calls.
   std::vector<const TrigramWord*> second_words_;  // by the span's second-model surface: its word
   std::vector<SpanSurface> kept_;

@@ -104,13 +104,14 @@ int SecondSurfaces::find(Reading r, std::string_view text, std::uint64_t hash) c
   return -1;
 }
 
-void SecondSurfaces::bound() {
-  if (surfaces_.size() <= kMaxSurfaces) return;
+bool SecondSurfaces::bound() {
+  if (surfaces_.size() <= kMaxSurfaces) return false;
   known_.clear();
   readings_.clear();
   surfaces_.clear();
   by_hash_.clear();
   ids_.clear();
+  return true;
 }
 
 }  // namespace rozu::host::search

@@ -64,8 +64,11 @@ class SecondSurfaces {
   // The first of the reading's surfaces that is `text` (whose hash is `hash`), or -1.
   int find(Reading r, std::string_view text, std::uint64_t hash) const;
 
-  // Forgets what it keeps once that has grown past a bound; readings got before are invalid then.
-  void bound();
+  // Forgets what it keeps once that has grown past a bound, and tells whether it did; readings
+  // got before are invalid then.
+  bool bound();
+  // Readings are below this.
+  std::size_t reading_count() const { return readings_.size(); }
 
  private:
   struct Range {
