@@ -145,5 +145,48 @@ TEST_F(JointSearchTest, NodesSayWhatEachModelKnowsOfThem) {
   EXPECT_TRUE(split);
 }
 
+TEST_F(JointSearchTest, ALatticeIsTheSameWhetherItsSpansAreMadeOrKept) {
+  std::string error;
+  const auto second = mozc::MozcModel::open(mozc::MozcOptions{}, error);
+  ASSERT_NE(second, nullptr) << error;
+  // One lattice builds readings that share spans (kept from before), the other each anew.
+  JointLattice reused(converter_->model(), *second);
+  struct Case {
+    const char* reading;
+    std::vector<int> constraint;
+    const Features* weights;
+  };
+  const Case cases[] = {
+      {"わたしはがくせいです", {}, &kNeutralWeights},
+      {"がくせいはわたしです", {}, &kNeutralWeights},
+      {"がくせいはわたしです", {}, &kWeights},
+      {"わたしはがくせいです", {3}, &kWeights},
+      {"かんじのへんかんはかんたんです", {}, &kWeights},
+      {"へんかんのかんじ", {}, &kWeights},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reading);
+    JointLattice fresh(converter_->model(), *second);
+    fresh.build(c.reading, c.constraint, *c.weights);
+    reused.build(c.reading, c.constraint, *c.weights);
+    ASSERT_EQ(reused.nodes().size(), fresh.nodes().size());
+    for (std::size_t k = 0; k < fresh.nodes().size(); ++k) {
+      const LatticeNode& a = reused.nodes()[k];
+      const LatticeNode& b = fresh.nodes()[k];
+      SCOPED_TRACE(fresh.surface(b));
+      EXPECT_EQ(a.begin, b.begin);
+      EXPECT_EQ(a.end, b.end);
+      EXPECT_EQ(reused.surface(a), fresh.surface(b));
+      EXPECT_TRUE(std::ranges::equal(reused.words(a), fresh.words(b)));
+      EXPECT_EQ(a.lid, b.lid);
+      EXPECT_EQ(a.rid, b.rid);
+      EXPECT_EQ(a.cost, b.cost);
+      EXPECT_EQ(a.unigram, b.unigram);
+      EXPECT_EQ(a.word_hash, b.word_hash);
+      EXPECT_EQ(a.own(), b.own());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rozu::host::search
