@@ -50,9 +50,10 @@ std::uint64_t text_hash(std::string_view text) {
 SecondSurfaces::Reading SecondSurfaces::reading_of(std::span<const mozc::Entry> entries) {
   if (readings_.empty()) readings_.push_back({0, 0});  // reading 0: no entries
   if (entries.empty()) return 0;
-  const auto key = static_cast<std::size_t>(entries.data() - second_.index().entries.data());
-  const auto [it, added] = known_.try_emplace(key, static_cast<Reading>(readings_.size()));
-  if (!added) return it->second;
+  if (known_.empty()) known_.assign(second_.index().entries.size(), 0);
+  Reading& known = known_[static_cast<std::size_t>(entries.data() - second_.index().entries.data())];
+  if (known != 0) return known;
+  known = static_cast<Reading>(readings_.size());
   // The entries by surface (each surface text is stored once, so its offset names it), each
   // surface's in their order.
   order_.clear();
@@ -90,7 +91,7 @@ SecondSurfaces::Reading SecondSurfaces::reading_of(std::span<const mozc::Entry> 
   }
   std::sort(by_hash_.begin() + first, by_hash_.end());
   readings_.push_back({first, static_cast<std::uint32_t>(surfaces_.size()) - first});
-  return it->second;
+  return known;
 }
 
 int SecondSurfaces::find(Reading r, std::string_view text, std::uint64_t hash) const {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "host/mozc/mozc_model.h"
@@ -76,7 +75,8 @@ class SecondSurfaces {
     std::uint32_t count;
   };
   const mozc::MozcModel& second_;
-  std::unordered_map<std::size_t, Reading> known_;  // by the offset of a reading's first entry
+  // By the offset of a reading's first entry among the model's: the reading, 0 for none yet.
+  std::vector<Reading> known_;
   std::vector<Range> readings_;
   std::vector<SecondSurface> surfaces_;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> by_hash_;  // each reading's, by hash
