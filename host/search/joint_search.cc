@@ -29,15 +29,22 @@ JointSearch::JointSearch(const decoder::LanguageModel& trigram, const mozc::Mozc
       lattice_(trigram, second) {}
 
 void JointSearch::note_commit(std::span<const decoder::Segment> words) {
+  auto forget = [this](std::uint64_t h) {
+    std::erase(recent_words_, h);
+    const auto at = std::lower_bound(recent_sorted_.begin(), recent_sorted_.end(), h);
+    if (at != recent_sorted_.end() && *at == h) recent_sorted_.erase(at);
+  };
+  bool noted = false;
   for (const decoder::Segment& w : words) {
     if (all_hiragana(w.output)) continue;
     const std::uint64_t h = word_hash(text_hash(w.input), text_hash(w.output));
-    std::erase(recent_words_, h);
-    if (recent_words_.size() == kRecentWords) recent_words_.erase(recent_words_.begin());
+    forget(h);
+    if (recent_words_.size() == kRecentWords) forget(recent_words_.front());
     recent_words_.push_back(h);
+    recent_sorted_.insert(std::lower_bound(recent_sorted_.begin(), recent_sorted_.end(), h), h);
+    noted = true;
   }
-  recent_sorted_ = recent_words_;
-  std::sort(recent_sorted_.begin(), recent_sorted_.end());
+  if (!noted) return;
   recent_bits_.fill(0);
   for (std::uint64_t h : recent_words_) recent_bits_[h >> 58] |= recent_bit(h);
 }

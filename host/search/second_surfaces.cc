@@ -1,6 +1,7 @@
 #include "host/search/second_surfaces.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "host/text/kana.h"
 #include "host/text/utf8.h"
@@ -50,10 +51,18 @@ std::uint64_t text_hash(std::string_view text) {
 SecondSurfaces::Reading SecondSurfaces::reading_of(std::span<const mozc::Entry> entries) {
   if (readings_.empty()) readings_.push_back({0, 0});  // reading 0: no entries
   if (entries.empty()) return 0;
-  if (known_.empty()) known_.assign(second_.index().entries.size(), 0);
-  Reading& known = known_[static_cast<std::size_t>(entries.data() - second_.index().entries.data())];
-  if (known != 0) return known;
-  known = static_cast<Reading>(readings_.size());
+  if (known_.size() < 2 * readings_.size()) {
+    std::vector<std::pair<std::uint32_t, Reading>> known(std::bit_ceil(4096 + 4 * readings_.size()));
+    known_.swap(known);
+    for (const auto& k : known) {
+      if (k.first != 0) *slot(k.first) = k;
+    }
+  }
+  const auto key = static_cast<std::uint32_t>(entries.data() - second_.index().entries.data()) + 1;
+  auto* found = slot(key);
+  if (found->first == key) return found->second;
+  *found = {key, static_cast<Reading>(readings_.size())};
+  const Reading known = found->second;
   // The entries by surface (each surface text is stored once, so its offset names it), each
   // surface's in their order.
   order_.clear();
@@ -92,6 +101,13 @@ SecondSurfaces::Reading SecondSurfaces::reading_of(std::span<const mozc::Entry> 
   std::sort(by_hash_.begin() + first, by_hash_.end());
   readings_.push_back({first, static_cast<std::uint32_t>(surfaces_.size()) - first});
   return known;
+}
+
+std::pair<std::uint32_t, SecondSurfaces::Reading>* SecondSurfaces::slot(std::uint32_t key) {
+  const std::size_t mask = known_.size() - 1;
+  for (std::size_t at = (key * 0x9E3779B1u) & mask;; at = (at + 1) & mask) {
+    if (known_[at].first == key || known_[at].first == 0) return &known_[at];
+  }
 }
 
 int SecondSurfaces::find(Reading r, std::string_view text, std::uint64_t hash) const {

@@ -74,9 +74,12 @@ class SecondSurfaces {
     std::uint32_t first;  // in surfaces_ and by_hash_
     std::uint32_t count;
   };
+  // The slot of `key` in known_, or the free one where it would go.
+  std::pair<std::uint32_t, Reading>* slot(std::uint32_t key);
   const mozc::MozcModel& second_;
-  // By the offset of a reading's first entry among the model's: the reading, 0 for none yet.
-  std::vector<Reading> known_;
+  // The readings met, by the place of their first entry among the model's (plus one, so that 0
+  // marks a free slot): open addressing, at most half full.
+  std::vector<std::pair<std::uint32_t, Reading>> known_;
   std::vector<Range> readings_;
   std::vector<SecondSurface> surfaces_;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> by_hash_;  // each reading's, by hash
