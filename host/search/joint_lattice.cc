@@ -10,7 +10,7 @@ namespace rozu::host::search {
 namespace {
 
 // The most nodes kept for the spans of readings met (see JointLattice::SpanMemo).
-constexpr std::size_t kMaxKept = std::size_t{1} << 18;
+constexpr std::size_t kMaxKept = std::size_t{1} << 17;
 
 bool starts_with(std::string_view text, std::size_t at, std::string_view prefix) {
   if (text.size() - at < prefix.size()) return false;

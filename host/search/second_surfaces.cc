@@ -10,7 +10,7 @@ namespace rozu::host::search {
 namespace {
 
 // Readings are dropped, all at once, past this many surfaces.
-constexpr std::size_t kMaxSurfaces = std::size_t{1} << 18;
+constexpr std::size_t kMaxSurfaces = std::size_t{1} << 17;
 
 bool is_kanji(std::uint32_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF); }
 // Letters of words: kana, kanji, Latin letters and digits (half and full width).
