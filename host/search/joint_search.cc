@@ -279,7 +279,8 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
   }
 
   hyps_.clear();
-  at_.assign(static_cast<std::size_t>(length) + 1, {});
+  if (at_.size() < static_cast<std::size_t>(length) + 1) at_.resize(static_cast<std::size_t>(length) + 1);
+  for (std::size_t i = 0; i <= static_cast<std::size_t>(length); ++i) at_[i].clear();
   {
     Hyp h{};
     const bool at_start = context.trigram.last == decoder::DecodeContext::kStart;
@@ -300,7 +301,8 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
     std::sort(list.begin(), list.end(), [&](int a, int b) {
       return hyps_[static_cast<std::size_t>(a)].score < hyps_[static_cast<std::size_t>(b)].score;
     });
-    std::vector<int> chosen;
+    std::vector<int>& chosen = chosen_;
+    chosen.clear();
     for (int k : list) {
       const Hyp& h = hyps_[static_cast<std::size_t>(k)];
       std::size_t same = 0;
@@ -314,17 +316,16 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
       chosen.push_back(k);
       if (chosen.size() == beam) break;
     }
-    list = std::move(chosen);
+    list.swap(chosen);
   };
   for (int i = 0; i < length; ++i) {
     std::vector<int>& here = at_[static_cast<std::size_t>(i)];
     if (here.empty()) continue;
     select(here);
-    const std::vector<int> from = here;
     for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
       if (!kept_[static_cast<std::size_t>(k)]) continue;
       std::vector<int>& into = at_[static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)].end)];
-      for (int h : from) expand(hyps_[static_cast<std::size_t>(h)], h, k, into);
+      for (int h : here) expand(hyps_[static_cast<std::size_t>(h)], h, k, into);
     }
   }
   // The ends, closed by the sentence end where the reading ends one.

@@ -139,6 +139,7 @@ class JointSearch {
   const decoder::Path* spelled_ = nullptr;  // score_of: the only texts nodes may have
   std::vector<Hyp> hyps_;
   std::vector<std::vector<int>> at_;  // hypotheses by the character they reach
+  std::vector<int> chosen_;  // the beam's scratch space
   std::vector<Ending> endings_;
 };
 
