@@ -69,11 +69,8 @@ void JointLattice::collect(std::span<const int> constraint) {
           while (offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
           if (offsets_[static_cast<std::size_t>(j)] != from + bytes) return;
           if (j - i > kMaxWordChars || !decoder::fits_constraint(constraint, i, j)) return;
-          for (const decoder::ReadingWord& w : ws) {
-            const std::string_view surface = trigram_.surface(w.word);
-            if (surface.empty()) continue;
-            trigram_words_.push_back({i, j, w.word, surface, -trigram_.decoded_cost(w.cost)});
-          }
+          for (const decoder::ReadingWord& w : ws)
+            trigram_words_.push_back({i, j, w.word, -trigram_.decoded_cost(w.cost), {}, false});
         });
     second_first_[ui] = static_cast<int>(second_spans_.size());
     const std::size_t kfrom = keyed_offsets_[ui];
@@ -131,9 +128,11 @@ bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, L
     if (s.at >= end) continue;
     const auto ua = static_cast<std::size_t>(s.at);
     for (int t = trigram_first_[ua]; t < trigram_first_[ua + 1]; ++t) {
-      const TrigramWord& w = trigram_words_[static_cast<std::size_t>(t)];
-      if (w.end > end || !starts_with(surface, s.spelled, w.surface)) continue;
-      reach(w.end, s.spelled + w.surface.size(), s.cost + w.unigram, static_cast<int>(k), w.word);
+      TrigramWord& w = trigram_words_[static_cast<std::size_t>(t)];
+      if (w.end > end) continue;
+      const std::string_view text = surface_of(w);
+      if (text.empty() || !starts_with(surface, s.spelled, text)) continue;
+      reach(w.end, s.spelled + text.size(), s.cost + w.unigram, static_cast<int>(k), w.word);
     }
     // The character left as it is.
     const std::string_view c = reading(s.at, s.at + 1);
@@ -242,7 +241,7 @@ void JointLattice::keep(SecondSurfaces::Reading reading, std::size_t node_from,
   memo_text_.append(surfaces_, text_from);
 }
 
-void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> trigram,
+void JointLattice::make_nodes(int begin, int end, std::span<TrigramWord> trigram,
                               const SecondSpan* second) {
   const bool memo = memo_usable_ && second != nullptr;
   if (memo && replay(second->reading, begin, end)) return;
@@ -257,7 +256,8 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
   std::vector<SpanSurface>& kept = kept_;
   kept.clear();
   second_words_.assign(surfaces.size(), nullptr);
-  for (const TrigramWord& t : trigram) {
+  for (TrigramWord& t : trigram) {
+    if (surface_of(t).empty()) continue;
     const int g = surfaces.empty()
                       ? -1
                       : second_surfaces_.find(second->reading, t.surface, text_hash(t.surface));
@@ -419,7 +419,7 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
       if (s < s_end && second_spans_[static_cast<std::size_t>(s)].end == end)
         second = &second_spans_[static_cast<std::size_t>(s++)];
       make_nodes(i, end,
-                 std::span<const TrigramWord>(trigram_words_).subspan(
+                 std::span<TrigramWord>(trigram_words_).subspan(
                      static_cast<std::size_t>(t_from), static_cast<std::size_t>(t - t_from)),
                  second);
     }

@@ -102,9 +102,19 @@ class JointLattice {
     int begin;
     int end;
     std::uint32_t word;
-    std::string_view surface;
     double unigram;  // -log10
+    // The word's surface, looked up when first asked for (most spans' nodes are kept, see
+    // SpanMemo); words without one take no part.
+    std::string_view surface;
+    bool looked_up = false;
   };
+  std::string_view surface_of(TrigramWord& w) {
+    if (!w.looked_up) {
+      w.surface = trigram_.surface(w.word);
+      w.looked_up = true;
+    }
+    return w.surface;
+  }
   // A reading of a span that the second model has, with its entries.
   struct SecondSpan {
     int begin;
@@ -156,8 +166,7 @@ class JointLattice {
     return non_hiragana_before_[static_cast<std::size_t>(end)] ==
            non_hiragana_before_[static_cast<std::size_t>(begin)];
   }
-  void make_nodes(int begin, int end, std::span<const TrigramWord> trigram,
-                  const SecondSpan* second);
+  void make_nodes(int begin, int end, std::span<TrigramWord> trigram, const SecondSpan* second);
   // The nodes of a span whose reading the second model has depend on that reading alone (with
   // no clauses fixed and the same weights): those made once are kept by the reading, and made
   // again from there.
