@@ -9,29 +9,8 @@
 namespace rozu::host::search {
 namespace {
 
-bool is_hiragana(std::uint32_t c) { return (c >= 0x3041 && c <= 0x3096) || c == 0x30FC; }
-// Letters of words: kana, kanji, Latin letters and digits (half and full width).
-bool is_word_letter(std::uint32_t c) {
-  return is_kana(c) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         c == 0x3005 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) ||
-         (c >= 0xFF41 && c <= 0xFF5A);
-}
-
-bool has_word_letter(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = next_utf8(text, i);
-    if (!c) return true;  // not UTF-8: never a symbol entry
-    if (is_word_letter(*c)) return true;
-  }
-  return false;
-}
-
-std::uint64_t text_hash(std::string_view text) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
-  return h;
-}
+// The most nodes kept for the spans of readings met (see JointLattice::SpanMemo).
+constexpr std::size_t kMaxKept = std::size_t{1} << 17;
 
 bool starts_with(std::string_view text, std::size_t at, std::string_view prefix) {
   if (text.size() - at < prefix.size()) return false;
@@ -43,16 +22,10 @@ bool starts_with(std::string_view text, std::size_t at, std::string_view prefix)
 
 }  // namespace
 
-bool all_hiragana(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = next_utf8(text, i);
-    if (!c || !is_hiragana(*c)) return false;
-  }
-  return !text.empty();
-}
+bool all_hiragana(std::string_view text) { return surface_facts(text).hiragana; }
 
 JointLattice::JointLattice(const decoder::LanguageModel& trigram, const mozc::MozcModel& second)
-    : trigram_(trigram), second_(second) {}
+    : trigram_(trigram), second_(second), second_surfaces_(second) {}
 
 void JointLattice::collect(std::span<const int> constraint) {
   const std::string_view text(reading_);
@@ -73,13 +46,17 @@ void JointLattice::collect(std::span<const int> constraint) {
   }
   offsets_.push_back(text.size());
   keyed_offsets_.push_back(keyed_.size());
+  non_hiragana_before_.assign(1, 0);
+  for (std::uint32_t c : codes_) {
+    non_hiragana_before_.push_back(non_hiragana_before_.back() + (is_hiragana(c) ? 0 : 1));
+  }
   keyed_char_at_.assign(keyed_.size() + 1, -1);
   for (std::size_t i = 0; i < keyed_offsets_.size(); ++i)
     keyed_char_at_[keyed_offsets_[i]] = static_cast<int>(i);
 
   const int n = length();
   trigram_words_.clear();
-  second_words_.clear();
+  second_spans_.clear();
   trigram_first_.assign(static_cast<std::size_t>(n) + 1, 0);
   second_first_.assign(static_cast<std::size_t>(n) + 1, 0);
   for (int i = 0; i < n; ++i) {
@@ -92,63 +69,53 @@ void JointLattice::collect(std::span<const int> constraint) {
           while (offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
           if (offsets_[static_cast<std::size_t>(j)] != from + bytes) return;
           if (j - i > kMaxWordChars || !decoder::fits_constraint(constraint, i, j)) return;
-          for (const decoder::ReadingWord& w : ws) {
-            const std::string_view surface = trigram_.surface(w.word);
-            if (surface.empty()) continue;
-            trigram_words_.push_back({i, j, w.word, surface, -trigram_.decoded_cost(w.cost)});
-          }
+          for (const decoder::ReadingWord& w : ws)
+            trigram_words_.push_back({i, j, w.word, -trigram_.decoded_cost(w.cost), {}, false});
         });
-    second_first_[ui] = static_cast<int>(second_words_.size());
+    second_first_[ui] = static_cast<int>(second_spans_.size());
     const std::size_t kfrom = keyed_offsets_[ui];
     const std::size_t limit = keyed_offsets_[std::min<std::size_t>(ui + kMaxWordChars, codes_.size())];
     second_.for_each_prefix(agent_, std::string_view(keyed_).substr(kfrom, limit - kfrom),
                             [&](std::size_t bytes, mozc::MozcModel::Entries entries) {
                               const int end = keyed_char_at_[kfrom + bytes];
                               if (end < 0 || !decoder::fits_constraint(constraint, i, end)) return;
-                              for (const mozc::Entry& e : entries.all) {
-                                if (!second_.usable(e)) continue;
-                                const std::string_view surface = second_.surface(e);
-                                if (surface.empty()) continue;
-                                second_words_.push_back({i, end, &e, surface});
-                              }
+                              const auto r = second_surfaces_.reading_of(entries.all);
+                              if (!second_surfaces_.surfaces(r).empty())
+                                second_spans_.push_back({i, end, entries.all, r});
                             });
   }
   trigram_first_[static_cast<std::size_t>(n)] = static_cast<int>(trigram_words_.size());
-  second_first_[static_cast<std::size_t>(n)] = static_cast<int>(second_words_.size());
+  second_first_[static_cast<std::size_t>(n)] = static_cast<int>(second_spans_.size());
 }
 
-void JointLattice::add_node(LatticeNode node, std::string_view surface) {
+void JointLattice::set_surface(LatticeNode& node, std::string_view surface,
+                               std::uint64_t reading_hash, std::uint64_t surface_hash) {
   node.surface = static_cast<std::uint32_t>(surfaces_.size());
   node.surface_bytes = static_cast<std::uint32_t>(surface.size());
   surfaces_.append(surface);
-  node.own[kSecondCost] = node.cost / 1000.0;
-  node.own[kNodes] = 1.0;
-  node.hiragana = all_hiragana(surface);
-  if (!node.hiragana && all_hiragana(reading(node.begin, node.end)) && !has_word_letter(surface))
-    node.own[kSymbolInside] = 1.0;
-  {
-    std::size_t at = 0;
-    const auto c = next_utf8(surface, at);
-    if (c && at == surface.size() && ((*c >= 0x4E00 && *c <= 0x9FFF) || (*c >= 0x3400 && *c <= 0x4DBF)))
-      node.own[kOneKanji] = 1.0;
+  node.word_hash = word_hash(reading_hash, surface_hash);
+}
+
+void JointLattice::add_node(const LatticeNode& node, const SecondIds* ids,
+                            const SurfaceFacts& facts, bool reading_hiragana) {
+  LatticeNode& n = nodes_.emplace_back(node);
+  if (ids != nullptr) {
+    n.lid = ids->lid;
+    n.rid = ids->rid;
+    n.cost = ids->cost;
   }
-  nodes_.push_back(node);
+  n.hiragana = facts.hiragana;
+  if (!facts.hiragana && reading_hiragana && !facts.word_letter) n.set(kSymbolInside);
+  if (facts.one_kanji) n.set(kOneKanji);
 }
 
 bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, LatticeNode& node,
                                  bool& unknown) {
-  // Paths over (character, bytes of the surface spelled), a character at a time.
-  struct State {
-    int at;
-    std::size_t spelled;
-    double cost;
-    int prev;
-    std::uint32_t word;
-  };
-  std::vector<State> states{{begin, 0, 0.0, -1, 0}};
+  std::vector<TrigramState>& states = trigram_states_;
+  states.assign(1, {begin, 0, 0.0, -1, 0});
   const double unknown_cost = -trigram_.unigram_cost(decoder::kUnknownWord);
   auto reach = [&](int at, std::size_t spelled, double cost, int prev, std::uint32_t word) {
-    for (State& s : states) {
+    for (TrigramState& s : states) {
       if (s.at == at && s.spelled == spelled) {
         if (cost < s.cost) s = {at, spelled, cost, prev, word};
         return;
@@ -157,13 +124,15 @@ bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, L
     states.push_back({at, spelled, cost, prev, word});
   };
   for (std::size_t k = 0; k < states.size(); ++k) {
-    const State s = states[k];
+    const TrigramState s = states[k];
     if (s.at >= end) continue;
     const auto ua = static_cast<std::size_t>(s.at);
     for (int t = trigram_first_[ua]; t < trigram_first_[ua + 1]; ++t) {
-      const TrigramWord& w = trigram_words_[static_cast<std::size_t>(t)];
-      if (w.end > end || !starts_with(surface, s.spelled, w.surface)) continue;
-      reach(w.end, s.spelled + w.surface.size(), s.cost + w.unigram, static_cast<int>(k), w.word);
+      TrigramWord& w = trigram_words_[static_cast<std::size_t>(t)];
+      if (w.end > end) continue;
+      const std::string_view text = surface_of(w);
+      if (text.empty() || !starts_with(surface, s.spelled, text)) continue;
+      reach(w.end, s.spelled + text.size(), s.cost + w.unigram, static_cast<int>(k), w.word);
     }
     // The character left as it is.
     const std::string_view c = reading(s.at, s.at + 1);
@@ -192,17 +161,10 @@ bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, L
 }
 
 bool JointLattice::spell_second(int begin, int end, std::string_view surface, LatticeNode& node) {
-  struct State {
-    int at;
-    std::size_t spelled;
-    std::int64_t cost;
-    std::uint16_t lid;
-    std::uint16_t rid;
-    int entries;
-  };
-  std::vector<State> states{{begin, 0, 0, 0, 0, 0}};
-  auto reach = [&](const State& next) {
-    for (State& s : states) {
+  std::vector<SecondState>& states = second_states_;
+  states.assign(1, {begin, 0, 0, 0, 0, 0});
+  auto reach = [&](const SecondState& next) {
+    for (SecondState& s : states) {
       if (s.at == next.at && s.spelled == next.spelled) {
         if (next.cost < s.cost) s = next;
         return;
@@ -211,21 +173,23 @@ bool JointLattice::spell_second(int begin, int end, std::string_view surface, La
     states.push_back(next);
   };
   for (std::size_t k = 0; k < states.size(); ++k) {
-    const State s = states[k];
+    const SecondState s = states[k];
     if (s.at >= end) continue;
     const auto ua = static_cast<std::size_t>(s.at);
     for (int t = second_first_[ua]; t < second_first_[ua + 1]; ++t) {
-      const SecondWord& w = second_words_[static_cast<std::size_t>(t)];
-      if (w.end > end || (s.entries == 0 && w.end == end) ||
-          !starts_with(surface, s.spelled, w.surface))
-        continue;
-      const std::int64_t connection =
-          s.entries == 0 ? 0 : second_.connection_cost(s.rid, w.entry->lid);
-      reach({w.end, s.spelled + w.surface.size(), s.cost + w.entry->cost + connection,
-             s.entries == 0 ? w.entry->lid : s.lid, w.entry->rid, s.entries + 1});
+      const SecondSpan& span = second_spans_[static_cast<std::size_t>(t)];
+      if (span.end > end || (s.entries == 0 && span.end == end)) continue;
+      for (const mozc::Entry& e : span.entries) {
+        if (!second_.usable(e)) continue;
+        const std::string_view text = second_.surface(e);
+        if (text.empty() || !starts_with(surface, s.spelled, text)) continue;
+        const std::int64_t connection = s.entries == 0 ? 0 : second_.connection_cost(s.rid, e.lid);
+        reach({span.end, s.spelled + text.size(), s.cost + e.cost + connection,
+               s.entries == 0 ? e.lid : s.lid, e.rid, s.entries + 1});
+      }
     }
   }
-  for (const State& s : states) {
+  for (const SecondState& s : states) {
     if (s.at == end && s.spelled == surface.size() && s.entries > 1) {
       node.lid = s.lid;
       node.rid = s.rid;
@@ -236,81 +200,117 @@ bool JointLattice::spell_second(int begin, int end, std::string_view surface, La
   return false;
 }
 
-void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> trigram,
-                              std::span<const SecondWord> second) {
-  // The second model's entries of the span by surface (each surface text is stored once, so its
-  // offset names it), and for each surface its cheapest.
-  order_.clear();
-  for (std::size_t k = 0; k < second.size(); ++k) order_.push_back(static_cast<int>(k));
-  std::sort(order_.begin(), order_.end(), [&](int a, int b) {
-    const std::uint32_t x = second[static_cast<std::size_t>(a)].entry->surface;
-    const std::uint32_t y = second[static_cast<std::size_t>(b)].entry->surface;
-    return x != y ? x < y : a < b;
-  });
-  using Group = SurfaceGroup;
-  groups_.clear();
-  for (std::size_t k = 0; k < order_.size();) {
-    const SecondWord& w = second[static_cast<std::size_t>(order_[k])];
-    std::size_t e = k;
-    int cost = w.entry->cost;
-    while (e < order_.size() &&
-           second[static_cast<std::size_t>(order_[e])].entry->surface == w.entry->surface) {
-      cost = std::min<int>(cost, second[static_cast<std::size_t>(order_[e])].entry->cost);
-      ++e;
-    }
-    groups_.push_back({w.surface, k, e - k, cost, nullptr});
-    k = e;
+bool JointLattice::replay(SecondSurfaces::Reading reading, int begin, int end) {
+  if (reading >= memo_.size() || !memo_[reading].known) return false;
+  const SpanMemo& m = memo_[reading];
+  const auto word_base = static_cast<std::uint32_t>(words_.size());
+  const auto text_base = static_cast<std::uint32_t>(surfaces_.size());
+  words_.insert(words_.end(), memo_words_.begin() + m.words,
+                memo_words_.begin() + m.words + m.word_count);
+  surfaces_.append(memo_text_, m.text, m.text_bytes);
+  for (std::uint32_t k = m.nodes; k < m.nodes + m.node_count; ++k) {
+    LatticeNode& n = nodes_.emplace_back(memo_nodes_[k]);
+    n.begin = begin;
+    n.end = end;
+    n.words += word_base;
+    n.surface += text_base;
   }
-  // The trigram's words join their surface's group, or stand alone; of the surfaces only the
-  // second model has, the cheapest kMaxSecondOnly stay.
-  std::vector<Group> kept;
-  group_hashes_.clear();
-  for (std::size_t k = 0; k < groups_.size(); ++k)
-    group_hashes_.emplace_back(text_hash(groups_[k].surface), k);
-  std::sort(group_hashes_.begin(), group_hashes_.end());
-  for (const TrigramWord& t : trigram) {
-    auto g = groups_.end();
-    const std::uint64_t h = text_hash(t.surface);
-    for (auto it = std::lower_bound(group_hashes_.begin(), group_hashes_.end(),
-                                    std::make_pair(h, std::size_t{0}));
-         it != group_hashes_.end() && it->first == h; ++it) {
-      if (groups_[it->second].surface == t.surface) {
-        g = groups_.begin() + static_cast<std::ptrdiff_t>(it->second);
-        break;
-      }
-    }
-    if (g != groups_.end()) {
-      if (g->word == nullptr) g->word = &t;
+  kana_made_ = kana_made_ || m.kana_made;
+  return true;
+}
+
+void JointLattice::keep(SecondSurfaces::Reading reading, std::size_t node_from,
+                        std::size_t word_from, std::size_t text_from, bool kana_made) {
+  if (memo_.size() <= reading) memo_.resize(second_surfaces_.reading_count());
+  SpanMemo& m = memo_[reading];
+  m.nodes = static_cast<std::uint32_t>(memo_nodes_.size());
+  m.node_count = static_cast<std::uint32_t>(nodes_.size() - node_from);
+  m.words = static_cast<std::uint32_t>(memo_words_.size());
+  m.word_count = static_cast<std::uint32_t>(words_.size() - word_from);
+  m.text = static_cast<std::uint32_t>(memo_text_.size());
+  m.text_bytes = static_cast<std::uint32_t>(surfaces_.size() - text_from);
+  m.kana_made = kana_made;
+  m.known = true;
+  for (std::size_t k = node_from; k < nodes_.size(); ++k) {
+    LatticeNode& n = memo_nodes_.emplace_back(nodes_[k]);
+    n.words -= static_cast<std::uint32_t>(word_from);
+    n.surface -= static_cast<std::uint32_t>(text_from);
+  }
+  memo_words_.insert(memo_words_.end(), words_.begin() + static_cast<std::ptrdiff_t>(word_from),
+                     words_.end());
+  memo_text_.append(surfaces_, text_from);
+}
+
+void JointLattice::make_nodes(int begin, int end, std::span<TrigramWord> trigram,
+                              const SecondSpan* second) {
+  const bool memo = memo_usable_ && second != nullptr;
+  if (memo && replay(second->reading, begin, end)) return;
+  const std::size_t node_from = nodes_.size();
+  const std::size_t word_from = words_.size();
+  const std::size_t text_from = surfaces_.size();
+  bool kana_made = false;
+  // The second model's surfaces of the span; the trigram's words join theirs, or stand alone.
+  const std::span<const SecondSurface> surfaces =
+      second != nullptr ? second_surfaces_.surfaces(second->reading)
+                        : std::span<const SecondSurface>();
+  std::vector<SpanSurface>& kept = kept_;
+  kept.clear();
+  second_words_.assign(surfaces.size(), nullptr);
+  for (TrigramWord& t : trigram) {
+    if (surface_of(t).empty()) continue;
+    const int g = surfaces.empty()
+                      ? -1
+                      : second_surfaces_.find(second->reading, t.surface, text_hash(t.surface));
+    if (g >= 0) {
+      if (second_words_[static_cast<std::size_t>(g)] == nullptr)
+        second_words_[static_cast<std::size_t>(g)] = &t;
     } else if (std::none_of(kept.begin(), kept.end(),
-                            [&](const Group& k) { return k.surface == t.surface; })) {
-      kept.push_back({t.surface, 0, 0, 0, &t});
+                            [&](const SpanSurface& k) { return k.surface == t.surface; })) {
+      kept.push_back({t.surface, 0, nullptr, &t});
     }
   }
-  std::vector<Group> only;
-  for (const Group& g : groups_) (g.word != nullptr ? kept : only).push_back(g);
+  // Of the surfaces only the second model has, the cheapest kMaxSecondOnly stay.
+  std::vector<SpanSurface>& only = second_only_;
+  only.clear();
+  for (std::size_t k = 0; k < surfaces.size(); ++k) {
+    const SpanSurface s{surfaces[k].surface, surfaces[k].cost, &surfaces[k], second_words_[k]};
+    (s.word != nullptr ? kept : only).push_back(s);
+  }
   if (only.size() > kMaxSecondOnly) {
     std::partial_sort(only.begin(), only.begin() + static_cast<std::ptrdiff_t>(kMaxSecondOnly),
-                      only.end(), [](const Group& a, const Group& b) { return a.cost < b.cost; });
+                      only.end(),
+                      [](const SpanSurface& a, const SpanSurface& b) { return a.cost < b.cost; });
     only.resize(kMaxSecondOnly);
   }
   kept.insert(kept.end(), only.begin(), only.end());
   // Of many surfaces, those the two models' own costs rank first.
   if (kept.size() > kMaxSurfaces) {
-    auto estimate = [&](const Group& g) {
+    auto estimate = [&](const SpanSurface& g) {
       const double unigram = g.word != nullptr ? g.word->unigram : 8.0;
-      const double cost = g.count > 0 ? g.cost : kStandInCost;
+      const double cost = g.second != nullptr ? g.cost : kStandInCost;
       return (*weights_)[kTrigramCost] * unigram + (*weights_)[kSecondCost] * cost / 1000.0;
     };
-    std::stable_sort(kept.begin(), kept.end(),
-                     [&](const Group& a, const Group& b) { return estimate(a) < estimate(b); });
-    kept.resize(kMaxSurfaces);
+    // The first kMaxSurfaces by estimate, in the order they came where two estimate the same.
+    ranked_.clear();
+    for (std::size_t k = 0; k < kept.size(); ++k)
+      ranked_.emplace_back(estimate(kept[k]), static_cast<std::uint32_t>(k));
+    std::partial_sort(ranked_.begin(), ranked_.begin() + static_cast<std::ptrdiff_t>(kMaxSurfaces),
+                      ranked_.end());
+    only.clear();
+    for (std::size_t k = 0; k < kMaxSurfaces; ++k) only.push_back(kept[ranked_[k].second]);
+    kept.swap(only);
   }
 
+  const std::string_view text = reading(begin, end);
+  const bool kana_reading = reading_hiragana(begin, end);
+  const std::uint64_t reading_hash = text_hash(text);
   const std::size_t span_first = nodes_.size();
   bool other_letters = false;
-  for (const Group& g : kept) {
+  for (const SpanSurface& g : kept) {
     const std::string_view surface = g.surface;
-    if (!all_hiragana(surface)) other_letters = true;
+    if (end == begin + 1 && surface == text) kana_made = true;
+    const SurfaceFacts facts = g.second != nullptr ? g.second->facts : surface_facts(surface);
+    if (!facts.hiragana) other_letters = true;
     LatticeNode node;
     node.begin = begin;
     node.end = end;
@@ -328,42 +328,32 @@ void JointLattice::make_nodes(int begin, int end, std::span<const TrigramWord> t
       node.unigram = -trigram_.unigram_cost(decoder::kUnknownWord);
       unknown = true;
     }
-    node.own[kTrigramLacks] = unknown ? 1.0 : 0.0;
-    node.own[kTrigramSplit] = node.word_count > 1 ? 1.0 : 0.0;
+    if (unknown) node.set(kTrigramLacks);
+    if (node.word_count > 1) node.set(kTrigramSplit);
+    set_surface(node, surface, reading_hash,
+                g.second != nullptr ? g.second->hash : text_hash(surface));
     // The second model's side: a node for each pair of ids its entries of the surface have.
-    const std::size_t before = nodes_.size();
-    for (std::size_t k = g.first; k < g.first + g.count; ++k) {
-      const mozc::Entry& e = *second[static_cast<std::size_t>(order_[k])].entry;
-      auto same = std::find_if(nodes_.begin() + static_cast<std::ptrdiff_t>(before), nodes_.end(),
-                               [&](const LatticeNode& m) { return m.lid == e.lid && m.rid == e.rid; });
-      if (same != nodes_.end()) {
-        if (e.cost < same->cost) {
-          same->cost = e.cost;
-          same->own[kSecondCost] = e.cost / 1000.0;
-        }
-        continue;
-      }
-      LatticeNode m = node;
-      m.lid = e.lid;
-      m.rid = e.rid;
-      m.cost = e.cost;
-      add_node(m, surface);
+    if (g.second != nullptr) {
+      for (const SecondIds& ids : second_surfaces_.ids(*g.second))
+        add_node(node, &ids, facts, kana_reading);
+      continue;
     }
-    if (nodes_.size() > before) continue;
     if (spell_second(begin, end, surface, node)) {
-      node.own[kSecondSplit] = 1.0;
+      node.set(kSecondSplit);
     } else {
       node.lid = node.rid = second_.noun_id();
       node.cost = kStandInCost;
-      node.own[kSecondLacks] = 1.0;
+      node.set(kSecondLacks);
     }
-    add_node(node, surface);
+    add_node(node, nullptr, facts, kana_reading);
   }
   if (other_letters && end - begin >= 2) {
     for (std::size_t k = span_first; k < nodes_.size(); ++k) {
-      if (nodes_[k].hiragana) nodes_[k].own[kKanaLeft] = 1.0;
+      if (nodes_[k].hiragana) nodes_[k].set(kKanaLeft);
     }
   }
+  kana_made_ = kana_made_ || kana_made;
+  if (memo) keep(second->reading, node_from, word_from, text_from, kana_made);
 }
 
 void JointLattice::add_kana_node(int begin, int end) {
@@ -376,7 +366,7 @@ void JointLattice::add_kana_node(int begin, int end) {
   node.word_count = 1;
   words_.push_back(word.value_or(decoder::kUnknownWord));
   node.unigram = -trigram_.unigram_cost(words_.back());
-  node.own[kTrigramLacks] = word ? 0.0 : 1.0;
+  if (!word) node.set(kTrigramLacks);
   const std::uint32_t c = codes_[static_cast<std::size_t>(begin)];
   const mozc::Symbol* symbol = end - begin == 1 && !is_kana(c) ? second_.symbol(c) : nullptr;
   if (symbol != nullptr) {
@@ -386,14 +376,24 @@ void JointLattice::add_kana_node(int begin, int end) {
   } else {
     node.lid = node.rid = is_kana(c) ? second_.noun_id() : second_.symbol_id();
     node.cost = kStandInCost * (end - begin);
-    node.own[kSecondLacks] = 1.0;
+    node.set(kSecondLacks);
   }
-  add_node(node, text);
+  const std::uint64_t hash = text_hash(text);
+  set_surface(node, text, hash, hash);
+  add_node(node, nullptr, surface_facts(text), reading_hiragana(begin, end));
 }
 
 void JointLattice::build(std::string_view reading, std::span<const int> constraint,
                          const Features& weights) {
   weights_ = &weights;
+  memo_usable_ = constraint.empty();
+  if (second_surfaces_.bound() || weights != memo_weights_ || memo_nodes_.size() > kMaxKept) {
+    memo_.clear();
+    memo_nodes_.clear();
+    memo_words_.clear();
+    memo_text_.clear();
+    memo_weights_ = weights;
+  }
   reading_.assign(reading);
   collect(constraint);
   nodes_.clear();
@@ -408,27 +408,23 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
     int s = second_first_[ui];
     const int t_end = trigram_first_[ui + 1];
     const int s_end = second_first_[ui + 1];
-    bool one_char = false;
+    kana_made_ = false;
     // Spans in rising order of their end, from both lists at once.
     while (t < t_end || s < s_end) {
       const int end = std::min(t < t_end ? trigram_words_[static_cast<std::size_t>(t)].end : 1 << 30,
-                               s < s_end ? second_words_[static_cast<std::size_t>(s)].end : 1 << 30);
+                               s < s_end ? second_spans_[static_cast<std::size_t>(s)].end : 1 << 30);
       const int t_from = t;
-      const int s_from = s;
       while (t < t_end && trigram_words_[static_cast<std::size_t>(t)].end == end) ++t;
-      while (s < s_end && second_words_[static_cast<std::size_t>(s)].end == end) ++s;
+      const SecondSpan* second = nullptr;
+      if (s < s_end && second_spans_[static_cast<std::size_t>(s)].end == end)
+        second = &second_spans_[static_cast<std::size_t>(s++)];
       make_nodes(i, end,
-                 std::span<const TrigramWord>(trigram_words_).subspan(
+                 std::span<TrigramWord>(trigram_words_).subspan(
                      static_cast<std::size_t>(t_from), static_cast<std::size_t>(t - t_from)),
-                 std::span<const SecondWord>(second_words_).subspan(
-                     static_cast<std::size_t>(s_from), static_cast<std::size_t>(s - s_from)));
+                 second);
     }
     // The character as it is, unless a node of the span spells it so already.
-    for (int k = node_first_[ui]; k < static_cast<int>(nodes_.size()); ++k) {
-      const LatticeNode& m = nodes_[static_cast<std::size_t>(k)];
-      if (m.end == i + 1 && surface(m) == this->reading(i, i + 1)) one_char = true;
-    }
-    if (!one_char && decoder::fits_constraint(constraint, i, i + 1)) add_kana_node(i, i + 1);
+    if (!kana_made_ && decoder::fits_constraint(constraint, i, i + 1)) add_kana_node(i, i + 1);
   }
   node_first_[static_cast<std::size_t>(n)] = static_cast<int>(nodes_.size());
   // A leading clause that no node covers keeps its kana.
@@ -454,10 +450,22 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
     last = c;
   }
   // The nodes of each character by left id, so that a search meets each id once in a row.
+  // Sorted by (left id, place) through their places, which leaves each as it was where two
+  // have the same id.
   for (int i = 0; i < n; ++i) {
-    std::stable_sort(nodes_.begin() + node_first_[static_cast<std::size_t>(i)],
-                     nodes_.begin() + node_first_[static_cast<std::size_t>(i) + 1],
-                     [](const LatticeNode& a, const LatticeNode& b) { return a.lid < b.lid; });
+    const auto first = static_cast<std::size_t>(node_first_[static_cast<std::size_t>(i)]);
+    const auto last = static_cast<std::size_t>(node_first_[static_cast<std::size_t>(i) + 1]);
+    by_lid_.clear();
+    bool sorted = true;
+    for (std::size_t k = first; k < last; ++k) {
+      by_lid_.push_back(std::uint64_t{nodes_[k].lid} << 32 | (k - first));
+      sorted = sorted && (k == first || nodes_[k - 1].lid <= nodes_[k].lid);
+    }
+    if (sorted) continue;
+    std::sort(by_lid_.begin(), by_lid_.end());
+    sorted_.clear();
+    for (std::uint64_t key : by_lid_) sorted_.push_back(nodes_[first + (key & 0xFFFFFFFFu)]);
+    std::copy(sorted_.begin(), sorted_.end(), nodes_.begin() + static_cast<std::ptrdiff_t>(first));
   }
 }
 

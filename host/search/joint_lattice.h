@@ -21,6 +21,7 @@
 #include "host/decoder/language_model.h"
 #include "host/mozc/mozc_model.h"
 #include "host/search/features.h"
+#include "host/search/second_surfaces.h"
 
 namespace rozu::host::search {
 
@@ -38,11 +39,23 @@ struct LatticeNode {
   std::int32_t cost = 0;
   // -log10 of the trigram words' unigram probabilities: the search's estimate before context.
   double unigram = 0.0;
+  std::uint64_t word_hash = 0;  // word_hash of its reading and surface
+  // The features that do not depend on the neighbours, all but the trigram's cost and the
+  // connection into the node (which the search adds): the second model's cost, one node, and
+  // those of `ones` (a bit for each feature that is 1).
+  std::uint16_t ones = 0;
   bool hiragana = false;  // the surface is all hiragana
-  // The features that do not depend on the neighbours: all but the trigram's cost and the
-  // connection into the node, which the search adds.
-  Features own{};
+
+  void set(Feature f) { ones = static_cast<std::uint16_t>(ones | 1u << f); }
+  Features own() const {
+    Features f{};
+    for (std::size_t k = 0; k < kFeatureCount; ++k) f[k] = (ones >> k & 1) != 0 ? 1.0 : 0.0;
+    f[kSecondCost] = cost / 1000.0;
+    f[kNodes] = 1.0;
+    return f;
+  }
 };
+static_assert(kFeatureCount <= 16);
 
 class JointLattice {
  public:
@@ -89,14 +102,49 @@ class JointLattice {
     int begin;
     int end;
     std::uint32_t word;
-    std::string_view surface;
     double unigram;  // -log10
+    // The word's surface, looked up when first asked for (most spans' nodes are kept, see
+    // SpanMemo); words without one take no part.
+    std::string_view surface;
+    bool looked_up = false;
   };
-  struct SecondWord {
+  std::string_view surface_of(TrigramWord& w) {
+    if (!w.looked_up) {
+      w.surface = trigram_.surface(w.word);
+      w.looked_up = true;
+    }
+    return w.surface;
+  }
+  // A reading of a span that the second model has, with its entries.
+  struct SecondSpan {
     int begin;
     int end;
-    const mozc::Entry* entry;
+    std::span<const mozc::Entry> entries;
+    SecondSurfaces::Reading reading;
+  };
+  // A surface the span's nodes are made of: the second model's (with its entries' ids), the
+  // trigram's word of it, or both.
+  struct SpanSurface {
     std::string_view surface;
+    int cost;                      // the second model's cheapest entry's
+    const SecondSurface* second;   // null: the second model has no entry of it
+    const TrigramWord* word;       // null: the trigram has no word of it
+  };
+  // Paths over (character, bytes of the surface spelled), for the spellings.
+  struct TrigramState {
+    int at;
+    std::size_t spelled;
+    double cost;
+    int prev;
+    std::uint32_t word;
+  };
+  struct SecondState {
+    int at;
+    std::size_t spelled;
+    std::int64_t cost;
+    std::uint16_t lid;
+    std::uint16_t rid;
+    int entries;
   };
   // The trigram's best spelling of `surface` over [begin, end): its words (the unknown word for
   // kana left as they are) into words_, and whether it took the unknown word; false when none.
@@ -104,11 +152,39 @@ class JointLattice {
                      bool& unknown);
   // The second model's best spelling of `surface` over [begin, end) with more than one entry.
   bool spell_second(int begin, int end, std::string_view surface, LatticeNode& node);
-  void add_node(LatticeNode node, std::string_view surface);
+  // Sets the node's surface (its text is stored once for all the nodes that share it), and
+  // word_hash from the hashes of its reading and surface.
+  void set_surface(LatticeNode& node, std::string_view surface, std::uint64_t reading_hash,
+                   std::uint64_t surface_hash);
+  // Adds `node`, with the second model's `ids` when not null; `reading_hiragana`: whether the
+  // node's reading is all hiragana.
+  void add_node(const LatticeNode& node, const SecondIds* ids, const SurfaceFacts& facts,
+                bool reading_hiragana);
   void add_kana_node(int begin, int end);
   void collect(std::span<const int> constraint);
-  void make_nodes(int begin, int end, std::span<const TrigramWord> trigram,
-                  std::span<const SecondWord> second);
+  bool reading_hiragana(int begin, int end) const {
+    return non_hiragana_before_[static_cast<std::size_t>(end)] ==
+           non_hiragana_before_[static_cast<std::size_t>(begin)];
+  }
+  void make_nodes(int begin, int end, std::span<TrigramWord> trigram, const SecondSpan* second);
+  // The nodes of a span whose reading the second model has depend on that reading alone (with
+  // no clauses fixed and the same weights): those made once are kept by the reading, and made
+  // again from there.
+  struct SpanMemo {
+    std::uint32_t nodes = 0;  // in memo_nodes_, their words and surfaces counted from 0
+    std::uint32_t node_count = 0;
+    std::uint32_t words = 0;  // in memo_words_
+    std::uint32_t word_count = 0;
+    std::uint32_t text = 0;  // in memo_text_
+    std::uint32_t text_bytes = 0;
+    bool kana_made = false;
+    bool known = false;
+  };
+  // Adds the nodes kept for `reading` over [begin, end); false when none are kept.
+  bool replay(SecondSurfaces::Reading reading, int begin, int end);
+  // Keeps the nodes from the given places on (words_ and surfaces_ too) for `reading`.
+  void keep(SecondSurfaces::Reading reading, std::size_t node_from, std::size_t word_from,
+            std::size_t text_from, bool kana_made);
 
   const decoder::LanguageModel& trigram_;
   const mozc::MozcModel& second_;
@@ -122,26 +198,38 @@ class JointLattice {
   std::vector<int> keyed_char_at_;          // the character starting at each byte there, or -1
   std::vector<TrigramWord> trigram_words_;  // by begin, then end
   std::vector<int> trigram_first_;          // those beginning at i
-  std::vector<SecondWord> second_words_;    // by begin, then end
+  std::vector<int> non_hiragana_before_;   // characters not hiragana before each
+  std::vector<SecondSpan> second_spans_;    // by begin, then end
   std::vector<int> second_first_;
   std::vector<LatticeNode> nodes_;
   std::vector<int> node_first_;
-  // make_nodes' scratch: a span's second-model entries by surface, and their groups.
-  std::vector<int> order_;
-  struct SurfaceGroup {
-    std::string_view surface;
-    std::size_t first;  // in order_
-    std::size_t count;
-    int cost;  // the cheapest entry's
-    const TrigramWord* word;  // the trigram's word of the surface, if any
-  };
-  std::vector<SurfaceGroup> groups_;
-  std::vector<std::pair<std::uint64_t, std::size_t>> group_hashes_;  // by hash: groups_'s surfaces
+  bool kana_made_ = false;  // whether a node of the one character at the span's begin keeps it
+  SecondSurfaces second_surfaces_;
+  bool memo_usable_ = false;  // no clauses are fixed
+  Features memo_weights_{};   // the weights the kept nodes were made with
+  std::vector<SpanMemo> memo_;  // by the second model's reading
+  std::vector<LatticeNode> memo_nodes_;
+  std::vector<std::uint32_t> memo_words_;
+  std::string memo_text_;
+  // Scratch space, kept between calls.
+  std::vector<const TrigramWord*> second_words_;  // by the span's second-model surface: its word
+  std::vector<SpanSurface> kept_;
+  std::vector<SpanSurface> second_only_;
+  std::vector<TrigramState> trigram_states_;
+  std::vector<SecondState> second_states_;
+  std::vector<std::pair<double, std::uint32_t>> ranked_;
+  std::vector<std::uint64_t> by_lid_;
+  std::vector<LatticeNode> sorted_;
   std::string surfaces_;
   std::vector<std::uint32_t> words_;
 };
 
 // Whether every character of `text` is hiragana.
 bool all_hiragana(std::string_view text);
+
+// A hash of a word's reading and surface, from their text_hash.
+inline std::uint64_t word_hash(std::uint64_t reading_hash, std::uint64_t surface_hash) {
+  return (reading_hash ^ 0xFFu) * 1099511628211ull ^ surface_hash * 0x9E3779B97F4A7C15ull;
+}
 
 }  // namespace rozu::host::search

@@ -14,6 +14,9 @@ constexpr std::size_t kKeptEndings = 16;
 // Words of the document kept for kRecent.
 constexpr std::size_t kRecentWords = 256;
 
+// A word hash's bit in JointSearch::recent_bits_[hash >> 58].
+std::uint64_t recent_bit(std::uint64_t hash) { return std::uint64_t{1} << (hash >> 52 & 63); }
+
 
 }  // namespace
 
@@ -25,32 +28,25 @@ JointSearch::JointSearch(const decoder::LanguageModel& trigram, const mozc::Mozc
       options_(options),
       lattice_(trigram, second) {}
 
-namespace {
-
-// A hash of a word's reading and surface.
-std::uint64_t word_hash(std::string_view reading, std::string_view surface) {
-  std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](std::string_view text) {
-    for (char c : text) h = (h ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
-  };
-  mix(reading);
-  h = (h ^ 0xFFu) * 1099511628211ull;
-  mix(surface);
-  return h;
-}
-
-}  // namespace
-
 void JointSearch::note_commit(std::span<const decoder::Segment> words) {
+  auto forget = [this](std::uint64_t h) {
+    std::erase(recent_words_, h);
+    const auto at = std::lower_bound(recent_sorted_.begin(), recent_sorted_.end(), h);
+    if (at != recent_sorted_.end() && *at == h) recent_sorted_.erase(at);
+  };
+  bool noted = false;
   for (const decoder::Segment& w : words) {
     if (all_hiragana(w.output)) continue;
-    const std::uint64_t h = word_hash(w.input, w.output);
-    std::erase(recent_words_, h);
-    if (recent_words_.size() == kRecentWords) recent_words_.erase(recent_words_.begin());
+    const std::uint64_t h = word_hash(text_hash(w.input), text_hash(w.output));
+    forget(h);
+    if (recent_words_.size() == kRecentWords) forget(recent_words_.front());
     recent_words_.push_back(h);
+    recent_sorted_.insert(std::lower_bound(recent_sorted_.begin(), recent_sorted_.end(), h), h);
+    noted = true;
   }
-  recent_sorted_ = recent_words_;
-  std::sort(recent_sorted_.begin(), recent_sorted_.end());
+  if (!noted) return;
+  recent_bits_.fill(0);
+  for (std::uint64_t h : recent_words_) recent_bits_[h >> 58] |= recent_bit(h);
 }
 
 void JointSearch::mark_recent() {
@@ -59,9 +55,8 @@ void JointSearch::mark_recent() {
   if (recent_sorted_.empty()) return;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const LatticeNode& n = nodes[k];
-    if (n.hiragana) continue;
-    recent_[k] = std::binary_search(recent_sorted_.begin(), recent_sorted_.end(),
-                                    word_hash(lattice_.reading(n.begin, n.end), lattice_.surface(n)));
+    if (n.hiragana || (recent_bits_[n.word_hash >> 58] & recent_bit(n.word_hash)) == 0) continue;
+    recent_[k] = std::binary_search(recent_sorted_.begin(), recent_sorted_.end(), n.word_hash);
   }
 }
 
@@ -106,6 +101,31 @@ void JointSearch::prune(const SearchContext& context, double margin) {
   std::vector<double>& backward = w.backward;
   forward.assign(count, kInfinity);
   backward.assign(count, kInfinity);
+  // The connection costs are never negative: with a weight that is not either, a way in (or
+  // out) costs at least what it brings, so that the ways tried cheapest first can stop at the
+  // first that brings no less than the best found.
+  const bool rising = second_weight >= 0.0;
+  auto cheapest_first = [rising](std::vector<std::pair<std::uint16_t, double>>& ways) {
+    if (rising)
+      std::sort(ways.begin(), ways.end(),
+                [](const auto& a, const auto& b) { return a.second < b.second; });
+  };
+  std::vector<int>& slot = w.slot;  // by id: its place in arrivals or departures, or -1
+  if (slot.size() != second_.id_count()) slot.assign(second_.id_count(), -1);
+  auto add_way = [&slot](std::vector<std::pair<std::uint16_t, double>>& ways, std::uint16_t id,
+                         double cost) {
+    int& at = slot[id];
+    if (at < 0) {
+      at = static_cast<int>(ways.size());
+      ways.emplace_back(id, cost);
+    } else {
+      ways[static_cast<std::size_t>(at)].second =
+          std::min(ways[static_cast<std::size_t>(at)].second, cost);
+    }
+  };
+  auto forget_ways = [&slot](const std::vector<std::pair<std::uint16_t, double>>& ways) {
+    for (const auto& way : ways) slot[way.first] = -1;
+  };
   // Forward: the best arrivals at each boundary by right id, then each node from them.
   auto& arrivals = w.arrivals;
   for (int i = 0; i < length; ++i) {
@@ -116,17 +136,12 @@ void JointSearch::prune(const SearchContext& context, double margin) {
       for (int k : ending[static_cast<std::size_t>(i)]) {
         const double f = forward[static_cast<std::size_t>(k)];
         if (f == kInfinity) continue;
-        const std::uint16_t rid = nodes[static_cast<std::size_t>(k)].rid;
-        auto it = std::find_if(arrivals.begin(), arrivals.end(),
-                               [rid](const auto& a) { return a.first == rid; });
-        if (it == arrivals.end()) {
-          arrivals.emplace_back(rid, f);
-        } else {
-          it->second = std::min(it->second, f);
-        }
+        add_way(arrivals, nodes[static_cast<std::size_t>(k)].rid, f);
       }
+      forget_ways(arrivals);
     }
     if (arrivals.empty()) continue;
+    cheapest_first(arrivals);
     std::uint16_t last_lid = 0;
     double last_best = kInfinity;
     for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
@@ -134,8 +149,10 @@ void JointSearch::prune(const SearchContext& context, double margin) {
       double best = last_best;
       if (k == lattice_.first(i) || n.lid != last_lid) {
         best = kInfinity;
-        for (const auto& [rid, f] : arrivals)
+        for (const auto& [rid, f] : arrivals) {
+          if (rising && f >= best) break;
           best = std::min(best, f + second_weight * second_.connection_cost(rid, n.lid));
+        }
         last_lid = n.lid;
         last_best = best;
       }
@@ -150,40 +167,38 @@ void JointSearch::prune(const SearchContext& context, double margin) {
       for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
         const double b = backward[static_cast<std::size_t>(k)];
         if (b == kInfinity) continue;
-        const double through = b + estimate[static_cast<std::size_t>(k)];
-        const std::uint16_t lid = nodes[static_cast<std::size_t>(k)].lid;
-        auto it = std::find_if(departures.begin(), departures.end(),
-                               [lid](const auto& d) { return d.first == lid; });
-        if (it == departures.end()) {
-          departures.emplace_back(lid, through);
-        } else {
-          it->second = std::min(it->second, through);
-        }
+        add_way(departures, nodes[static_cast<std::size_t>(k)].lid,
+                b + estimate[static_cast<std::size_t>(k)]);
       }
+      forget_ways(departures);
       if (departures.empty()) continue;
+      cheapest_first(departures);
     }
     // Each right id's way on, once.
     rid_best_.clear();
     for (int k : ending[static_cast<std::size_t>(i)]) {
       const LatticeNode& n = nodes[static_cast<std::size_t>(k)];
-      auto known = std::find_if(rid_best_.begin(), rid_best_.end(),
-                                [&](const auto& r) { return r.first == n.rid; });
+      int& at = slot[n.rid];
       double best = kInfinity;
-      if (known != rid_best_.end()) {
-        best = known->second;
+      if (at >= 0) {
+        best = rid_best_[static_cast<std::size_t>(at)].second;
       } else {
         if (i == length) {
           best = context.trigram.ends_sentence
                      ? second_weight * second_.connection_cost(n.rid, mozc::kSentenceBoundaryId)
                      : 0.0;
         } else {
-          for (const auto& [lid, b] : departures)
+          for (const auto& [lid, b] : departures) {
+            if (rising && b >= best) break;
             best = std::min(best, b + second_weight * second_.connection_cost(n.rid, lid));
+          }
         }
+        at = static_cast<int>(rid_best_.size());
         rid_best_.emplace_back(n.rid, best);
       }
       backward[static_cast<std::size_t>(k)] = best;
     }
+    forget_ways(rid_best_);
   }
   double best = kInfinity;
   for (std::size_t k = 0; k < count; ++k) best = std::min(best, forward[k] + backward[k]);
@@ -248,7 +263,7 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
   mark_recent();
   own_score_.resize(nodes.size());
   for (std::size_t k = 0; k < nodes.size(); ++k)
-    own_score_[k] = dot(weights_, nodes[k].own) + weights_[kRecent] * recent_[k];
+    own_score_[k] = dot(weights_, nodes[k].own()) + weights_[kRecent] * recent_[k];
   prune(start, nbest > 1 ? options_.nbest_margin : options_.margin);
   if (spelled_ != nullptr) {
     // Only the nodes of the given segments, with their texts, that a search would keep.
@@ -264,7 +279,8 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
   }
 
   hyps_.clear();
-  at_.assign(static_cast<std::size_t>(length) + 1, {});
+  if (at_.size() < static_cast<std::size_t>(length) + 1) at_.resize(static_cast<std::size_t>(length) + 1);
+  for (std::size_t i = 0; i <= static_cast<std::size_t>(length); ++i) at_[i].clear();
   {
     Hyp h{};
     const bool at_start = context.trigram.last == decoder::DecodeContext::kStart;
@@ -285,7 +301,8 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
     std::sort(list.begin(), list.end(), [&](int a, int b) {
       return hyps_[static_cast<std::size_t>(a)].score < hyps_[static_cast<std::size_t>(b)].score;
     });
-    std::vector<int> chosen;
+    std::vector<int>& chosen = chosen_;
+    chosen.clear();
     for (int k : list) {
       const Hyp& h = hyps_[static_cast<std::size_t>(k)];
       std::size_t same = 0;
@@ -299,17 +316,16 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
       chosen.push_back(k);
       if (chosen.size() == beam) break;
     }
-    list = std::move(chosen);
+    list.swap(chosen);
   };
   for (int i = 0; i < length; ++i) {
     std::vector<int>& here = at_[static_cast<std::size_t>(i)];
     if (here.empty()) continue;
     select(here);
-    const std::vector<int> from = here;
     for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
       if (!kept_[static_cast<std::size_t>(k)]) continue;
       std::vector<int>& into = at_[static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)].end)];
-      for (int h : from) expand(hyps_[static_cast<std::size_t>(h)], h, k, into);
+      for (int h : here) expand(hyps_[static_cast<std::size_t>(h)], h, k, into);
     }
   }
   // The ends, closed by the sentence end where the reading ends one.
@@ -361,7 +377,7 @@ Features JointSearch::features_of(int hyp, const SearchContext& context) const {
   bool unseen = false;
   for (int node : chain) {
     const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(node)];
-    add_to(f, n.own);
+    add_to(f, n.own());
     f[kRecent] += recent_[static_cast<std::size_t>(node)];
     for (std::uint32_t w : lattice_.words(n)) {
       f[kTrigramCost] -= trigram_step(before_last, last, bigram, w, &unseen);
@@ -432,7 +448,7 @@ SearchContext JointSearch::context_after(std::span<const decoder::Segment> words
     double best_score = kInfinity;
     for (const LatticeNode& n : lattice_.nodes()) {
       if (n.begin != 0 || n.end != lattice_.length() || lattice_.surface(n) != s.output) continue;
-      const double score = dot(weights_, n.own) + weights_[kTrigramCost] * n.unigram +
+      const double score = dot(weights_, n.own()) + weights_[kTrigramCost] * n.unigram +
                            weights_[kSecondLinks] / 1000.0 * second_.connection_cost(rid, n.lid);
       if (score < best_score) {
         best_score = score;

@@ -8,6 +8,7 @@
 // two-word state and the second model's right id then scores the rest exactly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -126,15 +127,19 @@ class JointSearch {
     std::vector<std::pair<std::uint16_t, double>> arrivals;
     std::vector<std::pair<std::uint16_t, double>> departures;
     std::vector<std::pair<double, int>> starting;
+    std::vector<int> slot;
   };
   Scratch scratch_;
   std::vector<std::pair<std::uint16_t, double>> rid_best_;
   std::vector<std::uint64_t> recent_words_;  // hashes of reading and surface, the latest last
   std::vector<std::uint64_t> recent_sorted_;
+  // A bit for each of recent_words_, by the hash's top bits: most nodes are told apart by it.
+  std::array<std::uint64_t, 64> recent_bits_{};
   std::vector<char> kept_;         // by node, after pruning
   const decoder::Path* spelled_ = nullptr;  // score_of: the only texts nodes may have
   std::vector<Hyp> hyps_;
   std::vector<std::vector<int>> at_;  // hypotheses by the character they reach
+  std::vector<int> chosen_;  // the beam's scratch space
   std::vector<Ending> endings_;
 };
 

@@ -119,9 +119,9 @@ TEST_F(JointSearchTest, NodesSayWhatEachModelKnowsOfThem) {
   };
   lattice.build("くうはく");
   ASSERT_NE(node("空白"), nullptr);
-  EXPECT_EQ(node("空白")->own[kSymbolInside], 0.0);
+  EXPECT_EQ(node("空白")->own()[kSymbolInside], 0.0);
   ASSERT_NE(node("　"), nullptr);  // the second model's symbol entry
-  EXPECT_EQ(node("　")->own[kSymbolInside], 1.0);
+  EXPECT_EQ(node("　")->own()[kSymbolInside], 1.0);
   // Every character can stay as it is.
   lattice.build("ゑゐ");
   for (int i = 0; i < lattice.length(); ++i) {
@@ -136,13 +136,56 @@ TEST_F(JointSearchTest, NodesSayWhatEachModelKnowsOfThem) {
   lattice.build("ふぁいるめいちかん");
   bool split = false;
   for (const LatticeNode& n : lattice.nodes()) {
-    if (n.own[kTrigramSplit] == 1.0) {
+    if (n.own()[kTrigramSplit] == 1.0) {
       split = true;
       EXPECT_GT(lattice.words(n).size(), 1u);
-      EXPECT_EQ(n.own[kTrigramLacks], 0.0);
+      EXPECT_EQ(n.own()[kTrigramLacks], 0.0);
     }
   }
   EXPECT_TRUE(split);
+}
+
+TEST_F(JointSearchTest, ALatticeIsTheSameWhetherItsSpansAreMadeOrKept) {
+  std::string error;
+  const auto second = mozc::MozcModel::open(mozc::MozcOptions{}, error);
+  ASSERT_NE(second, nullptr) << error;
+  // One lattice builds readings that share spans (kept from before), the other each anew.
+  JointLattice reused(converter_->model(), *second);
+  struct Case {
+    const char* reading;
+    std::vector<int> constraint;
+    const Features* weights;
+  };
+  const Case cases[] = {
+      {"わたしはがくせいです", {}, &kNeutralWeights},
+      {"がくせいはわたしです", {}, &kNeutralWeights},
+      {"がくせいはわたしです", {}, &kWeights},
+      {"わたしはがくせいです", {3}, &kWeights},
+      {"かんじのへんかんはかんたんです", {}, &kWeights},
+      {"へんかんのかんじ", {}, &kWeights},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reading);
+    JointLattice fresh(converter_->model(), *second);
+    fresh.build(c.reading, c.constraint, *c.weights);
+    reused.build(c.reading, c.constraint, *c.weights);
+    ASSERT_EQ(reused.nodes().size(), fresh.nodes().size());
+    for (std::size_t k = 0; k < fresh.nodes().size(); ++k) {
+      const LatticeNode& a = reused.nodes()[k];
+      const LatticeNode& b = fresh.nodes()[k];
+      SCOPED_TRACE(fresh.surface(b));
+      EXPECT_EQ(a.begin, b.begin);
+      EXPECT_EQ(a.end, b.end);
+      EXPECT_EQ(reused.surface(a), fresh.surface(b));
+      EXPECT_TRUE(std::ranges::equal(reused.words(a), fresh.words(b)));
+      EXPECT_EQ(a.lid, b.lid);
+      EXPECT_EQ(a.rid, b.rid);
+      EXPECT_EQ(a.cost, b.cost);
+      EXPECT_EQ(a.unigram, b.unigram);
+      EXPECT_EQ(a.word_hash, b.word_hash);
+      EXPECT_EQ(a.own(), b.own());
+    }
+  }
 }
 
 }  // namespace
