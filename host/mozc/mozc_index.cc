@@ -22,7 +22,7 @@ namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'M', 'O', 'Z', 'C'};
 // 2: the check value covers the whole image; 3: it is taken over chunks.
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 
 struct Header {
   char magic[8];
@@ -42,7 +42,8 @@ struct Header {
   std::uint16_t symbol_id;
   std::uint32_t max_key_chars;
   std::uint32_t spelling_corrections;
-  std::uint32_t reserved;
+  std::uint16_t counter_id;  // kNoId where the data set has none
+  std::uint16_t reserved;
   char data_version[16];
 };
 static_assert(sizeof(Header) == 104);
@@ -176,6 +177,9 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   if (!symbol) {
     return std::nullopt;
   }
+  // Counters (助数詞) are not needed: a data set without them has none.
+  std::string no_counter;
+  const auto counter = find_user_pos_id(*pos_tokens, *pos_strings, "助数詞", no_counter);
   if (*noun >= conn->size || *symbol >= conn->size) {
     error = "user parts of speech: id out of range";
     return std::nullopt;
@@ -298,6 +302,7 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   h.trie_bytes = static_cast<std::uint32_t>(trie_bytes.size());
   h.noun_id = *noun;
   h.symbol_id = *symbol;
+  h.counter_id = counter && *counter < conn->size ? *counter : kNoId;
   h.max_key_chars = max_key_chars;
   h.spelling_corrections = static_cast<std::uint32_t>(spelling_corrections);
   for (std::size_t i = 0; i < std::min(version.size(), sizeof h.data_version - 1); ++i) {
@@ -398,7 +403,8 @@ bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp
     return false;
   }
   if (h.id_count == 0 || h.id_count > kMaxIds || h.noun_id >= h.id_count ||
-      h.symbol_id >= h.id_count || h.data_version[sizeof h.data_version - 1] != '\0') {
+      h.symbol_id >= h.id_count || (h.counter_id >= h.id_count && h.counter_id != kNoId) ||
+      h.data_version[sizeof h.data_version - 1] != '\0') {
     return false;
   }
   const Layout l = layout_of(h);
@@ -417,6 +423,7 @@ bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp
   ix.trie = bytes.subspan(l.trie, h.trie_bytes);
   ix.noun_id = h.noun_id;
   ix.symbol_id = h.symbol_id;
+  ix.counter_id = h.counter_id;
   ix.data_offset = h.data_offset;
   ix.max_key_chars = h.max_key_chars;
   ix.spelling_corrections = h.spelling_corrections;

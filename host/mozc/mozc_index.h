@@ -27,6 +27,9 @@ namespace rozu::host::mozc {
 using decoder::FileStamp;
 using decoder::MappedFile;
 
+// No id: what stands for an id the data set does not have.
+inline constexpr std::uint16_t kNoId = 0xFFFF;
+
 // A dictionary entry.
 struct Entry {
   std::uint32_t surface;  // offset into MozcIndex::surfaces
@@ -68,6 +71,7 @@ struct MozcIndex {
   std::span<const std::uint8_t> trie;      // a marisa trie of the readings, in trie form
   std::uint16_t noun_id = 0;               // 名詞 (a plain noun)
   std::uint16_t symbol_id = 0;             // 記号 (a plain symbol)
+  std::uint16_t counter_id = kNoId;        // 助数詞 (a counter), kNoId: none
   std::string_view data_version;           // the data set's "version", e.g. "24.11.oss"
   std::uint64_t data_offset = 0;           // where the data set starts in its file
   std::uint32_t max_key_chars = 0;         // of the longest reading

@@ -93,6 +93,8 @@ class MozcModel {
   const Symbol* symbol(std::uint32_t code) const;
   std::uint16_t noun_id() const { return image_.index().noun_id; }
   std::uint16_t symbol_id() const { return image_.index().symbol_id; }
+  // The id of a counter (助数詞) as a word's left id, kNoId when the data set has none.
+  std::uint16_t counter_id() const { return image_.index().counter_id; }
 
  private:
   MozcModel() = default;

@@ -22,6 +22,7 @@ enum Feature : std::size_t {
   kKanaLeft,      // kana left as they are where either model has a word of other letters
   kOneKanji,      // nodes of one kanji
   kRecent,        // nodes of other letters than hiragana committed lately in the document
+  kNumberCounter, // characters of numbers (number_words.h) followed by a counter (助数詞: 日, 個)
   kFeatureCount
 };
 
@@ -30,7 +31,7 @@ using Features = std::array<double, kFeatureCount>;
 inline constexpr const char* kFeatureNames[kFeatureCount] = {
     "trigram_cost",  "second_cost",   "second_links",  "trigram_unseen", "nodes",
     "trigram_lacks", "second_lacks",  "trigram_split", "second_split",   "symbol_inside",
-    "kana_left",     "one_kanji",     "recent"};
+    "kana_left",     "one_kanji",     "recent",        "number_counter"};
 
 // Both models' costs alone, as they are.
 inline constexpr Features kNeutralWeights = {1.0, 1.0, 1.0};

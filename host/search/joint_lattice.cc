@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/decoder/decoder.h"
+#include "host/search/number_words.h"
 #include "host/text/kana.h"
 #include "host/text/utf8.h"
 
@@ -241,6 +242,65 @@ void JointLattice::keep(SecondSurfaces::Reading reading, std::size_t node_from,
   memo_text_.append(surfaces_, text_from);
 }
 
+SurfaceFacts JointLattice::add_surface(int begin, int end, const SpanSurface& g,
+                                       bool kana_reading, std::uint64_t reading_hash) {
+  const std::string_view surface = g.surface;
+  const SurfaceFacts facts = g.second != nullptr ? g.second->facts : surface_facts(surface);
+  LatticeNode node;
+  node.begin = begin;
+  node.end = end;
+  // The trigram's side.
+  bool unknown = false;
+  if (g.word != nullptr) {
+    node.words = static_cast<std::uint32_t>(words_.size());
+    node.word_count = 1;
+    words_.push_back(g.word->word);
+    node.unigram = g.word->unigram;
+  } else if (!spell_trigram(begin, end, surface, node, unknown)) {
+    node.words = static_cast<std::uint32_t>(words_.size());
+    node.word_count = 1;
+    words_.push_back(decoder::kUnknownWord);
+    node.unigram = -trigram_.unigram_cost(decoder::kUnknownWord);
+    unknown = true;
+  }
+  if (unknown) node.set(kTrigramLacks);
+  if (node.word_count > 1) node.set(kTrigramSplit);
+  set_surface(node, surface, reading_hash,
+              g.second != nullptr ? g.second->hash : text_hash(surface));
+  // The second model's side: a node for each pair of ids its entries of the surface have.
+  if (g.second != nullptr) {
+    for (const SecondIds& ids : second_surfaces_.ids(*g.second))
+      add_node(node, &ids, facts, kana_reading);
+    return facts;
+  }
+  if (spell_second(begin, end, surface, node)) {
+    node.set(kSecondSplit);
+  } else {
+    node.lid = node.rid = second_.noun_id();
+    node.cost = kStandInCost;
+    node.set(kSecondLacks);
+  }
+  add_node(node, nullptr, facts, kana_reading);
+  return facts;
+}
+
+void JointLattice::add_numbers(int begin, std::span<const int> constraint) {
+  const auto from = static_cast<std::size_t>(begin);
+  for (const NumberWord& w : number_words(std::span<const std::uint32_t>(codes_).subspan(from))) {
+    const int end = begin + static_cast<int>(w.length);
+    if (!decoder::fits_constraint(constraint, begin, end)) continue;
+    bool known = false;
+    for (std::size_t k = static_cast<std::size_t>(node_first_[from]); k < nodes_.size(); ++k) {
+      LatticeNode& m = nodes_[k];
+      if (m.end == end && surface(m) == w.surface) m.number = known = true;
+    }
+    if (known) continue;
+    const std::size_t first = nodes_.size();
+    add_surface(begin, end, {w.surface, 0, nullptr, nullptr}, true, text_hash(reading(begin, end)));
+    for (std::size_t k = first; k < nodes_.size(); ++k) nodes_[k].number = true;
+  }
+}
+
 void JointLattice::make_nodes(int begin, int end, std::span<TrigramWord> trigram,
                               const SecondSpan* second) {
   const bool memo = memo_usable_ && second != nullptr;
@@ -307,45 +367,8 @@ void JointLattice::make_nodes(int begin, int end, std::span<TrigramWord> trigram
   const std::size_t span_first = nodes_.size();
   bool other_letters = false;
   for (const SpanSurface& g : kept) {
-    const std::string_view surface = g.surface;
-    if (end == begin + 1 && surface == text) kana_made = true;
-    const SurfaceFacts facts = g.second != nullptr ? g.second->facts : surface_facts(surface);
-    if (!facts.hiragana) other_letters = true;
-    LatticeNode node;
-    node.begin = begin;
-    node.end = end;
-    // The trigram's side.
-    bool unknown = false;
-    if (g.word != nullptr) {
-      node.words = static_cast<std::uint32_t>(words_.size());
-      node.word_count = 1;
-      words_.push_back(g.word->word);
-      node.unigram = g.word->unigram;
-    } else if (!spell_trigram(begin, end, surface, node, unknown)) {
-      node.words = static_cast<std::uint32_t>(words_.size());
-      node.word_count = 1;
-      words_.push_back(decoder::kUnknownWord);
-      node.unigram = -trigram_.unigram_cost(decoder::kUnknownWord);
-      unknown = true;
-    }
-    if (unknown) node.set(kTrigramLacks);
-    if (node.word_count > 1) node.set(kTrigramSplit);
-    set_surface(node, surface, reading_hash,
-                g.second != nullptr ? g.second->hash : text_hash(surface));
-    // The second model's side: a node for each pair of ids its entries of the surface have.
-    if (g.second != nullptr) {
-      for (const SecondIds& ids : second_surfaces_.ids(*g.second))
-        add_node(node, &ids, facts, kana_reading);
-      continue;
-    }
-    if (spell_second(begin, end, surface, node)) {
-      node.set(kSecondSplit);
-    } else {
-      node.lid = node.rid = second_.noun_id();
-      node.cost = kStandInCost;
-      node.set(kSecondLacks);
-    }
-    add_node(node, nullptr, facts, kana_reading);
+    if (end == begin + 1 && g.surface == text) kana_made = true;
+    if (!add_surface(begin, end, g, kana_reading, reading_hash).hiragana) other_letters = true;
   }
   if (other_letters && end - begin >= 2) {
     for (std::size_t k = span_first; k < nodes_.size(); ++k) {
@@ -423,6 +446,7 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
                      static_cast<std::size_t>(t_from), static_cast<std::size_t>(t - t_from)),
                  second);
     }
+    add_numbers(i, constraint);
     // The character as it is, unless a node of the span spells it so already.
     if (!kana_made_ && decoder::fits_constraint(constraint, i, i + 1)) add_kana_node(i, i + 1);
   }

@@ -45,6 +45,7 @@ struct LatticeNode {
   // those of `ones` (a bit for each feature that is 1).
   std::uint16_t ones = 0;
   bool hiragana = false;  // the surface is all hiragana
+  bool number = false;    // a number in kanji numerals (number_words.h)
 
   void set(Feature f) { ones = static_cast<std::uint16_t>(ones | 1u << f); }
   Features own() const {
@@ -161,6 +162,13 @@ class JointLattice {
   void add_node(const LatticeNode& node, const SecondIds* ids, const SurfaceFacts& facts,
                 bool reading_hiragana);
   void add_kana_node(int begin, int end);
+  // The nodes of surface `g` over [begin, end): the trigram's word of it or its spelling, and a
+  // node for each pair of ids of the second model's entries of it, or its spelling. Returns
+  // the surface's facts.
+  SurfaceFacts add_surface(int begin, int end, const SpanSurface& g, bool kana_reading,
+                           std::uint64_t reading_hash);
+  // The numbers read from `begin` on, as nodes marked `number`.
+  void add_numbers(int begin, std::span<const int> constraint);
   void collect(std::span<const int> constraint);
   bool reading_hiragana(int begin, int end) const {
     return non_hiragana_before_[static_cast<std::size_t>(end)] ==

@@ -111,7 +111,12 @@ void JointSearch::prune(const SearchContext& context, double margin) {
                 [](const auto& a, const auto& b) { return a.second < b.second; });
   };
   std::vector<int>& slot = w.slot;  // by id: its place in arrivals or departures, or -1
-  if (slot.size() != second_.id_count()) slot.assign(second_.id_count(), -1);
+  // A way is keyed by its id; a way from a number with kNumberCounter, as into a counter, by
+  // its id + id_count.
+  const std::uint32_t ids = second_.id_count();
+  if (slot.size() != 2 * ids) slot.assign(2 * ids, -1);
+  const double number_counter = weights_[kNumberCounter];
+  const std::uint16_t counter = second_.counter_id();
   auto add_way = [&slot](std::vector<std::pair<std::uint16_t, double>>& ways, std::uint16_t id,
                          double cost) {
     int& at = slot[id];
@@ -136,7 +141,11 @@ void JointSearch::prune(const SearchContext& context, double margin) {
       for (int k : ending[static_cast<std::size_t>(i)]) {
         const double f = forward[static_cast<std::size_t>(k)];
         if (f == kInfinity) continue;
-        add_way(arrivals, nodes[static_cast<std::size_t>(k)].rid, f);
+        const LatticeNode& m = nodes[static_cast<std::size_t>(k)];
+        add_way(arrivals, m.rid, f);
+        if (m.number && number_counter != 0.0)
+          add_way(arrivals, static_cast<std::uint16_t>(m.rid + ids),
+                  f + number_counter * (m.end - m.begin));
       }
       forget_ways(arrivals);
     }
@@ -149,8 +158,12 @@ void JointSearch::prune(const SearchContext& context, double margin) {
       double best = last_best;
       if (k == lattice_.first(i) || n.lid != last_lid) {
         best = kInfinity;
-        for (const auto& [rid, f] : arrivals) {
+        // Into a counter, the ways from numbers with kNumberCounter (keyed apart) count too.
+        const bool into_counter = n.lid == counter;
+        for (const auto& [key, f] : arrivals) {
           if (rising && f >= best) break;
+          if (key >= ids && !into_counter) continue;
+          const auto rid = static_cast<std::uint16_t>(key >= ids ? key - ids : key);
           best = std::min(best, f + second_weight * second_.connection_cost(rid, n.lid));
         }
         last_lid = n.lid;
@@ -196,6 +209,14 @@ void JointSearch::prune(const SearchContext& context, double margin) {
         at = static_cast<int>(rid_best_.size());
         rid_best_.emplace_back(n.rid, best);
       }
+      // A number on into a counter, with kNumberCounter.
+      if (n.number && number_counter != 0.0 && i < length) {
+        for (const auto& [lid, b] : departures) {
+          if (lid == counter)
+            best = std::min(best, b + second_weight * second_.connection_cost(n.rid, lid) +
+                                      number_counter * (n.end - n.begin));
+        }
+      }
       backward[static_cast<std::size_t>(k)] = best;
     }
     forget_ways(rid_best_);
@@ -233,6 +254,9 @@ void JointSearch::expand(const Hyp& from, int from_index, int node, std::vector<
   h.score = from.score + own_score_[static_cast<std::size_t>(node)] +
             weights_[kTrigramCost] * trigram_cost + weights_[kTrigramUnseen] * unseen +
             weights_[kSecondLinks] / 1000.0 * second_.connection_cost(from.rid, n.lid);
+  if (from.node >= 0)
+    h.score += weights_[kNumberCounter] *
+               number_before_counter(lattice_.nodes()[static_cast<std::size_t>(from.node)], n);
   h.rid = n.rid;
   h.node = node;
   h.prev = from_index;
@@ -375,6 +399,7 @@ Features JointSearch::features_of(int hyp, const SearchContext& context) const {
   decoder::BigramId bigram = start.context;
   std::uint16_t rid = start.rid;
   bool unseen = false;
+  const LatticeNode* before = nullptr;
   for (int node : chain) {
     const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(node)];
     add_to(f, n.own());
@@ -385,6 +410,8 @@ Features JointSearch::features_of(int hyp, const SearchContext& context) const {
     }
     f[kSecondLinks] += second_.connection_cost(rid, n.lid) / 1000.0;
     rid = n.rid;
+    if (before != nullptr) f[kNumberCounter] += number_before_counter(*before, n);
+    before = &n;
   }
   if (context.trigram.ends_sentence) {
     f[kTrigramCost] -= trigram_step(before_last, last, bigram, trigram_.eos(), &unseen);

@@ -100,6 +100,10 @@ class JointSearch {
   void prune(const SearchContext& context, double margin);
   void mark_recent();
   void expand(const Hyp& from, int from_index, int node, std::vector<int>& into);
+  // kNumberCounter of `next` after `node`: the characters of a number before a counter.
+  double number_before_counter(const LatticeNode& node, const LatticeNode& next) const {
+    return node.number && next.lid == second_.counter_id() ? node.end - node.begin : 0.0;
+  }
   // The features of the path that ends in hypothesis `hyp`.
   Features features_of(int hyp, const SearchContext& context) const;
   decoder::Path trace(int hyp) const;

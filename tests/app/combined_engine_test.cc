@@ -63,6 +63,10 @@ TEST_F(CombinedEngine, TheSecondModelChangesWhatTheTrigramGetsWrong) {
        "実相により、パイプの要領の上限は異なる。\n", "実装により、パイプの容量の上限は異なる。\n"},
       {"fairumeichikannwosannshoushitekudasai.\n", "ファイル名痴漢を参照してください。\n",
        "ファイル名置換を参照してください。\n"},
+      // A number read out is one word before a counter, and only there.
+      {"gogatsu juugonichi ni kaigi ga aru.\n", "五月十五日に会議がある。\n",
+       "五月十五日に会議がある。\n"},
+      {"kare ha nijuu no imi wo motsu.\n", "彼は二重の意味を持つ。\n", "彼は二重の意味を持つ。\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
