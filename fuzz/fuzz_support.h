@@ -49,11 +49,13 @@ inline int original_stderr() {
     if (!(condition)) ::rozu::fuzz::finding("" #condition ": " __VA_ARGS__); \
   } while (0)
 
-// A folder of this process (in /dev/shm where it can, so that writes and fsync cost little),
-// removed at exit.
+// A folder of this process (in ROZU_FUZZ_SCRATCH when set, else in /dev/shm where it can, so
+// that writes and fsync cost little), removed at exit. libFuzzer ends a timed run without the
+// exit handlers, so scripts/fuzz gives each run a folder of its own and removes it after.
 inline const std::filesystem::path& scratch_dir() {
   static const std::filesystem::path dir = [] {
-    std::string base = "/dev/shm";
+    const char* given = std::getenv("ROZU_FUZZ_SCRATCH");
+    std::string base = given != nullptr && given[0] == '/' ? given : "/dev/shm";
     if (::access(base.c_str(), W_OK) != 0) {
       const char* tmp = std::getenv("TMPDIR");
       base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
