@@ -31,43 +31,20 @@ void LatticeDecoder::prepare(std::string_view reading) {
   }
   reading_.assign(reading);
   prepared_ = true;
-  const std::string_view text(reading_);
-  // The characters; a byte that is not UTF-8 is a character of its own. And the reading in
-  // trie form, where the dictionary is looked up.
-  offsets_.clear();
-  codes_.clear();
-  keyed_.clear();
-  keyed_offsets_.clear();
-  for (std::size_t i = 0; i < text.size();) {
-    offsets_.push_back(i);
-    keyed_offsets_.push_back(keyed_.size());
-    if (const auto c = next_utf8(text, i)) {
-      codes_.push_back(*c);
-      append_trie_char(keyed_, *c);
-    } else {
-      codes_.push_back(0xFFFD);
-      keyed_ += text[i++];
-    }
-  }
-  offsets_.push_back(text.size());
-  keyed_offsets_.push_back(keyed_.size());
-  keyed_char_at_.assign(keyed_.size() + 1, -1);
-  for (std::size_t i = 0; i < keyed_offsets_.size(); ++i) {
-    keyed_char_at_[keyed_offsets_[i]] = static_cast<int>(i);
-  }
+  chars_.assign(reading_);
   // The dictionary's readings at each character.
-  const std::size_t n = codes_.size();
+  const std::size_t n = chars_.codes.size();
   found_.clear();
   found_first_.assign(n + 1, 0);
   one_char_.assign(n, 0);
-  const std::string_view keyed(keyed_);
+  const std::string_view keyed(chars_.keyed);
   for (std::size_t i = 0; i < n; ++i) {
     found_first_[i] = static_cast<int>(found_.size());
-    const std::size_t from = keyed_offsets_[i];
-    const std::size_t limit = keyed_offsets_[std::min(n, i + options_.max_word_chars)];
+    const std::size_t from = chars_.keyed_offsets[i];
+    const std::size_t limit = chars_.keyed_offsets[std::min(n, i + options_.max_word_chars)];
     model_.for_each_prefix(agent_, keyed.substr(from, limit - from),
                            [&](std::size_t bytes, MozcModel::Entries entries) {
-                             const int j = keyed_char_at_[from + bytes];
+                             const int j = chars_.keyed_char_at[from + bytes];
                              if (j < 0) {
                                return;
                              }
@@ -90,7 +67,7 @@ void LatticeDecoder::prepare(std::string_view reading) {
 }
 
 LatticeDecoder::Node LatticeDecoder::fallback_node(int at) const {
-  const std::uint32_t c = codes_[static_cast<std::size_t>(at)];
+  const std::uint32_t c = chars_.codes[static_cast<std::size_t>(at)];
   if (is_kana(c)) {
     return {at, at + 1, model_.noun_id(), model_.noun_id(), options_.kana_cost, nullptr};
   }
@@ -102,8 +79,8 @@ LatticeDecoder::Node LatticeDecoder::fallback_node(int at) const {
 
 MozcSegment LatticeDecoder::segment_of(const Node& n) const {
   MozcSegment s;
-  const std::size_t from = offsets_[static_cast<std::size_t>(n.begin)];
-  const std::size_t to = offsets_[static_cast<std::size_t>(n.end)];
+  const std::size_t from = chars_.offsets[static_cast<std::size_t>(n.begin)];
+  const std::size_t to = chars_.offsets[static_cast<std::size_t>(n.end)];
   s.reading = reading_.substr(from, to - from);
   s.surface = n.entry != nullptr ? std::string(model_.surface(*n.entry)) : s.reading;
   s.lid = n.lid;
@@ -127,7 +104,7 @@ MozcPath LatticeDecoder::trace(int last, Cost cost) const {
 MozcPath LatticeDecoder::best_path(std::string_view reading, std::uint16_t start_rid, bool to_eos) {
   start_rid = checked(start_rid);
   prepare(reading);
-  const int n = static_cast<int>(codes_.size());
+  const int n = static_cast<int>(chars_.codes.size());
 
   // The nodes, by the character they start at: the entries that lead with distinct ids (the
   // others cost more with the same connections), and the fallbacks.
@@ -244,7 +221,7 @@ std::optional<MozcPath> LatticeDecoder::best_path_spelling(std::string_view read
                                                            std::uint16_t start_rid, bool to_eos) {
   start_rid = checked(start_rid);
   prepare(reading);
-  const int n = static_cast<int>(codes_.size());
+  const int n = static_cast<int>(chars_.codes.size());
   nodes_.clear();
   states_.clear();
   state_next_.clear();
@@ -264,9 +241,9 @@ std::optional<MozcPath> LatticeDecoder::best_path_spelling(std::string_view read
   };
   const int start = state_of(0, 0);
   for (int i = 0; i < n; ++i) {
-    const std::size_t from = offsets_[static_cast<std::size_t>(i)];
+    const std::size_t from = chars_.offsets[static_cast<std::size_t>(i)];
     const std::string_view own(
-        std::string_view(reading_).substr(from, offsets_[static_cast<std::size_t>(i) + 1] - from));
+        std::string_view(reading_).substr(from, chars_.offsets[static_cast<std::size_t>(i) + 1] - from));
     // Every node into a state at i starts before i, so the states at i are complete.
     for (int s = state_first_[static_cast<std::size_t>(i)]; s >= 0;
          s = state_next_[static_cast<std::size_t>(s)]) {

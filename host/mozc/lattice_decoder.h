@@ -142,11 +142,7 @@ class LatticeDecoder {
   // The prepared reading.
   std::string reading_;
   bool prepared_ = false;
-  std::vector<std::size_t> offsets_;        // byte offset of each character, and the end
-  std::vector<std::uint32_t> codes_;        // each character's code point
-  std::string keyed_;                       // the reading in trie form
-  std::vector<std::size_t> keyed_offsets_;  // byte offset of each character there, and the end
-  std::vector<int> keyed_char_at_;  // the character starting at each byte offset there, or -1
+  KeyedReading chars_;  // the reading's characters and its trie form
   std::vector<Found> found_;        // readings found, by the character they start at
   std::vector<int> found_first_;    // those at i: [found_first_[i], found_first_[i + 1])
   std::vector<char> one_char_;      // whether a one-character reading has usable entries at i

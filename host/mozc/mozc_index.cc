@@ -152,6 +152,29 @@ std::string trie_form(std::string_view reading) {
   return out;
 }
 
+void KeyedReading::assign(std::string_view reading) {
+  offsets.clear();
+  codes.clear();
+  keyed.clear();
+  keyed_offsets.clear();
+  for (std::size_t i = 0; i < reading.size();) {
+    offsets.push_back(i);
+    keyed_offsets.push_back(keyed.size());
+    if (const auto c = next_utf8(reading, i)) {
+      codes.push_back(*c);
+      append_trie_char(keyed, *c);
+    } else {
+      codes.push_back(0xFFFD);
+      keyed += reading[i++];
+    }
+  }
+  offsets.push_back(reading.size());
+  keyed_offsets.push_back(keyed.size());
+  keyed_char_at.assign(keyed.size() + 1, -1);
+  for (std::size_t i = 0; i < keyed_offsets.size(); ++i)
+    keyed_char_at[keyed_offsets[i]] = static_cast<int>(i);
+}
+
 std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
                                                     std::string& error) {
   auto block = find_data_set({data_file.data(), data_file.size()}, error);

@@ -84,6 +84,19 @@ struct MozcIndex {
 void append_trie_char(std::string& out, std::uint32_t c);
 std::string trie_form(std::string_view reading);
 
+// A reading split into characters, beside its trie form, with where each character starts in
+// both: for looking up the dictionary's readings at each character and mapping their ends back.
+// A byte that is not UTF-8 is a character of its own (U+FFFD), kept as it is in the trie form.
+struct KeyedReading {
+  std::vector<std::size_t> offsets;        // byte offset of each character, and the end
+  std::vector<std::uint32_t> codes;        // each character's code point
+  std::string keyed;                       // the reading in trie form
+  std::vector<std::size_t> keyed_offsets;  // byte offset of each character there, and the end
+  std::vector<int> keyed_char_at;          // the character starting at each byte there, or -1
+
+  void assign(std::string_view reading);
+};
+
 class MozcIndexImage {
  public:
   // Builds the image from a data file (an executable holding a data set, or a data set);

@@ -30,30 +30,11 @@ JointLattice::JointLattice(const decoder::LanguageModel& trigram, const mozc::Mo
 
 void JointLattice::collect(std::span<const int> constraint) {
   const std::string_view text(reading_);
-  offsets_.clear();
-  codes_.clear();
-  keyed_.clear();
-  keyed_offsets_.clear();
-  for (std::size_t i = 0; i < text.size();) {
-    offsets_.push_back(i);
-    keyed_offsets_.push_back(keyed_.size());
-    if (const auto c = next_utf8(text, i)) {
-      codes_.push_back(*c);
-      mozc::append_trie_char(keyed_, *c);
-    } else {
-      codes_.push_back(0xFFFD);
-      keyed_ += text[i++];
-    }
-  }
-  offsets_.push_back(text.size());
-  keyed_offsets_.push_back(keyed_.size());
+  chars_.assign(text);
   non_hiragana_before_.assign(1, 0);
-  for (std::uint32_t c : codes_) {
+  for (std::uint32_t c : chars_.codes) {
     non_hiragana_before_.push_back(non_hiragana_before_.back() + (is_hiragana(c) ? 0 : 1));
   }
-  keyed_char_at_.assign(keyed_.size() + 1, -1);
-  for (std::size_t i = 0; i < keyed_offsets_.size(); ++i)
-    keyed_char_at_[keyed_offsets_[i]] = static_cast<int>(i);
 
   const int n = length();
   trigram_words_.clear();
@@ -63,22 +44,22 @@ void JointLattice::collect(std::span<const int> constraint) {
   for (int i = 0; i < n; ++i) {
     const auto ui = static_cast<std::size_t>(i);
     trigram_first_[ui] = static_cast<int>(trigram_words_.size());
-    const std::size_t from = offsets_[ui];
+    const std::size_t from = chars_.offsets[ui];
     int j = i;
     trigram_.for_each_reading_prefix(
         agent_, text.substr(from), [&](std::size_t bytes, std::span<const decoder::ReadingWord> ws) {
-          while (offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
-          if (offsets_[static_cast<std::size_t>(j)] != from + bytes) return;
+          while (chars_.offsets[static_cast<std::size_t>(j)] < from + bytes) ++j;
+          if (chars_.offsets[static_cast<std::size_t>(j)] != from + bytes) return;
           if (j - i > kMaxWordChars || !decoder::fits_constraint(constraint, i, j)) return;
           for (const decoder::ReadingWord& w : ws)
             trigram_words_.push_back({i, j, w.word, -trigram_.decoded_cost(w.cost), {}, false});
         });
     second_first_[ui] = static_cast<int>(second_spans_.size());
-    const std::size_t kfrom = keyed_offsets_[ui];
-    const std::size_t limit = keyed_offsets_[std::min<std::size_t>(ui + kMaxWordChars, codes_.size())];
-    second_.for_each_prefix(agent_, std::string_view(keyed_).substr(kfrom, limit - kfrom),
+    const std::size_t kfrom = chars_.keyed_offsets[ui];
+    const std::size_t limit = chars_.keyed_offsets[std::min<std::size_t>(ui + kMaxWordChars, chars_.codes.size())];
+    second_.for_each_prefix(agent_, std::string_view(chars_.keyed).substr(kfrom, limit - kfrom),
                             [&](std::size_t bytes, mozc::MozcModel::Entries entries) {
-                              const int end = keyed_char_at_[kfrom + bytes];
+                              const int end = chars_.keyed_char_at[kfrom + bytes];
                               if (end < 0 || !decoder::fits_constraint(constraint, i, end)) return;
                               const auto r = second_surfaces_.reading_of(entries.all);
                               if (!second_surfaces_.surfaces(r).empty())
@@ -286,7 +267,7 @@ SurfaceFacts JointLattice::add_surface(int begin, int end, const SpanSurface& g,
 
 void JointLattice::add_numbers(int begin, std::span<const int> constraint) {
   const auto from = static_cast<std::size_t>(begin);
-  for (const NumberWord& w : number_words(std::span<const std::uint32_t>(codes_).subspan(from))) {
+  for (const NumberWord& w : number_words(std::span<const std::uint32_t>(chars_.codes).subspan(from))) {
     const int end = begin + static_cast<int>(w.length);
     if (!decoder::fits_constraint(constraint, begin, end)) continue;
     bool known = false;
@@ -390,7 +371,7 @@ void JointLattice::add_kana_node(int begin, int end) {
   words_.push_back(word.value_or(decoder::kUnknownWord));
   node.unigram = -trigram_.unigram_cost(words_.back());
   if (!word) node.set(kTrigramLacks);
-  const std::uint32_t c = codes_[static_cast<std::size_t>(begin)];
+  const std::uint32_t c = chars_.codes[static_cast<std::size_t>(begin)];
   const mozc::Symbol* symbol = end - begin == 1 && !is_kana(c) ? second_.symbol(c) : nullptr;
   if (symbol != nullptr) {
     node.lid = symbol->lid;

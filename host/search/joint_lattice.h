@@ -71,7 +71,7 @@ class JointLattice {
   void build(std::string_view reading, std::span<const int> constraint = {},
              const Features& weights = kNeutralWeights);
 
-  int length() const { return static_cast<int>(codes_.size()); }
+  int length() const { return static_cast<int>(chars_.codes.size()); }
   // The nodes, by the character they begin at: [first(i), first(i + 1)), and there by left id.
   const std::vector<LatticeNode>& nodes() const { return nodes_; }
   int first(int i) const { return node_first_[static_cast<std::size_t>(i)]; }
@@ -79,8 +79,8 @@ class JointLattice {
     return std::string_view(surfaces_).substr(n.surface, n.surface_bytes);
   }
   std::string_view reading(int begin, int end) const {
-    const std::size_t from = offsets_[static_cast<std::size_t>(begin)];
-    return std::string_view(reading_).substr(from, offsets_[static_cast<std::size_t>(end)] - from);
+    const std::size_t from = chars_.offsets[static_cast<std::size_t>(begin)];
+    return std::string_view(reading_).substr(from, chars_.offsets[static_cast<std::size_t>(end)] - from);
   }
   std::span<const std::uint32_t> words(const LatticeNode& n) const {
     return std::span<const std::uint32_t>(words_).subspan(n.words, n.word_count);
@@ -199,11 +199,7 @@ class JointLattice {
   const Features* weights_ = &kNeutralWeights;
   marisa::Agent agent_;
   std::string reading_;
-  std::vector<std::size_t> offsets_;  // byte offset of each character, and the end
-  std::vector<std::uint32_t> codes_;
-  std::string keyed_;                       // the reading in the second model's trie form
-  std::vector<std::size_t> keyed_offsets_;  // byte offset of each character there, and the end
-  std::vector<int> keyed_char_at_;          // the character starting at each byte there, or -1
+  mozc::KeyedReading chars_;  // the reading's characters and its trie form
   std::vector<TrigramWord> trigram_words_;  // by begin, then end
   std::vector<int> trigram_first_;          // those beginning at i
   std::vector<int> non_hiragana_before_;   // characters not hiragana before each
