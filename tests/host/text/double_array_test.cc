@@ -16,9 +16,8 @@ using Keys = std::vector<std::pair<std::string, std::uint32_t>>;
 
 Found search(const DoubleArray& trie, std::string_view text) {
   Found found;
-  trie.common_prefix_search(text, [&](std::size_t bytes, std::uint32_t value) {
-    found.emplace_back(bytes, value);
-  });
+  trie.common_prefix_search(
+      text, [&](std::size_t bytes, std::uint32_t value) { found.emplace_back(bytes, value); });
   return found;
 }
 
@@ -34,22 +33,43 @@ Found expected(const Keys& keys, std::string_view text) {
 }
 
 TEST(DoubleArray, FindsEveryKeyThatIsAPrefixShortestFirst) {
-  const Keys keys = {{"わたし", 7},  {"わ", 3},         {"わた", 0},   {"は", 12},
-                     {"がくせい", 5}, {"が", 1},        {"くせ", 99},  {std::string("a\0b", 3), 4},
-                     {"\xFF", 8},     {"\xFF\xFF", 9}, {"\x01", 10}};
+  const Keys keys = {{"わたし", 7},
+                     {"わ", 3},
+                     {"わた", 0},
+                     {"は", 12},
+                     {"がくせい", 5},
+                     {"が", 1},
+                     {"くせ", 99},
+                     {std::string("a\0b", 3), 4},
+                     {"\xFF", 8},
+                     {"\xFF\xFF", 9},
+                     {"\x01", 10},
+                     {std::string(300, 'x'), 11},  // longer than a tail
+                     {std::string(299, 'x') + "y", 13}};
   Keys with_empty = keys;
   with_empty.emplace_back("", 6);
   for (const Keys& set : {keys, with_empty}) {
-  const auto units = DoubleArray::build(set);
-  ASSERT_TRUE(units.has_value());
-  const DoubleArray trie(*units);
-  const std::string texts[] = {"わたしはがくせい", "わたくし", "わ", "", "はがくせい", "がく",
-                               std::string("a\0bc", 4), std::string("a\0", 2), "\xFF\xFF\xFF",
-                               "\x01\x02", "ぬ"};
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(search(trie, text), expected(set, text));
-  }
+    const auto units = DoubleArray::build(set);
+    ASSERT_TRUE(units.has_value());
+    const DoubleArray trie(*units);
+    const std::string texts[] = {"わたしはがくせい",
+                                 "わたくし",
+                                 "わ",
+                                 "",
+                                 "はがくせい",
+                                 "がく",
+                                 std::string("a\0bc", 4),
+                                 std::string("a\0", 2),
+                                 "\xFF\xFF\xFF",
+                                 "\x01\x02",
+                                 "ぬ",
+                                 std::string(301, 'x'),
+                                 std::string(299, 'x'),
+                                 std::string(299, 'x') + "yz"};
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(search(trie, text), expected(set, text));
+    }
   }
 }
 
