@@ -37,8 +37,8 @@ struct Header {
 
 // Byte offsets of the sections of an image with the header's counts.
 struct Layout {
-  std::size_t reading_trie, reading_offsets, reading_words, surface_offsets, surfaces, bigram_offsets,
-      bigram_next, bigram_values, skip_offsets, skips, trigram_next, trigram_costs,
+  std::size_t reading_trie, reading_offsets, reading_words, surface_offsets, surfaces,
+      bigram_offsets, bigram_next, bigram_values, skip_offsets, skips, trigram_next, trigram_costs,
       lone_flags, lone_contexts, lone_offsets, lone_next, lone_costs, total;
 };
 

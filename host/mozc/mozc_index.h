@@ -7,8 +7,9 @@
 // A cache file is refused, and rebuilt, when its header, sizes or stamps do not
 // match or its check value is not that of its bytes, as the trigram's index is
 // (model_index.h). Besides, every offset and id in the bulk (costs, entries,
-// surfaces, the double array's units) is checked where it is used, so that even bytes that carry their
-// own check value never make a look-up read out of bounds.
+// surfaces, the double array's units) is checked where it is used, so that
+// even bytes that carry their own check value never make a look-up read out
+// of bounds.
 #pragma once
 
 #include <marisa.h>

@@ -443,7 +443,9 @@ TEST_F(ShippedDataSet, PrefixSearchFindsWhatTheExactLookUpFinds) {
       for (std::size_t j = i + 1; j < chars.offsets.size(); ++j) {
         const auto e = model_->lookup(
             std::string_view(text).substr(chars.offsets[i], chars.offsets[j] - chars.offsets[i]));
-        if (!e.all.empty()) expected.emplace_back(chars.keyed_offsets[j] - chars.keyed_offsets[i], e.all.data());
+        if (!e.all.empty()) {
+          expected.emplace_back(chars.keyed_offsets[j] - chars.keyed_offsets[i], e.all.data());
+        }
       }
       EXPECT_EQ(found, expected);
     }
