@@ -60,7 +60,7 @@ inline constexpr std::uint32_t kSkipMinimum = 256;
 // are [offsets[k], offsets[k + 1]). A bigram is known by its position in
 // bigram_next; the values a look-up wants sit side by side.
 struct ModelIndex {
-  DoubleArray reading_trie;  // the readings of data.input, valued by their ids there
+  DoubleArray reading_array;  // the readings of data.input, valued by their ids there
   std::span<const std::uint32_t> reading_offsets;  // by reading id of data.input
   std::span<const ReadingWord> reading_words;      // lattice order
   std::span<const std::uint32_t> surface_offsets;  // by word id

@@ -47,13 +47,13 @@ struct Header {
   std::uint16_t counter_id;  // kNoId where the data set has none
   std::uint16_t reserved;
   char data_version[16];
-  std::uint32_t reading_units;  // of the double array
+  std::uint32_t reading_array_units;  // of the double array
   std::uint32_t reserved2;
 };
 static_assert(sizeof(Header) == 112);
 
 struct Layout {
-  std::size_t costs, keys, entries, surfaces, symbols, trie, readings, total;
+  std::size_t costs, keys, entries, surfaces, symbols, trie, reading_array, total;
 };
 
 Layout layout_of(const Header& h) {
@@ -66,7 +66,7 @@ Layout layout_of(const Header& h) {
   l.surfaces = place(h.surface_bytes);
   l.symbols = place(sizeof(Symbol) * std::size_t{h.symbol_count});
   l.trie = place(h.trie_bytes);
-  l.readings = place(sizeof(DoubleArrayUnit) * std::size_t{h.reading_units});
+  l.reading_array = place(sizeof(DoubleArrayUnit) * std::size_t{h.reading_array_units});
   l.total = layout.total();
   return l;
 }
@@ -318,8 +318,8 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   }
   keyset.reset();
   ranges = {};
-  auto reading_units = DoubleArray::build(std::move(reading_keys));
-  if (!reading_units) {
+  auto reading_array = DoubleArray::build(std::move(reading_keys));
+  if (!reading_array) {
     error = "the readings do not fit a double array";
     return std::nullopt;
   }
@@ -337,7 +337,7 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   h.surface_bytes = static_cast<std::uint32_t>(surfaces.size());
   h.symbol_count = static_cast<std::uint32_t>(symbols.size());
   h.trie_bytes = static_cast<std::uint32_t>(trie_bytes.size());
-  h.reading_units = static_cast<std::uint32_t>(reading_units->size());
+  h.reading_array_units = static_cast<std::uint32_t>(reading_array->size());
   h.noun_id = *noun;
   h.symbol_id = *symbol;
   h.counter_id = counter && *counter < conn->size ? *counter : kNoId;
@@ -368,7 +368,7 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   }
   put_section(base, l.symbols, symbol_table);
   std::memcpy(base + l.trie, trie_bytes.data(), trie_bytes.size());
-  put_section(base, l.readings, *reading_units);
+  put_section(base, l.reading_array, *reading_array);
   std::memcpy(base, &h, sizeof h);
   seal({base, l.total});
   if (!image.attach({base, l.total}, nullptr)) {
@@ -460,8 +460,8 @@ bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp
   ix.surfaces = {reinterpret_cast<const char*>(base + l.surfaces), h.surface_bytes};
   ix.symbols = {reinterpret_cast<const Symbol*>(base + l.symbols), h.symbol_count};
   ix.trie = bytes.subspan(l.trie, h.trie_bytes);
-  ix.readings = DoubleArray(std::span<const DoubleArrayUnit>(
-      reinterpret_cast<const DoubleArrayUnit*>(base + l.readings), h.reading_units));
+  ix.reading_array = DoubleArray(std::span<const DoubleArrayUnit>(
+      reinterpret_cast<const DoubleArrayUnit*>(base + l.reading_array), h.reading_array_units));
   ix.noun_id = h.noun_id;
   ix.symbol_id = h.symbol_id;
   ix.counter_id = h.counter_id;

@@ -72,7 +72,7 @@ struct MozcIndex {
   std::string_view surfaces;               // UTF-8, back to back
   std::span<const Symbol> symbols;         // by code point, ascending
   std::span<const std::uint8_t> trie;      // a marisa trie of the readings, in trie form
-  DoubleArray readings;                    // the same readings, valued by the trie's key ids
+  DoubleArray reading_array;               // the same readings, valued by the trie's key ids
   std::uint16_t noun_id = 0;               // 名詞 (a plain noun)
   std::uint16_t symbol_id = 0;             // 記号 (a plain symbol)
   std::uint16_t counter_id = kNoId;        // 助数詞 (a counter), kNoId: none

@@ -81,7 +81,7 @@ class MozcModel {
   // found(prefix_bytes, entries), the bytes counted in the trie form.
   template <typename Found>
   void for_each_prefix(std::string_view text, Found&& found) const {
-    image_.index().readings.common_prefix_search(
+    image_.index().reading_array.common_prefix_search(
         text, [&](std::size_t bytes, std::uint32_t key) { found(bytes, entries_of(key)); });
   }
   // The entries of exactly `reading` (UTF-8; none when it is not in the dictionary).
