@@ -5,9 +5,9 @@
 // Unit s is a node; its child on byte c is unit base(s) + c + 1 when that unit's check is s. A
 // node that ends a key either holds the key's value in its own base (a leaf: no children) or has
 // the value in unit base(s), whose check is s (the terminal slot, label 0, which no byte uses).
-// A node under which only one key goes on is a tail instead: its base is the byte offset, in the
-// array, of the key's value (4 bytes), the number of bytes left (1) and those bytes, all kept
-// after the nodes. The root is unit 0. Every index a search computes is checked against the
+// A node under which only one key goes on is a tail instead (kLeaf without kHasValue): its base
+// is the byte offset, in the array, of the key's value (4 bytes), the number of bytes left (1)
+// and those bytes, all kept after the nodes. The root is unit 0. Every index a search computes is checked against the
 // array's size, so that units from a damaged or forged file never make a search read outside
 // them.
 #pragma once
@@ -42,8 +42,8 @@ class DoubleArray {
   static constexpr std::size_t kMaxTail = 255;
 
   // The units of a trie of `keys` (any order, each key once), each with its value (below
-  // kMaxValue); nothing when a key is there twice, a value is too large, or the array would need
-  // more than kOffsetMask units.
+  // kMaxValue); nothing when a key is there twice, a value is too large, or the array would take
+  // more than kOffsetMask bytes.
   static std::optional<std::vector<DoubleArrayUnit>> build(
       std::vector<std::pair<std::string, std::uint32_t>> keys);
 
