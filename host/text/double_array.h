@@ -7,9 +7,9 @@
 // the value in unit base(s), whose check is s (the terminal slot, label 0, which no byte uses).
 // A node under which only one key goes on is a tail instead (kLeaf without kHasValue): its base
 // is the byte offset, in the array, of the key's value (4 bytes), the number of bytes left (1)
-// and those bytes, all kept after the nodes. The root is unit 0. Every index a search computes is checked against the
-// array's size, so that units from a damaged or forged file never make a search read outside
-// them.
+// and those bytes, all kept after the nodes. The root is unit 0. Every index a search computes
+// is checked against the array's size, so that units from a damaged or forged file never make a
+// search read outside them.
 #pragma once
 
 #include <cstddef>
