@@ -110,7 +110,7 @@ void Decoder::build_lattice(std::string_view reading, std::span<const int> const
     const std::size_t from = char_offsets_[static_cast<std::size_t>(i)];
     int j = i;
     model_.for_each_reading_prefix(
-        agent_, reading.substr(from), [&](std::size_t bytes, std::span<const ReadingWord> words) {
+        reading.substr(from), [&](std::size_t bytes, std::span<const ReadingWord> words) {
           while (char_offsets_[static_cast<std::size_t>(j)] < from + bytes) ++j;
           if (!fits_constraint(constraint, i, j)) return;
           for (const ReadingWord& w : words) {

@@ -3,8 +3,6 @@
 // backwards, in libkkc 0.3.5's order so that its first candidates come out.
 #pragma once
 
-#include <marisa.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
@@ -142,7 +140,6 @@ class Decoder {
   void append_output(int n, std::string& out) const;
 
   const LanguageModel& model_;
-  marisa::Agent agent_;
   std::string_view reading_;
   std::vector<std::size_t> char_offsets_;  // byte offset of each character, and the end
   std::vector<Node> nodes_;

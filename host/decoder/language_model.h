@@ -1,6 +1,6 @@
 // libkkc-data's word trigram model ("sorted3"), read directly: the tries
 // through libmarisa, the n-gram files memory-mapped, the derived successor
-// lists from the cache (see model_index.h).
+// lists and the readings' double array from the cache (see model_index.h).
 #pragma once
 
 #include <marisa.h>
@@ -52,18 +52,17 @@ class LanguageModel {
   IndexOrigin index_origin() const { return origin_; }
   const std::string& cache_path() const { return cache_path_; }
 
-  // Readings that are prefixes of `text`, shortest first: calls
-  // found(prefix_bytes, words) with the reading's words in lattice order and their unigrams.
+  // Readings that are prefixes of `text`, shortest first (as data.input's trie finds them, from
+  // the index's double array): calls found(prefix_bytes, words) with the reading's words in
+  // lattice order and their unigrams.
   template <typename Found>
-  void for_each_reading_prefix(marisa::Agent& agent, std::string_view text, Found&& found) const {
-    agent.set_query(text.data(), text.size());
-    while (input_trie_.common_prefix_search(agent)) {
-      const std::size_t r = agent.key().id();
-      const auto& ix = image_.index();
-      found(agent.key().length(),
-            ix.reading_words.subspan(ix.reading_offsets[r],
-                                     ix.reading_offsets[r + 1] - ix.reading_offsets[r]));
-    }
+  void for_each_reading_prefix(std::string_view text, Found&& found) const {
+    const auto& ix = image_.index();
+    ix.reading_array.common_prefix_search(text, [&](std::size_t bytes, std::uint32_t r) {
+      if (std::size_t{r} + 1 >= ix.reading_offsets.size()) return;
+      found(bytes, ix.reading_words.subspan(ix.reading_offsets[r],
+                                            ix.reading_offsets[r + 1] - ix.reading_offsets[r]));
+    });
   }
 
   // Log10 probabilities as libkkc decodes them.

@@ -9,11 +9,14 @@
 #include <numeric>
 #include <utility>
 
+#include "host/text/double_array.h"
+
 namespace rozu::host::decoder {
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'L', 'M', 'I', 'X'};
-constexpr std::uint32_t kVersion = 9;
+// 10: the readings as a double array too.
+constexpr std::uint32_t kVersion = 10;
 
 struct Header {
   char magic[8];
@@ -29,13 +32,13 @@ struct Header {
   std::uint32_t skips;
   std::uint32_t lone_contexts;
   std::uint32_t lone_trigrams;
-  std::uint32_t reserved2;
+  std::uint32_t reading_array_units;
 };
 
 // Byte offsets of the sections of an image with the header's counts.
 struct Layout {
-  std::size_t reading_offsets, reading_words, surface_offsets, surfaces, bigram_offsets,
-      bigram_next, bigram_values, skip_offsets, skips, trigram_next, trigram_costs,
+  std::size_t reading_array, reading_offsets, reading_words, surface_offsets, surfaces,
+      bigram_offsets, bigram_next, bigram_values, skip_offsets, skips, trigram_next, trigram_costs,
       lone_flags, lone_contexts, lone_offsets, lone_next, lone_costs, total;
 };
 
@@ -45,6 +48,7 @@ Layout layout_of(const Header& h) {
   Layout l{};
   ImageLayout layout(sizeof(Header));
   auto place = [&layout](std::size_t bytes) { return layout.place(bytes); };
+  l.reading_array = place(sizeof(DoubleArrayUnit) * std::size_t{h.reading_array_units});
   l.reading_offsets = place(4 * (std::size_t{h.readings} + 1));
   l.reading_words = place(sizeof(ReadingWord) * std::size_t{h.reading_words});
   l.surface_offsets = place(4 * (std::size_t{h.words} + 1));
@@ -154,6 +158,8 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   // Each reading's words, in the order of a predictive search on "reading/".
   std::vector<std::uint32_t> reading_offsets{0};
   std::vector<ReadingWord> reading_words;
+  std::vector<std::pair<std::string, std::uint32_t>> reading_keys;
+  reading_keys.reserve(readings);
   marisa::Agent agent;
   marisa::Agent words_agent;
   std::string query;
@@ -161,6 +167,7 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
     agent.set_query(std::size_t{r});
     src.input_trie.reverse_lookup(agent);
     query.assign(agent.key().ptr(), agent.key().length());
+    reading_keys.emplace_back(query, r);
     query += '/';
     words_agent.set_query(query.data(), query.size());
     while (src.unigram_trie.predictive_search(words_agent)) {
@@ -176,6 +183,12 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
     }
     reading_offsets.push_back(static_cast<std::uint32_t>(reading_words.size()));
   }
+
+  // The readings again, for the look-ups at every character, valued by their ids in data.input's
+  // trie. (A trie of them can always be built: they are unique, and their ids small.)
+  std::vector<DoubleArrayUnit> reading_array =
+      DoubleArray::build(std::move(reading_keys)).value_or(std::vector<DoubleArrayUnit>{});
+  reading_keys = {};
 
   // Surfaces: the part of "reading/surface" after the slash.
   std::vector<std::uint32_t> surface_offsets{0};
@@ -260,6 +273,7 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   h.version = kVersion;
   fill_stamps(h, stamps);
   h.readings = readings;
+  h.reading_array_units = static_cast<std::uint32_t>(reading_array.size());
   h.reading_words = static_cast<std::uint32_t>(reading_words.size());
   h.words = words;
   h.surface_bytes = static_cast<std::uint32_t>(surfaces.size());
@@ -276,6 +290,8 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   image.memory_.assign(l.total / 8, 0);
   auto* base = reinterpret_cast<std::uint8_t*>(image.memory_.data());
   std::memcpy(base, &h, sizeof h);
+  put_section(base, l.reading_array, reading_array);
+  reading_array = {};
   put_section(base, l.reading_offsets, reading_offsets);
   put_section(base, l.reading_words, reading_words);
   put_section(base, l.surface_offsets, surface_offsets);
@@ -367,6 +383,8 @@ bool IndexImage::attach(std::span<const std::uint8_t> bytes, const ModelStamps* 
     return std::span<const std::uint32_t>(reinterpret_cast<const std::uint32_t*>(base + at), n);
   };
   ModelIndex ix;
+  ix.reading_array = DoubleArray(std::span<const DoubleArrayUnit>(
+      reinterpret_cast<const DoubleArrayUnit*>(base + l.reading_array), h.reading_array_units));
   ix.reading_offsets = u32s(l.reading_offsets, std::size_t{h.readings} + 1);
   ix.reading_words = std::span<const ReadingWord>(
       reinterpret_cast<const ReadingWord*>(base + l.reading_words), h.reading_words);

@@ -1,7 +1,7 @@
-// Derived look-up tables over libkkc-data's model files: each reading's
-// words, each word's surface, and the bigrams and trigrams as successor
-// lists. Built once from the model and kept in a cache file keyed by the
-// model files' sizes and modification times.
+// Derived look-up tables over libkkc-data's model files: the readings as a
+// double array, each reading's words, each word's surface, and the bigrams
+// and trigrams as successor lists. Built once from the model and kept in a
+// cache file keyed by the model files' sizes and modification times.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/decoder/mapped_file.h"
+#include "host/text/double_array.h"
 
 namespace marisa {
 class Trie;
@@ -59,6 +60,7 @@ inline constexpr std::uint32_t kSkipMinimum = 256;
 // are [offsets[k], offsets[k + 1]). A bigram is known by its position in
 // bigram_next; the values a look-up wants sit side by side.
 struct ModelIndex {
+  DoubleArray reading_array;  // the readings of data.input, valued by their ids there
   std::span<const std::uint32_t> reading_offsets;  // by reading id of data.input
   std::span<const ReadingWord> reading_words;      // lattice order
   std::span<const std::uint32_t> surface_offsets;  // by word id

@@ -42,7 +42,7 @@ void LatticeDecoder::prepare(std::string_view reading) {
     found_first_[i] = static_cast<int>(found_.size());
     const std::size_t from = chars_.keyed_offsets[i];
     const std::size_t limit = chars_.keyed_offsets[std::min(n, i + options_.max_word_chars)];
-    model_.for_each_prefix(agent_, keyed.substr(from, limit - from),
+    model_.for_each_prefix(keyed.substr(from, limit - from),
                            [&](std::size_t bytes, MozcModel::Entries entries) {
                              const int j = chars_.keyed_char_at[from + bytes];
                              if (j < 0) {

@@ -7,8 +7,6 @@
 // The sentence boundary (BOS and EOS) has id 0.
 #pragma once
 
-#include <marisa.h>
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -138,7 +136,6 @@ class LatticeDecoder {
 
   const MozcModel& model_;
   LatticeOptions options_;
-  marisa::Agent agent_;
   // The prepared reading.
   std::string reading_;
   bool prepared_ = false;

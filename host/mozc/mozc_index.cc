@@ -11,6 +11,7 @@
 #include "host/mozc/connection_matrix.h"
 #include "host/mozc/data_set.h"
 #include "host/mozc/system_dictionary.h"
+#include "host/text/double_array.h"
 #include "host/text/utf8.h"
 
 namespace rozu::host::mozc {
@@ -21,8 +22,9 @@ using decoder::put_section;
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'M', 'O', 'Z', 'C'};
-// 2: the check value covers the whole image; 3: it is taken over chunks.
-constexpr std::uint32_t kVersion = 4;
+// 2: the check value covers the whole image; 3: it is taken over chunks; 5: the readings as a
+// double array too.
+constexpr std::uint32_t kVersion = 5;
 
 struct Header {
   char magic[8];
@@ -45,11 +47,13 @@ struct Header {
   std::uint16_t counter_id;  // kNoId where the data set has none
   std::uint16_t reserved;
   char data_version[16];
+  std::uint32_t reading_array_units;  // of the double array
+  std::uint32_t reserved2;
 };
-static_assert(sizeof(Header) == 104);
+static_assert(sizeof(Header) == 112);
 
 struct Layout {
-  std::size_t costs, keys, entries, surfaces, symbols, trie, total;
+  std::size_t costs, keys, entries, surfaces, symbols, trie, reading_array, total;
 };
 
 Layout layout_of(const Header& h) {
@@ -62,6 +66,7 @@ Layout layout_of(const Header& h) {
   l.surfaces = place(h.surface_bytes);
   l.symbols = place(sizeof(Symbol) * std::size_t{h.symbol_count});
   l.trie = place(h.trie_bytes);
+  l.reading_array = place(sizeof(DoubleArrayUnit) * std::size_t{h.reading_array_units});
   l.total = layout.total();
   return l;
 }
@@ -235,6 +240,8 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   std::vector<KeyEntries> ranges;  // by reading, until the trie gives the key ids
   ranges.reserve(dict->key_count());
   marisa::Keyset keyset;
+  std::vector<std::pair<std::string, std::uint32_t>> reading_keys;  // valued by the trie's ids
+  reading_keys.reserve(dict->key_count());
   std::uint32_t max_key_chars = 0;
   {
     std::vector<Candidate> candidates, rest;
@@ -258,8 +265,9 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
       }
       const std::string_view reading = dict->key(k);
       max_key_chars = std::max(max_key_chars, static_cast<std::uint32_t>(utf8_length(reading)));
-      const std::string key = trie_form(reading);
+      std::string key = trie_form(reading);
       keyset.push_back(key.data(), key.size());
+      reading_keys.emplace_back(std::move(key), 0);
     }
   }
   // The surfaces the entries use, each once (entries share a surface where the data set does:
@@ -305,10 +313,16 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
     }
     for (std::size_t i = 0; i < keyset.size(); ++i) {
       keys[keyset[i].id()] = ranges[i];
+      reading_keys[i].second = static_cast<std::uint32_t>(keyset[i].id());
     }
   }
   keyset.reset();
   ranges = {};
+  auto reading_array = DoubleArray::build(std::move(reading_keys));
+  if (!reading_array) {
+    error = "the readings do not fit a double array";
+    return std::nullopt;
+  }
 
   Header h{};
   std::memcpy(h.magic, kMagic, sizeof kMagic);
@@ -323,6 +337,7 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   h.surface_bytes = static_cast<std::uint32_t>(surfaces.size());
   h.symbol_count = static_cast<std::uint32_t>(symbols.size());
   h.trie_bytes = static_cast<std::uint32_t>(trie_bytes.size());
+  h.reading_array_units = static_cast<std::uint32_t>(reading_array->size());
   h.noun_id = *noun;
   h.symbol_id = *symbol;
   h.counter_id = counter && *counter < conn->size ? *counter : kNoId;
@@ -353,6 +368,7 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
   }
   put_section(base, l.symbols, symbol_table);
   std::memcpy(base + l.trie, trie_bytes.data(), trie_bytes.size());
+  put_section(base, l.reading_array, *reading_array);
   std::memcpy(base, &h, sizeof h);
   seal({base, l.total});
   if (!image.attach({base, l.total}, nullptr)) {
@@ -444,6 +460,8 @@ bool MozcIndexImage::attach(std::span<const std::uint8_t> bytes, const FileStamp
   ix.surfaces = {reinterpret_cast<const char*>(base + l.surfaces), h.surface_bytes};
   ix.symbols = {reinterpret_cast<const Symbol*>(base + l.symbols), h.symbol_count};
   ix.trie = bytes.subspan(l.trie, h.trie_bytes);
+  ix.reading_array = DoubleArray(std::span<const DoubleArrayUnit>(
+      reinterpret_cast<const DoubleArrayUnit*>(base + l.reading_array), h.reading_array_units));
   ix.noun_id = h.noun_id;
   ix.symbol_id = h.symbol_id;
   ix.counter_id = h.counter_id;

@@ -1,13 +1,15 @@
 // Our index of a Mozc data set: the connection costs as a dense matrix, the
-// dictionary's readings in a marisa trie with each reading's entries, and the
-// ids of symbols. Built once from the data set (data_set.h) and kept in a
+// dictionary's readings in a marisa trie (and again in a double array, for the
+// searches at every character) with each reading's entries, and the ids of
+// symbols. Built once from the data set (data_set.h) and kept in a
 // cache file keyed by the data file's size and modification time.
 //
 // A cache file is refused, and rebuilt, when its header, sizes or stamps do not
 // match or its check value is not that of its bytes, as the trigram's index is
 // (model_index.h). Besides, every offset and id in the bulk (costs, entries,
-// surfaces) is checked where it is used, so that even bytes that carry their
-// own check value never make a look-up read out of bounds.
+// surfaces, the double array's units) is checked where it is used, so that
+// even bytes that carry their own check value never make a look-up read out
+// of bounds.
 #pragma once
 
 #include <marisa.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "host/decoder/mapped_file.h"
+#include "host/text/double_array.h"
 
 namespace rozu::host::mozc {
 
@@ -69,6 +72,7 @@ struct MozcIndex {
   std::string_view surfaces;               // UTF-8, back to back
   std::span<const Symbol> symbols;         // by code point, ascending
   std::span<const std::uint8_t> trie;      // a marisa trie of the readings, in trie form
+  DoubleArray reading_array;               // the same readings, valued by the trie's key ids
   std::uint16_t noun_id = 0;               // 名詞 (a plain noun)
   std::uint16_t symbol_id = 0;             // 記号 (a plain symbol)
   std::uint16_t counter_id = kNoId;        // 助数詞 (a counter), kNoId: none

@@ -80,11 +80,9 @@ class MozcModel {
   // Readings that are prefixes of `text` (in trie form, see trie_form), shortest first: calls
   // found(prefix_bytes, entries), the bytes counted in the trie form.
   template <typename Found>
-  void for_each_prefix(marisa::Agent& agent, std::string_view text, Found&& found) const {
-    agent.set_query(text.data(), text.size());
-    while (trie().common_prefix_search(agent)) {
-      found(agent.key().length(), entries_of(agent.key().id()));
-    }
+  void for_each_prefix(std::string_view text, Found&& found) const {
+    image_.index().reading_array.common_prefix_search(
+        text, [&](std::size_t bytes, std::uint32_t key) { found(bytes, entries_of(key)); });
   }
   // The entries of exactly `reading` (UTF-8; none when it is not in the dictionary).
   Entries lookup(std::string_view reading) const;

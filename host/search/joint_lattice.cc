@@ -47,7 +47,7 @@ void JointLattice::collect(std::span<const int> constraint) {
     const std::size_t from = chars_.offsets[ui];
     int j = i;
     trigram_.for_each_reading_prefix(
-        agent_, text.substr(from), [&](std::size_t bytes, std::span<const decoder::ReadingWord> ws) {
+        text.substr(from), [&](std::size_t bytes, std::span<const decoder::ReadingWord> ws) {
           while (chars_.offsets[static_cast<std::size_t>(j)] < from + bytes) ++j;
           if (chars_.offsets[static_cast<std::size_t>(j)] != from + bytes) return;
           if (j - i > kMaxWordChars || !decoder::fits_constraint(constraint, i, j)) return;
@@ -57,7 +57,7 @@ void JointLattice::collect(std::span<const int> constraint) {
     second_first_[ui] = static_cast<int>(second_spans_.size());
     const std::size_t kfrom = chars_.keyed_offsets[ui];
     const std::size_t limit = chars_.keyed_offsets[std::min<std::size_t>(ui + kMaxWordChars, chars_.codes.size())];
-    second_.for_each_prefix(agent_, std::string_view(chars_.keyed).substr(kfrom, limit - kfrom),
+    second_.for_each_prefix(std::string_view(chars_.keyed).substr(kfrom, limit - kfrom),
                             [&](std::size_t bytes, mozc::MozcModel::Entries entries) {
                               const int end = chars_.keyed_char_at[kfrom + bytes];
                               if (end < 0 || !decoder::fits_constraint(constraint, i, end)) return;

@@ -10,8 +10,6 @@
 // leaves it as it is, so that every reading has a path.
 #pragma once
 
-#include <marisa.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
@@ -197,7 +195,6 @@ class JointLattice {
   const decoder::LanguageModel& trigram_;
   const mozc::MozcModel& second_;
   const Features* weights_ = &kNeutralWeights;
-  marisa::Agent agent_;
   std::string reading_;
   mozc::KeyedReading chars_;  // the reading's characters and its trie form
   std::vector<TrigramWord> trigram_words_;  // by begin, then end

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/mozc/lattice_decoder.h"
+#include "tests/host/decoder/agreement_readings.h"
 #include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"
 #include "tests/host/mozc/shipped_model.h"
@@ -419,6 +420,35 @@ TEST_F(ShippedDataSet, KnownEntriesAndConnectionCosts) {
                         Cost{2654, 2654, 30000}, Cost{1, 2, 5181}}) {
     SCOPED_TRACE("rid " + std::to_string(c.rid) + ", lid " + std::to_string(c.lid));
     EXPECT_EQ(model_->connection_cost(c.rid, c.lid), c.cost);
+  }
+}
+
+// The search at every character finds each reading that the exact look-up finds, with the same
+// entries, shortest first, and nothing else.
+TEST_F(ShippedDataSet, PrefixSearchFindsWhatTheExactLookUpFinds) {
+  std::vector<std::string> texts = decoder::hand_readings();
+  ASSERT_FALSE(texts.empty());
+  texts.emplace_back("ゔぁいおりんをひく、ヴァイオリン。ｶﾞｷﾞｸﾞ");
+  texts.emplace_back("\xE3\x81わたし");  // not UTF-8
+  KeyedReading chars;
+  for (const std::string& text : texts) {
+    chars.assign(text);
+    for (std::size_t i = 0; i + 1 < chars.offsets.size(); ++i) {
+      SCOPED_TRACE(text + " from character " + std::to_string(i));
+      std::vector<std::pair<std::size_t, const Entry*>> found, expected;
+      const std::string_view keyed = std::string_view(chars.keyed).substr(chars.keyed_offsets[i]);
+      model_->for_each_prefix(keyed, [&](std::size_t bytes, MozcModel::Entries e) {
+        found.emplace_back(bytes, e.all.data());
+      });
+      for (std::size_t j = i + 1; j < chars.offsets.size(); ++j) {
+        const auto e = model_->lookup(
+            std::string_view(text).substr(chars.offsets[i], chars.offsets[j] - chars.offsets[i]));
+        if (!e.all.empty()) {
+          expected.emplace_back(chars.keyed_offsets[j] - chars.keyed_offsets[i], e.all.data());
+        }
+      }
+      EXPECT_EQ(found, expected);
+    }
   }
 }
 
