@@ -454,23 +454,19 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
     }
     last = c;
   }
-  // The nodes of each character by left id, so that a search meets each id once in a row.
-  // Sorted by (left id, place) through their places, which leaves each as it was where two
-  // have the same id.
+  // The nodes of each character by left id, so that a search meets each id once in a row: an
+  // insertion sort, which leaves each as it was where two have the same id (a character's nodes
+  // are few, and mostly in order already).
   for (int i = 0; i < n; ++i) {
-    const auto first = static_cast<std::size_t>(node_first_[static_cast<std::size_t>(i)]);
-    const auto last = static_cast<std::size_t>(node_first_[static_cast<std::size_t>(i) + 1]);
-    by_lid_.clear();
-    bool sorted = true;
-    for (std::size_t k = first; k < last; ++k) {
-      by_lid_.push_back(std::uint64_t{nodes_[k].lid} << 32 | (k - first));
-      sorted = sorted && (k == first || nodes_[k - 1].lid <= nodes_[k].lid);
+    const auto first = nodes_.begin() + node_first_[static_cast<std::size_t>(i)];
+    const auto last = nodes_.begin() + node_first_[static_cast<std::size_t>(i) + 1];
+    for (auto k = first; k != last; ++k) {
+      if (k == first || std::prev(k)->lid <= k->lid) continue;
+      const LatticeNode node = *k;
+      auto to = k;
+      for (; to != first && std::prev(to)->lid > node.lid; --to) *to = *std::prev(to);
+      *to = node;
     }
-    if (sorted) continue;
-    std::sort(by_lid_.begin(), by_lid_.end());
-    sorted_.clear();
-    for (std::uint64_t key : by_lid_) sorted_.push_back(nodes_[first + (key & 0xFFFFFFFFu)]);
-    std::copy(sorted_.begin(), sorted_.end(), nodes_.begin() + static_cast<std::ptrdiff_t>(first));
   }
 }
 

@@ -219,8 +219,6 @@ class JointLattice {
   std::vector<TrigramState> trigram_states_;
   std::vector<SecondState> second_states_;
   std::vector<std::pair<double, std::uint32_t>> ranked_;
-  std::vector<std::uint64_t> by_lid_;
-  std::vector<LatticeNode> sorted_;
   std::string surfaces_;
   std::vector<std::uint32_t> words_;
 };
