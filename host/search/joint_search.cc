@@ -63,18 +63,24 @@ void JointSearch::mark_recent() {
 double JointSearch::trigram_step(std::uint32_t& before_last, std::uint32_t& last,
                                  decoder::BigramId& context, std::uint32_t word,
                                  bool* unseen) const {
-  double score = 0.0;
-  const decoder::BigramId next = trigram_.find_bigram(last, word);
-  *unseen = next == decoder::kNoBigram;
-  double cost = 0.0;
-  if (context != decoder::kNoBigram && trigram_.find_trigram(context, word, cost)) {
-    score = cost;
-  } else {
-    if (context != decoder::kNoBigram) score += trigram_.bigram_backoff(context);
-    score += next != decoder::kNoBigram
-                 ? trigram_.bigram_cost(next)
-                 : trigram_.unigram_backoff(last) + trigram_.unigram_cost(word);
+  // The same step is taken for many hypotheses of a search: kept by its state and word.
+  StepMemo& memo = step_memo_[(std::size_t{context} * 0x9E3779B1u ^ std::size_t{last} * 0x85EBCA77u ^
+                              std::size_t{word} * 0xC2B2AE3Du) % kStepMemoSize];
+  if (!(memo.context == context && memo.last == last && memo.word == word)) {
+    memo = {context, last, word, trigram_.find_bigram(last, word), 0.0};
+    double cost = 0.0;
+    if (context != decoder::kNoBigram && trigram_.find_trigram(context, word, cost)) {
+      memo.score = cost;
+    } else {
+      if (context != decoder::kNoBigram) memo.score += trigram_.bigram_backoff(context);
+      memo.score += memo.next != decoder::kNoBigram
+                        ? trigram_.bigram_cost(memo.next)
+                        : trigram_.unigram_backoff(last) + trigram_.unigram_cost(word);
+    }
   }
+  const double score = memo.score;
+  const decoder::BigramId next = memo.next;
+  *unseen = next == decoder::kNoBigram;
   before_last = last;
   last = word;
   context = next;

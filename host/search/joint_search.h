@@ -120,6 +120,17 @@ class JointSearch {
   Features weights_;
   SearchOptions options_;
   JointLattice lattice_;
+  // trigram_step's results by (context, last, word): a direct-mapped table, empty slots marked
+  // by a word no model has.
+  struct StepMemo {
+    decoder::BigramId context;
+    std::uint32_t last;
+    std::uint32_t word = 0xFFFFFFFFu;
+    decoder::BigramId next;
+    double score;
+  };
+  static constexpr std::size_t kStepMemoSize = std::size_t{1} << 13;
+  mutable std::vector<StepMemo> step_memo_ = std::vector<StepMemo>(kStepMemoSize);
   std::vector<double> own_score_;  // by node
   std::vector<char> recent_;       // by node: committed lately
   // The pruning pass's scratch space, kept between calls.
