@@ -10,6 +10,7 @@
 // leaves it as it is, so that every reading has a path.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -52,6 +53,15 @@ struct LatticeNode {
     f[kSecondCost] = cost / 1000.0;
     f[kNodes] = 1.0;
     return f;
+  }
+  // dot(weights, own()), summed in the same order, over the features that are not 0 alone.
+  double own_score(const Features& weights) const {
+    double s = 0.0;
+    for (unsigned rest = ones | 1u << kSecondCost | 1u << kNodes; rest != 0; rest &= rest - 1) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(rest));
+      s += weights[k] * (k == kSecondCost ? cost / 1000.0 : 1.0);
+    }
+    return s;
   }
 };
 static_assert(kFeatureCount <= 16);

@@ -293,7 +293,7 @@ std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
   mark_recent();
   own_score_.resize(nodes.size());
   for (std::size_t k = 0; k < nodes.size(); ++k)
-    own_score_[k] = dot(weights_, nodes[k].own()) + weights_[kRecent] * recent_[k];
+    own_score_[k] = nodes[k].own_score(weights_) + weights_[kRecent] * recent_[k];
   prune(start, nbest > 1 ? options_.nbest_margin : options_.margin);
   if (spelled_ != nullptr) {
     // Only the nodes of the given segments, with their texts, that a search would keep.
@@ -481,7 +481,7 @@ SearchContext JointSearch::context_after(std::span<const decoder::Segment> words
     double best_score = kInfinity;
     for (const LatticeNode& n : lattice_.nodes()) {
       if (n.begin != 0 || n.end != lattice_.length() || lattice_.surface(n) != s.output) continue;
-      const double score = dot(weights_, n.own()) + weights_[kTrigramCost] * n.unigram +
+      const double score = n.own_score(weights_) + weights_[kTrigramCost] * n.unigram +
                            weights_[kSecondLinks] / 1000.0 * second_.connection_cost(rid, n.lid);
       if (score < best_score) {
         best_score = score;
