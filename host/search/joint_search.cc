@@ -64,8 +64,9 @@ double JointSearch::trigram_step(std::uint32_t& before_last, std::uint32_t& last
                                  decoder::BigramId& context, std::uint32_t word,
                                  bool* unseen) const {
   // The same step is taken for many hypotheses of a search: kept by its state and word.
-  StepMemo& memo = step_memo_[(std::size_t{context} * 0x9E3779B1u ^ std::size_t{last} * 0x85EBCA77u ^
-                              std::size_t{word} * 0xC2B2AE3Du) % kStepMemoSize];
+  const std::size_t slot = (std::size_t{context} * 0x9E3779B1u ^ std::size_t{last} * 0x85EBCA77u ^
+                            std::size_t{word} * 0xC2B2AE3Du) % kStepMemoSize;
+  StepMemo& memo = step_memo_[slot];
   if (!(memo.context == context && memo.last == last && memo.word == word)) {
     memo = {context, last, word, trigram_.find_bigram(last, word), 0.0};
     double cost = 0.0;
