@@ -127,7 +127,17 @@ bool write_file_atomically(const std::string& path, std::span<const std::uint8_t
 
 namespace {
 
-constexpr std::uint64_t kCheckPrime = 0x100000001B3ull;
+constexpr std::uint64_t kCheckPrime = 0x9E3779B97F4A7C15ull;
+
+// A 64-bit value's bits mixed both ways, so that a change in any bit changes about half of them.
+std::uint64_t mix64(std::uint64_t v) {
+  v ^= v >> 33;
+  v *= 0xFF51AFD7ED558CCDull;
+  v ^= v >> 33;
+  v *= 0xC4CEB9FE1A85EC53ull;
+  v ^= v >> 33;
+  return v;
+}
 
 // How many CPUs this process may run on.
 std::size_t usable_cpus() {
@@ -137,8 +147,9 @@ std::size_t usable_cpus() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// A chunk's 64-bit words mixed multiplicatively in four lanes (a changed word always changes
-// its lane), and the bytes past the last whole 32 into the first.
+// A chunk's 64-bit words mixed in four lanes, and the bytes past the last whole 32 into the
+// first. A product only carries a change upwards, so each step also folds the high half down:
+// otherwise changes in the top bytes of two words stay in the top byte and may cancel.
 class Lanes {
  public:
   explicit Lanes(std::size_t chunk_at) : lane_{0xCBF29CE484222325ull ^ chunk_at, 1, 2, 3} {}
@@ -149,16 +160,22 @@ class Lanes {
       for (int k = 0; k < 4; ++k) {
         std::uint64_t w;
         std::memcpy(&w, p + i + 8 * k, 8);
-        lane_[k] = (lane_[k] ^ w) * kCheckPrime;
+        step(lane_[k], w);
       }
     }
-    for (; i < n; ++i) lane_[0] = (lane_[0] ^ p[i]) * kCheckPrime;
+    for (; i < n; ++i) step(lane_[0], p[i]);
   }
   std::uint64_t value() const {
-    return lane_[0] ^ (lane_[1] * 3) ^ (lane_[2] * 5) ^ (lane_[3] * 7);
+    std::uint64_t v = 0;
+    for (const std::uint64_t lane : lane_) v = mix64(v ^ lane);
+    return v;
   }
 
  private:
+  static void step(std::uint64_t& lane, std::uint64_t w) {
+    lane = (lane ^ w) * kCheckPrime;
+    lane ^= lane >> 32;
+  }
   std::uint64_t lane_[4];
 };
 
@@ -214,10 +231,7 @@ std::uint64_t check_value_of(std::span<const std::uint8_t> image, std::size_t he
   for (std::thread& t : helpers) t.join();
   if (failed) std::rethrow_exception(failed);
   std::uint64_t v = 0xCBF29CE484222325ull ^ image.size();
-  for (const std::uint64_t c : values) v = (v ^ c) * kCheckPrime;
-  v ^= v >> 33;
-  v *= 0xFF51AFD7ED558CCDull;
-  v ^= v >> 33;
+  for (const std::uint64_t c : values) v = mix64(v ^ c);
   return v;
 }
 

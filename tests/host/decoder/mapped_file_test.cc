@@ -79,5 +79,26 @@ TEST(ImageCheckValue, OverChunksAFileMatchesMemoryAndAnyChangeIsTold) {
   }
 }
 
+// Two changes confined to the top bytes of words in different lanes: a value that carries
+// changes only upwards keeps both in its top byte, where some pairs of changes cancel out.
+TEST(ImageCheckValue, ChangesInTheTopBytesOfTwoWordsDoNotCancel) {
+  std::vector<std::uint8_t> good(kHeader + 256);
+  std::mt19937 random(11);
+  for (std::uint8_t& b : good) b = static_cast<std::uint8_t>(random());
+  const std::uint64_t v = value_of(good);
+  int same = 0;
+  for (const auto& [a, b] : {std::pair{kHeader + 7, kHeader + 15}, {kHeader + 31, kHeader + 199}}) {
+    for (int x = 1; x < 256; ++x) {
+      for (int y = 1; y < 256; ++y) {
+        std::vector<std::uint8_t> damaged = good;
+        damaged[a] ^= static_cast<std::uint8_t>(x);
+        damaged[b] ^= static_cast<std::uint8_t>(y);
+        same += value_of(damaged) == v ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_EQ(same, 0);
+}
+
 }  // namespace
 }  // namespace rozu::host::decoder
