@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/decoder/index_notice.h"
-#include "host/decoder/mapped_file.h"
+#include "host/store/index_notice.h"
+#include "host/store/mapped_file.h"
 #include "host/decoder/model_index.h"
 
 namespace rozu::host::decoder {

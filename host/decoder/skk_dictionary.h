@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/decoder/mapped_file.h"
+#include "host/store/mapped_file.h"
 
 namespace rozu::host::decoder {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/ime/whole_file.h"
+#include "host/store/whole_file.h"
 #include "host/text/utf8.h"
 
 namespace rozu::host {

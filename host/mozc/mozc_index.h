@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/decoder/mapped_file.h"
+#include "host/store/mapped_file.h"
 #include "host/text/double_array.h"
 
 namespace rozu::host::mozc {

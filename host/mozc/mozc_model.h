@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/decoder/index_notice.h"
+#include "host/store/index_notice.h"
 #include "host/mozc/data_set.h"
 #include "host/mozc/mozc_index.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "host/ime/whole_file.h"
+#include "host/store/whole_file.h"
 #include "host/machine/file_encoding.h"
 
 namespace rozu::host {

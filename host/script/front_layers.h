@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "host/decoder/index_notice.h"
+#include "host/store/index_notice.h"
 #include "host/machine/dos_streams.h"
 #include "host/machine/front.h"
 #include "host/script/host_options.h"

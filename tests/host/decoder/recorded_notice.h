@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "host/decoder/index_notice.h"
+#include "host/store/index_notice.h"
 
 namespace rozu::host::decoder {
 

@@ -1,6 +1,6 @@
 // The check value of cache images over several chunks: the same from a file's mapping as from
 // memory, blind to its own field, and told by a change anywhere.
-#include "host/decoder/mapped_file.h"
+#include "host/store/mapped_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/ime/whole_file.h"
+#include "host/store/whole_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

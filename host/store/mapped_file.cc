@@ -1,4 +1,4 @@
-#include "host/decoder/mapped_file.h"
+#include "host/store/mapped_file.h"
 
 #include <fcntl.h>
 #include <sched.h>
