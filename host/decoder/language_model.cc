@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/store/cache_file.h"
+
 namespace rozu::host::decoder {
 namespace {
 
@@ -46,14 +48,14 @@ std::unique_ptr<LanguageModel> LanguageModel::open(const ModelOptions& options,
     return nullptr;
   }
   struct Mapping {
-    MappedFile& file;
+    store::MappedFile& file;
     const char* name;
     std::size_t record;
   };
   for (const Mapping& f :
        {Mapping{m->unigram_, "data.1gram", 6}, Mapping{m->bigram_, "data.2gram", 12},
         Mapping{m->trigram_, "data.3gram", 10}}) {
-    auto mapped = MappedFile::open(base + f.name, error);
+    auto mapped = store::MappedFile::open(base + f.name, error);
     if (!mapped) return nullptr;
     if (mapped->size() % f.record != 0) {
       error = base + f.name + ": not a whole number of records";
@@ -72,16 +74,16 @@ std::unique_ptr<LanguageModel> LanguageModel::open(const ModelOptions& options,
 
   ModelStamps stamps;
   for (std::size_t i = 0; i < kIndexedModelFiles.size(); ++i) {
-    const auto stamp = stamp_of(base + kIndexedModelFiles[i]);
+    const auto stamp = store::stamp_of(base + kIndexedModelFiles[i]);
     if (!stamp) {
       error = base + kIndexedModelFiles[i] + ": cannot be read";
       return nullptr;
     }
     stamps[i] = *stamp;
   }
-  const std::string cache_dir = options.cache_dir ? *options.cache_dir : default_cache_dir();
+  const std::string cache_dir = options.cache_dir ? *options.cache_dir : store::default_cache_dir();
   if (!cache_dir.empty()) {
-    m->cache_path_ = cache_dir + "/model-" + cache_tag(options.model_dir) + ".index";
+    m->cache_path_ = cache_dir + "/model-" + store::cache_tag(options.model_dir) + ".index";
     if (auto cached = IndexImage::load(m->cache_path_, stamps)) {
       m->image_ = std::move(*cached);
       m->origin_ = IndexOrigin::kCache;

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/decoder/model_index.h"
 #include "host/store/index_notice.h"
 #include "host/store/mapped_file.h"
-#include "host/decoder/model_index.h"
 
 namespace rozu::host::decoder {
 
@@ -23,11 +23,11 @@ inline constexpr const char* kDefaultModelDir = "/usr/lib/x86_64-linux-gnu/libkk
 
 struct ModelOptions {
   std::string model_dir = kDefaultModelDir;
-  // Folder of the derived-index cache; nothing: default_cache_dir();
+  // Folder of the derived-index cache; nothing: store::default_cache_dir();
   // an empty string: no cache, the index is built in memory.
   std::optional<std::string> cache_dir;
   // Told before the index is built (never when the cache file serves); may be null.
-  IndexNotice* notice = nullptr;
+  store::IndexNotice* notice = nullptr;
 };
 
 // Where the derived index came from when the model was opened.
@@ -135,9 +135,9 @@ class LanguageModel {
 
   marisa::Trie unigram_trie_;
   marisa::Trie input_trie_;
-  MappedFile unigram_;
-  MappedFile bigram_;
-  MappedFile trigram_;
+  store::MappedFile unigram_;
+  store::MappedFile bigram_;
+  store::MappedFile trigram_;
   IndexImage image_;
   IndexOrigin origin_ = IndexOrigin::kBuiltInMemory;
   std::string cache_path_;

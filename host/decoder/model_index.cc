@@ -9,6 +9,7 @@
 #include <numeric>
 #include <utility>
 
+#include "host/store/cache_file.h"
 #include "host/text/double_array.h"
 
 namespace rozu::host::decoder {
@@ -46,7 +47,7 @@ std::size_t lone_flag_words(std::uint32_t bigrams) { return (std::size_t{bigrams
 
 Layout layout_of(const Header& h) {
   Layout l{};
-  ImageLayout layout(sizeof(Header));
+  store::ImageLayout layout(sizeof(Header));
   auto place = [&layout](std::size_t bytes) { return layout.place(bytes); };
   l.reading_array = place(sizeof(DoubleArrayUnit) * std::size_t{h.reading_array_units});
   l.reading_offsets = place(4 * (std::size_t{h.readings} + 1));
@@ -85,7 +86,7 @@ std::uint16_t read_u16(const std::uint8_t* p) {
 std::uint32_t folded(std::uint64_t v) { return static_cast<std::uint32_t>(v ^ (v >> 32)); }
 
 std::uint32_t image_checksum(std::span<const std::uint8_t> bytes) {
-  return folded(image_check_value(bytes, sizeof(Header), offsetof(Header, checksum),
+  return folded(store::image_check_value(bytes, sizeof(Header), offsetof(Header, checksum),
                                   sizeof(Header::checksum)));
 }
 
@@ -142,11 +143,11 @@ void add_lone_trigrams(std::vector<std::uint64_t>& memory, Header& h) {
   memory.resize(l.total / 8, 0);
   auto* out = reinterpret_cast<std::uint8_t*>(memory.data());
   std::memcpy(out, &h, sizeof h);
-  put_section(out, l.lone_flags, flags);
-  put_section(out, l.lone_contexts, contexts);
-  put_section(out, l.lone_offsets, offsets);
-  put_section(out, l.lone_next, next);
-  put_section(out, l.lone_costs, costs);
+  store::put_section(out, l.lone_flags, flags);
+  store::put_section(out, l.lone_contexts, contexts);
+  store::put_section(out, l.lone_offsets, offsets);
+  store::put_section(out, l.lone_next, next);
+  store::put_section(out, l.lone_costs, costs);
 }
 
 }  // namespace
@@ -290,15 +291,15 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
   image.memory_.assign(l.total / 8, 0);
   auto* base = reinterpret_cast<std::uint8_t*>(image.memory_.data());
   std::memcpy(base, &h, sizeof h);
-  put_section(base, l.reading_array, reading_array);
+  store::put_section(base, l.reading_array, reading_array);
   reading_array = {};
-  put_section(base, l.reading_offsets, reading_offsets);
-  put_section(base, l.reading_words, reading_words);
-  put_section(base, l.surface_offsets, surface_offsets);
+  store::put_section(base, l.reading_offsets, reading_offsets);
+  store::put_section(base, l.reading_words, reading_words);
+  store::put_section(base, l.surface_offsets, surface_offsets);
   if (!surfaces.empty()) std::memcpy(base + l.surfaces, surfaces.data(), surfaces.size());
-  put_section(base, l.bigram_offsets, bigram_offsets);
-  put_section(base, l.skip_offsets, skip_offsets);
-  put_section(base, l.skips, skips);
+  store::put_section(base, l.bigram_offsets, bigram_offsets);
+  store::put_section(base, l.skip_offsets, skip_offsets);
+  store::put_section(base, l.skips, skips);
 
   auto* bigram_next = reinterpret_cast<std::uint32_t*>(base + l.bigram_next);
   auto* values = reinterpret_cast<BigramValue*>(base + l.bigram_values);
@@ -347,8 +348,7 @@ IndexImage IndexImage::build(const IndexSources& src, const ModelStamps& stamps)
 }
 
 std::optional<IndexImage> IndexImage::load(const std::string& path, const ModelStamps& stamps) {
-  std::string error;
-  auto file = MappedFile::open(path, error);
+  auto file = store::open_cache(path);
   if (!file) return std::nullopt;
   IndexImage image;
   image.file_ = std::move(*file);
@@ -452,7 +452,7 @@ void IndexImage::seal(std::span<std::uint8_t> bytes) {
 }
 
 bool IndexImage::save(const std::string& path) const {
-  return write_file_atomically(path, bytes_);
+  return store::save_cache(path, bytes_);
 }
 
 }  // namespace rozu::host::decoder

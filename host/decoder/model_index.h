@@ -25,15 +25,15 @@ namespace rozu::host::decoder {
 inline constexpr std::array<const char*, 5> kIndexedModelFiles = {
     "data.1gram", "data.1gram.index", "data.2gram", "data.3gram", "data.input"};
 
-using ModelStamps = std::array<FileStamp, kIndexedModelFiles.size()>;
+using ModelStamps = std::array<store::FileStamp, kIndexedModelFiles.size()>;
 
 // What the index is built from.
 struct IndexSources {
   const marisa::Trie& unigram_trie;  // "reading/surface" -> word id
   const marisa::Trie& input_trie;    // readings
-  const MappedFile& unigram;         // data.1gram
-  const MappedFile& bigram;          // data.2gram
-  const MappedFile& trigram;         // data.3gram
+  const store::MappedFile& unigram;         // data.1gram
+  const store::MappedFile& bigram;          // data.2gram
+  const store::MappedFile& trigram;         // data.3gram
 };
 
 // A bigram's encoded cost and back-off, and where its trigram successors begin; the
@@ -108,7 +108,7 @@ class IndexImage {
   bool attach(std::span<const std::uint8_t> bytes, const ModelStamps* stamps);
 
   std::vector<std::uint64_t> memory_;
-  MappedFile file_;
+  store::MappedFile file_;
   std::span<const std::uint8_t> bytes_;
   ModelIndex index_;
 };

@@ -65,7 +65,7 @@ std::string skk_candidate_text(std::string_view field) {
 }
 
 std::unique_ptr<SkkDictionary> SkkDictionary::open(const std::string& path, std::string& error) {
-  auto file = MappedFile::open(path, error);
+  auto file = store::MappedFile::open(path, error);
   if (!file) return nullptr;
   std::unique_ptr<SkkDictionary> d(new SkkDictionary());
   d->file_ = std::move(*file);

@@ -34,7 +34,7 @@ class SkkDictionary {
   SkkDictionary() = default;
   std::string_view find_line(std::string_view key) const;
 
-  MappedFile file_;
+  store::MappedFile file_;
   std::string_view section_;  // the okuri-nasi lines
   iconv_t to_euc_ = reinterpret_cast<iconv_t>(-1);
   iconv_t from_euc_ = reinterpret_cast<iconv_t>(-1);

@@ -12,7 +12,7 @@ namespace {
 // Tells the notice that the models are open when create() returns, by whichever way.
 class NoticeFinish {
  public:
-  explicit NoticeFinish(decoder::IndexNotice* notice) : notice_(notice) {}
+  explicit NoticeFinish(store::IndexNotice* notice) : notice_(notice) {}
   ~NoticeFinish() {
     if (notice_ != nullptr) notice_->finished();
   }
@@ -20,7 +20,7 @@ class NoticeFinish {
   NoticeFinish& operator=(const NoticeFinish&) = delete;
 
  private:
-  decoder::IndexNotice* notice_;
+  store::IndexNotice* notice_;
 };
 
 }  // namespace

@@ -31,7 +31,7 @@ struct EngineOptions {
   mozc::MozcOptions second;  // its data file and cache folder
   // When set, told of both models' index builds (in place of model.notice and second.notice),
   // and finished() once create() is done, whatever its outcome.
-  decoder::IndexNotice* notice = nullptr;
+  store::IndexNotice* notice = nullptr;
 };
 
 class DecoderConverter : public ClauseConverter {

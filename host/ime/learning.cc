@@ -85,7 +85,7 @@ bool LearningStore::save() const {
     for (const std::string& c : learnt) text += '\t' + c;
     text += '\n';
   }
-  bool ok = write_whole_file(path_, text);
+  bool ok = store::write_whole_file(path_, text);
   if (!ok) std::fprintf(stderr, "rozu: cannot write the learning file %s\n", path_.c_str());
   return ok;
 }

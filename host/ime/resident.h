@@ -11,7 +11,7 @@
 
 namespace rozu::host {
 
-namespace decoder {
+namespace store {
 class IndexNotice;
 }
 
@@ -35,7 +35,7 @@ struct ImeOptions {
   bool trigram_only = false;      // --engine=trigram: no second model beside the trigram
   std::string second_model_path;  // --mozc-data=FILE; empty: the default place
   // Told of the system engine's index builds (EngineOptions::notice); may be null.
-  decoder::IndexNotice* index_notice = nullptr;
+  store::IndexNotice* index_notice = nullptr;
   CommitWatch* review = nullptr;  // --review: every commit and the evidence on it go there
 };
 

@@ -11,14 +11,15 @@
 #include "host/mozc/connection_matrix.h"
 #include "host/mozc/data_set.h"
 #include "host/mozc/system_dictionary.h"
+#include "host/store/cache_file.h"
 #include "host/text/double_array.h"
 #include "host/text/utf8.h"
 
 namespace rozu::host::mozc {
 
-using decoder::image_check_value;
-using decoder::ImageLayout;
-using decoder::put_section;
+using store::image_check_value;
+using store::ImageLayout;
+using store::put_section;
 namespace {
 
 constexpr char kMagic[8] = {'R', 'O', 'Z', 'U', 'M', 'O', 'Z', 'C'};
@@ -380,8 +381,7 @@ std::optional<MozcIndexImage> MozcIndexImage::build(const MappedFile& data_file,
 
 std::optional<MozcIndexImage> MozcIndexImage::load(const std::string& path,
                                                    const FileStamp& stamp) {
-  std::string error;
-  auto file = MappedFile::open(path, error);
+  auto file = store::open_cache(path);
   if (!file) {
     return std::nullopt;
   }
@@ -407,7 +407,7 @@ std::optional<MozcIndexImage> MozcIndexImage::load(const std::string& path,
 }
 
 bool MozcIndexImage::save(const std::string& path) const {
-  return decoder::write_file_atomically(path, bytes_);
+  return store::save_cache(path, bytes_);
 }
 
 bool MozcIndexImage::sealed(std::span<const std::uint8_t> bytes) {

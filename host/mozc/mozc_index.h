@@ -27,8 +27,8 @@
 
 namespace rozu::host::mozc {
 
-using decoder::FileStamp;
-using decoder::MappedFile;
+using store::FileStamp;
+using store::MappedFile;
 
 // No id: what stands for an id the data set does not have.
 inline constexpr std::uint16_t kNoId = 0xFFFF;
@@ -112,7 +112,7 @@ class MozcIndexImage {
   // Writes the image to `path` atomically; false when that fails.
   bool save(const std::string& path) const;
   // Whether `bytes` begin with an index header whose check value is that of the bytes
-  // (decoder::image_check_value): true of every image this class writes, and of a damaged one
+  // (store::image_check_value): true of every image this class writes, and of a damaged one
   // only by a one-in-2^64 chance.
   static bool sealed(std::span<const std::uint8_t> bytes);
   // Writes the check value of `bytes` into their header (nothing when they are too short for one).

@@ -4,20 +4,22 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/store/cache_file.h"
+
 namespace rozu::host::mozc {
 
 std::unique_ptr<MozcModel> MozcModel::open(const MozcOptions& options, std::string& error) {
   std::unique_ptr<MozcModel> m(new MozcModel());
   const std::string& path = options.data_path;
-  const auto stamp = decoder::stamp_of(path);
+  const auto stamp = store::stamp_of(path);
   if (!stamp) {
     error = path + ": " + std::strerror(errno);
     return nullptr;
   }
   const std::string cache_dir =
-      options.cache_dir ? *options.cache_dir : decoder::default_cache_dir();
+      options.cache_dir ? *options.cache_dir : store::default_cache_dir();
   if (!cache_dir.empty()) {
-    m->cache_path_ = cache_dir + "/mozc-" + decoder::cache_tag(path) + ".index";
+    m->cache_path_ = cache_dir + "/mozc-" + store::cache_tag(path) + ".index";
     if (auto cached = MozcIndexImage::load(m->cache_path_, *stamp)) {
       m->image_ = std::move(*cached);
       m->origin_ = IndexOrigin::kCache;

@@ -12,20 +12,20 @@
 #include <string>
 #include <string_view>
 
-#include "host/store/index_notice.h"
 #include "host/mozc/data_set.h"
 #include "host/mozc/mozc_index.h"
+#include "host/store/index_notice.h"
 
 namespace rozu::host::mozc {
 
 struct MozcOptions {
   // The file holding the data set: Mozc's server executable, or a data set of its own.
   std::string data_path = kDefaultDataPath;
-  // Folder of the index cache; nothing: decoder::default_cache_dir(); an
+  // Folder of the index cache; nothing: store::default_cache_dir(); an
   // empty string: no cache, the index is built in memory.
   std::optional<std::string> cache_dir;
   // Told before the index is built (never when the cache file serves); may be null.
-  decoder::IndexNotice* notice = nullptr;
+  store::IndexNotice* notice = nullptr;
 };
 
 // Where the index came from when the model was opened.

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "host/store/whole_file.h"
 #include "host/machine/file_encoding.h"
+#include "host/store/whole_file.h"
 
 namespace rozu::host {
 namespace {
@@ -77,7 +77,7 @@ ReviewOutcome write_review(const ReviewLog& log, const std::string& path,
     if (fs::is_regular_file(fs::symlink_status(path, error))) fs::remove(path, error);
     return outcome;
   }
-  if (!write_whole_file(path, review_text(log))) {
+  if (!store::write_whole_file(path, review_text(log))) {
     outcome.message = "cannot write the review to " + path;
     return outcome;
   }

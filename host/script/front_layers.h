@@ -7,10 +7,10 @@
 #include <chrono>
 #include <string>
 
-#include "host/store/index_notice.h"
 #include "host/machine/dos_streams.h"
 #include "host/machine/front.h"
 #include "host/script/host_options.h"
+#include "host/store/index_notice.h"
 
 namespace rozu::host {
 
@@ -93,7 +93,7 @@ inline constexpr char kIndexingText[] = "rozu: indexing the dictionaries (once) 
 // The notice of the index builds on standard error (`fd`) when it is a terminal: kIndexingText at
 // the first building(), however many follow, cleared ("\r" and the rest of the row) at finished()
 // or at destruction. Nothing is written when fd is no terminal.
-class IndexingLine : public decoder::IndexNotice {
+class IndexingLine : public store::IndexNotice {
  public:
   explicit IndexingLine(int fd);
   ~IndexingLine() override;

@@ -3,7 +3,7 @@
 // is the implementation's; the models know nothing of it.
 #pragma once
 
-namespace rozu::host::decoder {
+namespace rozu::host::store {
 
 class IndexNotice {
  public:
@@ -15,4 +15,4 @@ class IndexNotice {
   virtual void finished() = 0;
 };
 
-}  // namespace rozu::host::decoder
+}  // namespace rozu::host::store

@@ -9,14 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
 #include <utility>
 
-namespace rozu::host::decoder {
+namespace rozu::host::store {
 namespace {
 
 FileStamp stamp_from(const struct stat& st) {
@@ -58,14 +57,20 @@ void MappedFile::release() {
 }
 
 std::optional<MappedFile> MappedFile::open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return std::nullopt;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd, &st) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     error = path + ": " + std::strerror(errno);
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = path + ": not a regular file";
     ::close(fd);
     return std::nullopt;
   }
@@ -90,39 +95,6 @@ void MappedFile::drop_pages() const {
   if (data_ != nullptr && size_ > 0) {
     ::madvise(const_cast<std::uint8_t*>(data_), size_, MADV_DONTNEED);
   }
-}
-
-bool write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const auto slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    // Create the folder and its parents as needed.
-    const std::string dir = path.substr(0, slash);
-    for (std::size_t at = 1; at != std::string::npos;) {
-      at = dir.find('/', at + 1);
-      const std::string part = dir.substr(0, at);
-      if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-  }
-  const std::string temp = path + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const std::uint8_t* p = bytes.data();
-  std::size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 namespace {
@@ -248,21 +220,4 @@ std::uint64_t MappedFile::check_value(std::size_t header_bytes, std::size_t fiel
   return check_value_of({data_, size_}, header_bytes, field_at, field_bytes, true, meanwhile);
 }
 
-std::string cache_tag(std::string_view source) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (char c : source) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string tag;
-  for (int i = 0; i < 16; ++i) tag += kHex[(h >> (4 * i)) & 15];
-  return tag;
-}
-
-std::string default_cache_dir() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/rozu";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/rozu";
-  return {};
-}
-
-}  // namespace rozu::host::decoder
+}  // namespace rozu::host::store

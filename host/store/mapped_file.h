@@ -1,5 +1,5 @@
-// Read-only memory mapping of a whole file, and the cache files derived from
-// such files: where they live and how they are written.
+// Read-only memory mapping of a whole file, and the check value and layout of the cache images
+// mapped so.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +9,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace rozu::host::decoder {
+namespace rozu::host::store {
 
 // Identity of a file's contents as far as the cache cares: size and
 // modification time in nanoseconds.
@@ -36,8 +35,9 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
   ~MappedFile();
 
-  // Maps `path`; on failure returns nothing and sets `error` to the reason. Pages are read as
-  // they are touched.
+  // Maps `path`, which must be a regular file (a link to one is followed); on failure returns
+  // nothing and sets `error` to the reason. The file is opened without waiting, so that a FIFO
+  // or a device in its place is refused at once. Pages are read as they are touched.
   static std::optional<MappedFile> open(const std::string& path, std::string& error);
 
   const std::uint8_t* data() const { return data_; }
@@ -99,16 +99,4 @@ inline constexpr std::size_t kCheckThreads = 8;
 std::uint64_t image_check_value(std::span<const std::uint8_t> image, std::size_t header_bytes,
                                 std::size_t field_at, std::size_t field_bytes);
 
-// Writes `bytes` to `path` atomically (a temporary file beside it, then a
-// rename), creating the folder and its parents as needed; false when that fails.
-bool write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
-
-// The folder for derived indexes: $XDG_CACHE_HOME/rozu, else ~/.cache/rozu;
-// empty when neither can be found.
-std::string default_cache_dir();
-
-// A short, stable name (16 hex digits) for `source`, the path an index is derived from, so that
-// two sources keep two cache files.
-std::string cache_tag(std::string_view source);
-
-}  // namespace rozu::host::decoder
+}  // namespace rozu::host::store

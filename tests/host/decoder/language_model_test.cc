@@ -271,7 +271,7 @@ TEST(LanguageModel, TheNoticeIsToldOfEveryBuildAndOfNoCacheHit) {
   SmallModel small(dir.path());
   TempDir cache;
   expect_notice_of_builds_only<IndexOrigin>(
-      cache.path(), [&](const std::string& cache_dir, IndexNotice* notice, std::string& error) {
+      cache.path(), [&](const std::string& cache_dir, store::IndexNotice* notice, std::string& error) {
         ModelOptions options;
         options.model_dir = dir.path();
         options.cache_dir = cache_dir;

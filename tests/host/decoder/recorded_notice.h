@@ -12,7 +12,7 @@
 namespace rozu::host::decoder {
 
 // Keeps what it is told, in order: 'b' for building(), 'f' for finished().
-class RecordedNotice : public IndexNotice {
+class RecordedNotice : public store::IndexNotice {
  public:
   void building() override { told_ += 'b'; }
   void finished() override { told_ += 'f'; }

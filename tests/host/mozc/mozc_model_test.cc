@@ -148,7 +148,7 @@ TEST_F(SyntheticDataSet, TheNoticeIsToldOfEveryBuildAndOfNoCacheHit) {
   write(syn::block(sections()));
   decoder::expect_notice_of_builds_only<IndexOrigin>(
       options().cache_dir.value(),
-      [&](const std::string& cache_dir, decoder::IndexNotice* notice, std::string& error) {
+      [&](const std::string& cache_dir, store::IndexNotice* notice, std::string& error) {
         MozcOptions o = options();
         o.cache_dir = cache_dir;
         o.notice = notice;

@@ -1,21 +1,28 @@
 // The check value of cache images over several chunks: the same from a file's mapping as from
-// memory, blind to its own field, and told by a change anywhere.
+// memory, blind to its own field, and told by a change anywhere; and what a mapping refuses.
 #include "host/store/mapped_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/store/cache_file.h"
 #include "tests/host/decoder/temp_dir.h"
 
-namespace rozu::host::decoder {
+namespace rozu::host::store {
 namespace {
+
+using decoder::TempDir;
 
 constexpr std::size_t kHeader = 64;
 constexpr std::size_t kField = 16;  // 8 bytes
@@ -27,8 +34,8 @@ std::uint64_t value_of(const std::vector<std::uint8_t>& image) {
 // The check value of `image` saved to a file and mapped, and whether the mapping still reads
 // back the image once the check has given its pages back.
 std::pair<std::uint64_t, bool> file_value_of(const std::string& path,
-                                              const std::vector<std::uint8_t>& image) {
-  EXPECT_TRUE(write_file_atomically(path, image));
+                                             const std::vector<std::uint8_t>& image) {
+  EXPECT_TRUE(save_cache(path, image));
   std::string error;
   auto file = MappedFile::open(path, error);
   EXPECT_TRUE(file.has_value()) << error;
@@ -79,15 +86,21 @@ TEST(ImageCheckValue, OverChunksAFileMatchesMemoryAndAnyChangeIsTold) {
   }
 }
 
-// Two changes confined to the top bytes of words in different lanes: a value that carries
-// changes only upwards keeps both in its top byte, where some pairs of changes cancel out.
+// Two changes confined to the top bytes of words: a value that carries changes only upwards keeps
+// both in its top byte, where some pairs of changes cancel out. The words are in different lanes
+// (the first two pairs) or one after the other in the same lane (the last: the first and the fifth
+// word after the header, where each step's fold of the high half down is all that keeps the pair
+// apart).
 TEST(ImageCheckValue, ChangesInTheTopBytesOfTwoWordsDoNotCancel) {
   std::vector<std::uint8_t> good(kHeader + 256);
   std::mt19937 random(11);
   for (std::uint8_t& b : good) b = static_cast<std::uint8_t>(random());
   const std::uint64_t v = value_of(good);
-  int same = 0;
-  for (const auto& [a, b] : {std::pair{kHeader + 7, kHeader + 15}, {kHeader + 31, kHeader + 199}}) {
+  for (const auto& [a, b] : {std::pair{kHeader + 7, kHeader + 15},
+                             {kHeader + 31, kHeader + 199},
+                             {kHeader + 7, kHeader + 39}}) {
+    SCOPED_TRACE(testing::Message() << "bytes " << a << " and " << b);
+    int same = 0;
     for (int x = 1; x < 256; ++x) {
       for (int y = 1; y < 256; ++y) {
         std::vector<std::uint8_t> damaged = good;
@@ -96,9 +109,40 @@ TEST(ImageCheckValue, ChangesInTheTopBytesOfTwoWordsDoNotCancel) {
         same += value_of(damaged) == v ? 1 : 0;
       }
     }
+    EXPECT_EQ(same, 0);
   }
-  EXPECT_EQ(same, 0);
+}
+
+// What is not a regular file is refused at once, with its name, whatever stands there: opening a
+// FIFO that no one writes would otherwise wait for ever, and a device has no size to map.
+TEST(MappedFile, OnlyARegularFileIsMappedAndNothingElseIsWaitedFor) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const std::string device_link = dir.path() + "/zero";
+  fs::create_symlink("/dev/zero", device_link);
+  const std::string folder = dir.path() + "/folder";
+  fs::create_directory(folder);
+  const std::string missing = dir.path() + "/missing";
+  for (const std::string& path : {fifo, device_link, folder, missing}) {
+    SCOPED_TRACE(path);
+    std::string error;
+    EXPECT_FALSE(MappedFile::open(path, error).has_value());
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(MappedFile::open(fifo, error).has_value());
+  EXPECT_EQ(error, fifo + ": not a regular file");
+
+  const std::string regular = dir.path() + "/regular";
+  const std::vector<std::uint8_t> bytes = {1, 2, 3};
+  ASSERT_TRUE(save_cache(regular, bytes));
+  auto file = MappedFile::open(regular, error);
+  ASSERT_TRUE(file.has_value()) << error;
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file->data(), file->data() + file->size()));
+  EXPECT_EQ(stamp_of(regular), file->stamp());
 }
 
 }  // namespace
-}  // namespace rozu::host::decoder
+}  // namespace rozu::host::store
