@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/decoder/bench_readings.h"
+#include "tools/decoder/bench_readings.h"
 #include "host/conversion/decoder_converter.h"
 #include "tools/decoder/kkc_converter.h"
 #include "host/text/utf8.h"
