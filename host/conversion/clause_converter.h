@@ -43,7 +43,6 @@ class ClauseConverter : public Converter {
 
   // kDocument by default. A change drops what was kept of the document.
   void set_document_reading(DocumentReading reading);
-  DocumentReading document_reading() const { return document_reading_; }
   // What stands before `reading` when it is converted next, as a conversion would read it.
   DocumentContext document_context(const std::string& reading) const {
     return context_for(reading, {});
