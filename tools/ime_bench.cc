@@ -116,7 +116,8 @@ bool run(const rozu::host::ImeOptions& options, const std::string& dict_path, En
     converter = rozu::host::build_engine(choice, &why, &warning);
     if (!warning.empty()) std::fprintf(stderr, "rozu: %s\n", warning.c_str());
   }
-  if (converter != nullptr) ime = rozu::host::install_resident_ime(machine, options, std::move(converter));
+  if (converter != nullptr)
+    ime = rozu::host::install_resident_ime(machine, options, std::move(converter));
   if (ime == nullptr) {
     std::cerr << "ime_bench: the input method is not resident: " << why << "\n";
     return false;

@@ -90,7 +90,8 @@ std::vector<search::ScoredPath> scored_paths(DecoderConverter& converter,
                                              const std::string& reading, int nbest,
                                              const DocumentContext& context) {
   search::JointSearch& joint = *converter.joint();
-  return joint.search(reading, nbest, {}, joint.context_after(context.words, context.ends_sentence));
+  return joint.search(reading, nbest, {},
+                      joint.context_after(context.words, context.ends_sentence));
 }
 
 // Converts a file as a run does, keeping each piece's n-best list (merged into what it had);

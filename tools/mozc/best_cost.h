@@ -15,7 +15,8 @@ inline std::optional<std::int64_t> best_cost_of(LatticeDecoder& decoder, std::st
                                                 std::string_view surface,
                                                 std::uint16_t start_rid = kSentenceBoundaryId,
                                                 bool to_eos = true) {
-  const std::optional<MozcPath> path = decoder.best_path_spelling(reading, surface, start_rid, to_eos);
+  const std::optional<MozcPath> path =
+      decoder.best_path_spelling(reading, surface, start_rid, to_eos);
   return path ? std::optional<std::int64_t>(path->cost) : std::nullopt;
 }
 

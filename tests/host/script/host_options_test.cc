@@ -111,7 +111,8 @@ TEST(HostOptions, DefaultsAndLaterOptionsWin) {
   EXPECT_EQ(program_args(*bare.options), std::vector<std::string>{"rozu"});
   EXPECT_EQ(bare.options->encoding, std::nullopt);  // the input and the locale decide
   EXPECT_EQ(bare.options->existing, ExistingAnswer::kAsk);
-  EXPECT_EQ(bare.options->engine, EngineKind::kCombined);  // combined, where the second model can be read
+  // Combined, where the second model can be read.
+  EXPECT_EQ(bare.options->engine, EngineKind::kCombined);
 
   Parsed later_wins({"--encoding=utf-8", "--encoding=Shift_JIS", "--existing=append",
                       "--existing=Overwrite", "--engine=trigram", "--engine=Combined", "--help",
