@@ -87,7 +87,7 @@ std::uint32_t folded(std::uint64_t v) { return static_cast<std::uint32_t>(v ^ (v
 
 std::uint32_t image_checksum(std::span<const std::uint8_t> bytes) {
   return folded(store::image_check_value(bytes, sizeof(Header), offsetof(Header, checksum),
-                                  sizeof(Header::checksum)));
+                                         sizeof(Header::checksum)));
 }
 
 void fill_stamps(Header& h, const ModelStamps& stamps) {
@@ -451,8 +451,6 @@ void IndexImage::seal(std::span<std::uint8_t> bytes) {
   std::memcpy(bytes.data() + offsetof(Header, checksum), &checksum, sizeof checksum);
 }
 
-bool IndexImage::save(const std::string& path) const {
-  return store::save_cache(path, bytes_);
-}
+bool IndexImage::save(const std::string& path) const { return store::save_cache(path, bytes_); }
 
 }  // namespace rozu::host::decoder

@@ -31,9 +31,9 @@ using ModelStamps = std::array<store::FileStamp, kIndexedModelFiles.size()>;
 struct IndexSources {
   const marisa::Trie& unigram_trie;  // "reading/surface" -> word id
   const marisa::Trie& input_trie;    // readings
-  const store::MappedFile& unigram;         // data.1gram
-  const store::MappedFile& bigram;          // data.2gram
-  const store::MappedFile& trigram;         // data.3gram
+  const store::MappedFile& unigram;  // data.1gram
+  const store::MappedFile& bigram;   // data.2gram
+  const store::MappedFile& trigram;  // data.3gram
 };
 
 // A bigram's encoded cost and back-off, and where its trigram successors begin; the

@@ -406,9 +406,7 @@ std::optional<MozcIndexImage> MozcIndexImage::load(const std::string& path,
   return image;
 }
 
-bool MozcIndexImage::save(const std::string& path) const {
-  return store::save_cache(path, bytes_);
-}
+bool MozcIndexImage::save(const std::string& path) const { return store::save_cache(path, bytes_); }
 
 bool MozcIndexImage::sealed(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < sizeof(Header)) {

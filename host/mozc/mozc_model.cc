@@ -16,8 +16,7 @@ std::unique_ptr<MozcModel> MozcModel::open(const MozcOptions& options, std::stri
     error = path + ": " + std::strerror(errno);
     return nullptr;
   }
-  const std::string cache_dir =
-      options.cache_dir ? *options.cache_dir : store::default_cache_dir();
+  const std::string cache_dir = options.cache_dir ? *options.cache_dir : store::default_cache_dir();
   if (!cache_dir.empty()) {
     m->cache_path_ = cache_dir + "/mozc-" + store::cache_tag(path) + ".index";
     if (auto cached = MozcIndexImage::load(m->cache_path_, *stamp)) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/decoder/bench_readings.h"
+#include "tools/decoder/bench_readings.h"
 #include "host/decoder/decoder.h"
 #include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"
@@ -271,7 +271,8 @@ TEST(LanguageModel, TheNoticeIsToldOfEveryBuildAndOfNoCacheHit) {
   SmallModel small(dir.path());
   TempDir cache;
   expect_notice_of_builds_only<IndexOrigin>(
-      cache.path(), [&](const std::string& cache_dir, store::IndexNotice* notice, std::string& error) {
+      cache.path(),
+      [&](const std::string& cache_dir, store::IndexNotice* notice, std::string& error) {
         ModelOptions options;
         options.model_dir = dir.path();
         options.cache_dir = cache_dir;
