@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,7 +119,12 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
   const std::string charset = locale_charset();
   std::optional<std::string> input =
       program_input_name(options.program_args, &rozu::is_option_argument);
-  std::optional<std::string> input_text = input ? read_input_text(*input) : std::nullopt;
+  // Only a regular file is looked at first: the bytes of a pipe are read once, by the program.
+  struct stat input_status {};
+  const bool input_regular =
+      input && ::stat(input->c_str(), &input_status) == 0 && S_ISREG(input_status.st_mode);
+  std::optional<std::string> input_text =
+      input_regular ? read_input_text(*input) : std::nullopt;
   const FileEncoding encoding = choose_file_encoding(
       options.encoding, input_text ? std::optional<std::string_view>(*input_text) : std::nullopt,
       charset);

@@ -179,8 +179,8 @@ bool readable(int fd) {
     errno = EISDIR;
     return false;
   }
-  char byte = 0;
-  return ::pread(fd, &byte, 1, 0) >= 0 || errno == ESPIPE;
+  char chunk[kReadChunk];  // as much as a read takes (some files take no less)
+  return ::pread(fd, chunk, sizeof chunk, 0) >= 0 || errno == ESPIPE;
 }
 
 // The name of the file that a process writes beside `target` before it replaces it:
