@@ -48,9 +48,9 @@ void InterruptAbort::refresh_shift(Machine& machine) {
   inner_.refresh_shift(machine);
   if (received_signal == 0) return;
   Memory& memory = machine.memory();
-  memory.set_byte(layout::kBiosSegment, layout::kBiosShiftState,
-                  static_cast<uint8_t>(memory.byte(layout::kBiosSegment, layout::kBiosShiftState) |
-                                       kShiftBit));
+  memory.set_byte(
+      layout::kBiosSegment, layout::kBiosShiftState,
+      static_cast<uint8_t>(memory.byte(layout::kBiosSegment, layout::kBiosShiftState) | kShiftBit));
 }
 
 int InterruptAbort::received() { return received_signal; }

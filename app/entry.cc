@@ -123,8 +123,7 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
   struct stat input_status {};
   const bool input_regular =
       input && ::stat(input->c_str(), &input_status) == 0 && S_ISREG(input_status.st_mode);
-  std::optional<std::string> input_text =
-      input_regular ? read_input_text(*input) : std::nullopt;
+  std::optional<std::string> input_text = input_regular ? read_input_text(*input) : std::nullopt;
   const FileEncoding encoding = choose_file_encoding(
       options.encoding, input_text ? std::optional<std::string_view>(*input_text) : std::nullopt,
       charset);

@@ -31,8 +31,8 @@ class BatchFailures : public AppTest {
 
   // A --batch run of automatic commit with the table dictionary and `args`.
   AppRun batch(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--batch", "--dict=dict.txt", "--learn=.learn",
-                               "--encoding=utf-8", "-g"});
+    args.insert(args.begin(),
+                {"--batch", "--dict=dict.txt", "--learn=.learn", "--encoding=utf-8", "-g"});
     return run(std::move(args));
   }
 
@@ -119,28 +119,79 @@ TEST_F(BatchFailures, EveryFailureIsSaidOnStandardErrorWithAStatus) {
     const char* output;  // the output file, or nullptr
     bool output_made;    // whether it exists afterwards
   };
-  const std::vector<Case> cases = {
-      {"the input is a folder", {"folder"}, 255,
-       "入力用ファイル（" + here + "folder）をオープンできません。", "folder.$$$", false},
-      {"the input cannot be read", {"-o=out.txt", "/proc/self/mem"}, 255,
-       "入力用ファイル（/proc/self/mem）をオープンできません。", "out.txt", false},
-      {"the output's folder is missing", {"-o=nodir/out.txt", "in.txt"}, 255,
-       " * 出力用ファイル（" + here + "nodir/out.txt）をオープンできません。", nullptr, false},
-      {"the output is a folder", {"-o=folder", "in.txt"}, 255,
-       " * 出力用ファイル（" + here + "folder）をオープンできません。", nullptr, false},
-      {"the output's disk is full", {"--existing=overwrite", "-o=/dev/full", "in.txt"}, 255,
-       " * 出力用ファイル（/dev/full）に書き込めません。", nullptr, false},
-      {"the review is a folder", {"--review=folder", "-o=out.txt", "in.txt"}, 74,
-       "rozu: cannot write the review to folder\n", "out.txt", true},
-      {"the review's disk is full", {"--review=/dev/full", "-o=out.txt", "in.txt"}, 74,
-       "rozu: cannot write the review to /dev/full\n", "out.txt", true},
-      {"the review's folder cannot be made", {"--review=/proc/x/review", "-o=out.txt", "in.txt"},
-       74, "rozu: cannot write the review to /proc/x/review\n", "out.txt", true},
-      {"the review would replace the input", {"--review=in.txt", "-o=out.txt", "in.txt"}, 74,
-       "so it is not written", "out.txt", true},
-      {"nothing fails", {"--review=review.txt", "-o=out.txt", "in.txt"}, 0,
-       "rozu: 1 conversion to check, listed in review.txt\n", "out.txt", true},
+  std::vector<Case> cases = {
+      {"the input is a folder",
+       {"folder"},
+       255,
+       "入力用ファイル（" + here + "folder）をオープンできません。",
+       "folder.$$$",
+       false},
+      {"the input cannot be read",
+       {"-o=out.txt", "/proc/self/mem"},
+       255,
+       "入力用ファイル（/proc/self/mem）をオープンできません。",
+       "out.txt",
+       false},
+      {"the output's folder is missing",
+       {"-o=nodir/out.txt", "in.txt"},
+       255,
+       " * 出力用ファイル（" + here + "nodir/out.txt）をオープンできません。",
+       nullptr,
+       false},
+      {"the output is a folder",
+       {"-o=folder", "in.txt"},
+       255,
+       " * 出力用ファイル（" + here + "folder）をオープンできません。",
+       nullptr,
+       false},
+      {"the output's disk is full",
+       {"--existing=overwrite", "-o=/dev/full", "in.txt"},
+       255,
+       " * 出力用ファイル（/dev/full）に書き込めません。",
+       nullptr,
+       false},
+      {"the review is a folder",
+       {"--review=folder", "-o=out.txt", "in.txt"},
+       74,
+       "rozu: cannot write the review to folder\n",
+       "out.txt",
+       true},
+      {"the review's disk is full",
+       {"--review=/dev/full", "-o=out.txt", "in.txt"},
+       74,
+       "rozu: cannot write the review to /dev/full\n",
+       "out.txt",
+       true},
+      {"the review's folder cannot be made",
+       {"--review=/proc/x/review", "-o=out.txt", "in.txt"},
+       74,
+       "rozu: cannot write the review to /proc/x/review\n",
+       "out.txt",
+       true},
+      {"the review would replace the input",
+       {"--review=in.txt", "-o=out.txt", "in.txt"},
+       74,
+       "so it is not written",
+       "out.txt",
+       true},
+      {"nothing fails",
+       {"--review=review.txt", "-o=out.txt", "in.txt"},
+       0,
+       "rozu: 1 conversion to check, listed in review.txt\n",
+       "out.txt",
+       true},
   };
+  // A folder that cannot be written to (root writes to it all the same).
+  fs::create_directory(dir_ / "read-only");
+  fs::permissions(dir_ / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+  if (::geteuid() != 0) {
+    cases.push_back({"the output's folder is read-only",
+                     {"-o=read-only/out.txt", "in.txt"},
+                     255,
+                     " * 出力用ファイル（" + here + "read-only/out.txt）をオープンできません。",
+                     nullptr,
+                     false});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AppRun r = batch(c.args);
@@ -179,9 +230,10 @@ TEST_F(BatchFailures, ASignalEndsTheRunAsAnAbortDoes) {
     EXPECT_EQ(wait_status(pid), c.status) << read(".stderr");
     EXPECT_EQ(read("out.txt"), "公園\n公園\n公園\n");
     EXPECT_EQ(read(".stdout"), dir_.string() + "/in (3) : この行番号まで変換処理を行った。\n");
-    EXPECT_EQ(read("review.txt"), "out.txt:1:1: 公園 (公演): another conversion scores as well\n"
-                                  "out.txt:2:1: 公園 (公演): another conversion scores as well\n"
-                                  "out.txt:3:1: 公園 (公演): another conversion scores as well\n");
+    EXPECT_EQ(read("review.txt"),
+              "out.txt:1:1: 公園 (公演): another conversion scores as well\n"
+              "out.txt:2:1: 公園 (公演): another conversion scores as well\n"
+              "out.txt:3:1: 公園 (公演): another conversion scores as well\n");
   }
 }
 

@@ -255,7 +255,8 @@ TEST_F(Pipeline, AFolderIsNoInput) {
   AppRun r = run_keys("", {"-g", "memo"});
   EXPECT_EQ(r.status, 255) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, sjis("\n入力用ファイル（" + (dir_ / "memo").string() + "）をオープンできません。\n"));
+  EXPECT_EQ(r.err,
+            sjis("\n入力用ファイル（" + (dir_ / "memo").string() + "）をオープンできません。\n"));
   EXPECT_FALSE(exists("memo.$$$"));
 }
 
