@@ -13,8 +13,8 @@ namespace {
 constexpr uint8_t kShiftBit = 0x01;
 constexpr int kCaught[] = {SIGINT, SIGTERM};
 
+// The signal handler's only way to the run.
 volatile std::sig_atomic_t received_signal = 0;
-struct sigaction before[2];
 
 extern "C" void on_signal(int signal) {
   if (received_signal != 0) {
@@ -37,11 +37,15 @@ InterruptAbort::InterruptAbort(Front& inner) : FrontLayer(inner) {
   catching.sa_handler = on_signal;
   ::sigemptyset(&catching.sa_mask);
   catching.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < 2; ++i) ::sigaction(kCaught[i], &catching, &before[i]);
+  for (size_t i = 0; i < before_.size(); ++i) {
+    ::sigaction(kCaught[i], nullptr, &before_[i]);
+    // A signal the run was started to ignore (a background job of a shell) stays ignored.
+    if (before_[i].sa_handler != SIG_IGN) ::sigaction(kCaught[i], &catching, nullptr);
+  }
 }
 
 InterruptAbort::~InterruptAbort() {
-  for (size_t i = 0; i < 2; ++i) ::sigaction(kCaught[i], &before[i], nullptr);
+  for (size_t i = 0; i < before_.size(); ++i) ::sigaction(kCaught[i], &before_[i], nullptr);
 }
 
 void InterruptAbort::refresh_shift(Machine& machine) {

@@ -2,6 +2,9 @@
 // does, and the closing messages of a failed run reach standard error.
 #pragma once
 
+#include <signal.h>
+
+#include <array>
 #include <string>
 
 #include "host/machine/front.h"
@@ -14,8 +17,9 @@ class Machine;
 // While it lives, SIGINT and SIGTERM are caught: the first one received makes every later read
 // of the shift state see SHIFT held, which ends a run of automatic commit as the user's abort
 // does (the output keeps the finished lines, the report line says where it stopped); a second
-// signal ends the process at once, as the signal would have done. The dispositions from before
-// come back at destruction. One at a time.
+// signal ends the process at once, as the signal would have done. A signal that was ignored when
+// the run started stays ignored; the dispositions from before come back at destruction. One at a
+// time.
 class InterruptAbort : public FrontLayer {
  public:
   explicit InterruptAbort(Front& inner);
@@ -29,6 +33,9 @@ class InterruptAbort : public FrontLayer {
   // The exit status of a run that the program ended with `status`: 128 + the signal when one
   // ended an otherwise successful run, `status` otherwise.
   static int exit_status(int status);
+
+ private:
+  std::array<struct sigaction, 2> before_;  // of SIGINT and SIGTERM
 };
 
 // Holds what the program writes to its standard output while it stands in the machine's console
