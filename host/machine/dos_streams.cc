@@ -234,12 +234,14 @@ bool copy_contents(const char* from, int to) {
 // Opens a file to write that replaces the existing regular file `path` (a link followed to the
 // file it names) without touching it until the stream closes: a temporary file beside it, with
 // its permissions and owner and, for appending, its contents. So a run that is killed outright
-// leaves the old file whole. -1 when the file is to be written in place: it does not exist yet
-// or is no regular file, it has other names (hard links, which a replacement would part from),
-// or nothing can be made beside it with the same owner (a read-only folder).
+// leaves the old file whole. -1 when the file is to be written in place (or refused, as before):
+// it does not exist yet or is no regular file, it may not be written to, it has other names
+// (hard links, which a replacement would part from), or nothing can be made beside it with the
+// same owner (a read-only folder).
 int open_beside(const char* path, bool append, std::string* target, std::string* temporary) {
   struct stat st {};
   if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return -1;
+  if (::access(path, W_OK) != 0) return -1;
   char real[PATH_MAX];
   if (::realpath(path, real) == nullptr) return -1;
   *target = real;

@@ -187,6 +187,14 @@ TEST_F(DosStreamsTest, AnExistingFileIsReplacedWhenItsStreamCloses) {
   }
 }
 
+TEST_F(DosStreamsTest, AFileThatMayNotBeWrittenIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write to every file";
+  put("out.txt", "old\n");
+  ASSERT_EQ(::chmod(path("out.txt").c_str(), 0444), 0);
+  EXPECT_EQ(machine_.stream_open(path("out.txt").c_str(), "wt"), -1);
+  EXPECT_EQ(get("out.txt"), "old\n");
+}
+
 TEST_F(DosStreamsTest, AFileWithOtherNamesIsWrittenInPlace) {
   put("out.txt", "old\n");
   ASSERT_EQ(::link(path("out.txt").c_str(), path("other name").c_str()), 0);
