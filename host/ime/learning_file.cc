@@ -69,7 +69,7 @@ LearningFileText parse_learning_file(std::string_view bytes) {
   const bool cut = !lines.back().empty();  // the last line has no line end
   if (!cut) lines.pop_back();
   for (std::string_view& line : lines) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    while (line.ends_with('\r')) line.remove_suffix(1);
   }
   const bool has_header = lines.front() == kLearningHeader;
   for (std::size_t i = has_header ? 1 : 0; i < lines.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +28,8 @@ std::string read_file(const std::string& path) {
 
 ImeOptions options_with(const std::string& learn_name) {
   ImeOptions options;
-  options.dict_path = temporary_file("learn-dict.txt", "わたし\t私\t渡し\nかんじ\t漢字\t感じ\n");
+  options.dict_path =
+      temporary_file("learn-dict.txt", "わたし\t私\t渡し\nかんじ\t漢字\t感じ\nにほん\t日本\t二本\n");
   options.learn_path = temporary_file(learn_name, "");
   std::filesystem::remove(options.learn_path);
   return options;
@@ -117,24 +119,112 @@ TEST(Learning, NothingLearntOrWrittenWithLearningOff) {
   EXPECT_FALSE(std::filesystem::exists(options.learn_path));
 }
 
-TEST(Learning, ADamagedFileIsIgnoredWithAWarning) {
-  const char* damaged[] = {
-      "garbage\n",
-      "# rozu learning 1\nわたし\n",
-      "# rozu learning 1\n\xFF\xFE\t\x80\n",
-      "# rozu learning 1\nわたし\t\t渡し\n",
+TEST(Learning, DamagedFilesKeepTheirSoundEntriesAndOtherFilesAreNeverWritten) {
+  const std::string header = "# rozu learning 1\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* warning;  // what standard error says at start ("" for nothing)
+    const char* first;    // the first candidate of わたし
+    bool learning_file;   // written at exit with what was learnt (else left as it is)
+    bool damaged;         // kept beside it before it is written
+    std::string written;  // what it then holds
   };
-  for (const char* text : damaged) {
-    SCOPED_TRACE(text);
+  const std::string taught = "にほん\t二本\n";  // what the run below learns
+  const Case cases[] = {
+      {"sound", header + "わたし\t渡し\n", "", "渡し", true, false,
+       header + taught + "わたし\t渡し\n"},
+      {"written by hand, without the header", "わたし\t渡し\r\n", "", "渡し", true, false,
+       header + taught + "わたし\t渡し\n"},
+      {"a bad line", header + "わたし\t渡し\nbroken\nかんじ\t\t感じ\nかんじ\t感じ\n",
+       "the learning file LEARN is damaged (2 lines cannot be read); its other entries are kept",
+       "渡し", true, true, header + "かんじ\t感じ\n" + taught + "わたし\t渡し\n"},
+      {"a cut UTF-8 tail", header + "わたし\t渡し\nかんじ\t感じ\t漢\xE5\xAD",
+       "the learning file LEARN is damaged (1 line cannot be read)", "渡し", true, true,
+       header + "かんじ\t感じ\n" + taught + "わたし\t渡し\n"},
+      {"a cut header", "# rozu le", "the learning file LEARN is damaged", "私", true, true,
+       header + taught},
+      {"a memo given by mistake", "watashi ha gakusei desu.\nわたし\t渡し\n",
+       "LEARN is not a learning file; nothing learnt is written to it", "私", false, false, ""},
+      {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+       "LEARN is not a learning file", "私", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ImeOptions options = options_with("damaged");
-    std::ofstream(options.learn_path, std::ios::binary) << text;
+    const std::string kept = options.learn_path + ".damaged";
+    std::filesystem::remove(kept);
+    std::ofstream(options.learn_path, std::ios::binary) << c.text;
+    auto named = [&](std::string text) {
+      for (size_t at; (at = text.find("LEARN")) != std::string::npos;)
+        text.replace(at, 5, options.learn_path);
+      return text;
+    };
     ::testing::internal::CaptureStderr();
-    ImeDriver ime(options);
-    std::string warning = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(warning.find("damaged"), std::string::npos);
-    ime.type("watashi{SPACE}");
-    EXPECT_EQ(ime.composition(), "私");
+    std::string warning;
+    {
+      ImeDriver ime(options);
+      warning = ::testing::internal::GetCapturedStderr();
+      ime.type("watashi{SPACE}");
+      EXPECT_EQ(ime.composition(), c.first);
+      ime.type("{ESC}{ESC}nihon{SPACE}{SPACE}{RET}");
+      EXPECT_EQ(ime.commits(), "二本");
+      ::testing::internal::CaptureStderr();
+      ime.ime().save_learning();
+      warning += ::testing::internal::GetCapturedStderr();
+    }
+    if (*c.warning == '\0') {
+      EXPECT_EQ(warning, "");
+    } else {
+      EXPECT_NE(warning.find(named(c.warning)), std::string::npos) << warning;
+    }
+    EXPECT_EQ(read_file(options.learn_path), c.learning_file ? c.written : c.text);
+    EXPECT_EQ(std::filesystem::exists(kept), c.damaged);
+    if (c.damaged) {
+      EXPECT_EQ(read_file(kept), c.text);
+      EXPECT_NE(warning.find(named("the damaged learning file LEARN is kept as LEARN.damaged")),
+                std::string::npos)
+          << warning;
+    }
+    std::filesystem::remove(kept);
   }
+}
+
+TEST(Learning, RunsSharingTheFileKeepEachOthersChoices) {
+  // Every run reads the file before any of them writes it; each learns a reading of its own.
+  const std::string path = temporary_file("shared-learning", "# rozu learning 1\nかんじ\t感じ\n");
+  const std::vector<std::string> readings = {"あ", "い", "う", "え", "お", "か", "き", "く"};
+  LearningStore first(path);
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> runs;
+  for (const std::string& reading : readings) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(go[1]);
+      LearningStore store(path);
+      store.learn(reading, reading + "!");
+      char byte = 0;
+      const bool released = ::read(go[0], &byte, 1) == 0;  // the parent closes its end
+      ::_exit(released && store.save() ? 0 : 1);
+    }
+    runs.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);  // all of them write at once
+  for (pid_t pid : runs) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  first.learn("かんじ", "幹事");  // the first run ends last, with what it read at its start
+  ASSERT_TRUE(first.save());
+  std::string expected = "# rozu learning 1\n";
+  LearntEntries all = {{"かんじ", {"幹事", "感じ"}}};
+  for (const std::string& reading : readings) all[reading] = {reading + "!"};
+  EXPECT_EQ(read_file(path), format_learning_file(all));
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
 }
 
 TEST(Learning, StoreRanksLatestFirst) {
