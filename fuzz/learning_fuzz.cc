@@ -24,10 +24,14 @@ std::string learn_and_save(const std::string& path, std::string* warnings) {
   {
     rozu::host::LearningStore store(path);
     store.learn(kReading, kChoice);
-    std::vector<std::string> candidates = {"ぬ", "ヌ", kChoice};
+    const std::vector<std::string> offered = {"ぬ", "ヌ", kChoice};
+    std::vector<std::string> candidates = offered;
     store.rank(kReading, candidates);
-    FUZZ_CHECK(candidates.size() == 3 && candidates.front() == kChoice,
-               "the latest choice is not ranked first");
+    FUZZ_CHECK(candidates.front() == kChoice, "the latest choice is not ranked first");
+    for (const std::string& c : offered) {
+      FUZZ_CHECK(std::find(candidates.begin(), candidates.end(), c) != candidates.end(),
+                 "ranking loses a candidate");
+    }
     store.save();
   }
   caught.release();
@@ -99,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fields[0].find_first_of("\r") == std::string::npos) {
     std::vector<std::string> candidates(fields.begin() + 1, fields.end());
     std::sort(candidates.begin(), candidates.end());
-    const size_t distinct = static_cast<size_t>(
-        std::unique(candidates.begin(), candidates.end()) - candidates.begin());
+    const size_t distinct =
+        static_cast<size_t>(std::unique(candidates.begin(), candidates.end()) - candidates.begin());
     candidates.resize(distinct);
     memory.rank(fields[0], candidates);
     FUZZ_CHECK(candidates.size() == distinct && candidates.front() == fields.back(),

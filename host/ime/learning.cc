@@ -35,7 +35,8 @@ LearningStore::LearningStore(std::string path) : path_(std::move(path)) {
   if (path_.empty()) return;
   LearningFileRead read = read_learning_file(path_);
   switch (read.text.kind) {
-    case LearningFileKind::kLearning: break;
+    case LearningFileKind::kLearning:
+      break;
     case LearningFileKind::kDamaged:
       std::fprintf(stderr,
                    "rozu: the learning file %s is damaged (%zu %s cannot be read); its other "
@@ -145,8 +146,9 @@ std::vector<Clause> LearningConverter::convert(const std::string& reading,
                                                const std::vector<size_t>& fixed_ends,
                                                Segmentation segmentation) {
   std::vector<Clause> clauses = engine_.convert(reading, fixed_ends, segmentation);
+  engine_first_.clear();
   for (Clause& clause : clauses) {
-    engine_first_[clause.reading] = clause.candidates.front();
+    engine_first_.emplace_back(clause.reading, clause.candidates.front());
     store_.rank(clause.reading, clause.candidates);
   }
   return clauses;
@@ -167,12 +169,14 @@ void LearningConverter::commit(const std::vector<Clause>& clauses,
                                const std::vector<size_t>& chosen) {
   last_taught_ = std::move(taught_);
   taught_.clear();
+  committed_first_ = engine_first_;
   engine_.commit(clauses, chosen);
 }
 
 void LearningConverter::take_back() {
   for (auto& [reading, learnt] : last_taught_) store_.restore(reading, std::move(learnt));
   last_taught_.clear();
+  engine_first_ = committed_first_;
   engine_.take_back();
 }
 
@@ -182,13 +186,17 @@ std::vector<ClauseEvidence> LearningConverter::evidence(const std::vector<Clause
   std::vector<Clause> engines = clauses;
   std::vector<bool> learnt(clauses.size(), false);
   bool any = false;
-  for (size_t i = 0; i < clauses.size(); ++i) {
-    if (i < chosen.size() && chosen[i] != 0) continue;
-    auto first = engine_first_.find(clauses[i].reading);
-    if (first == engine_first_.end() || first->second == clauses[i].candidates.front()) continue;
+  const bool converted = engine_first_.size() == clauses.size();
+  for (size_t i = 0; converted && i < clauses.size(); ++i) {
+    const std::string& text = clauses[i].candidates.front();
+    const auto& [reading, first] = engine_first_[i];
+    if ((i < chosen.size() && chosen[i] != 0) || reading != clauses[i].reading || first == text)
+      continue;
+    const std::vector<std::string> taught = store_.learnt(reading);
+    if (taught.empty() || taught.front() != text) continue;
     std::vector<std::string>& candidates = engines[i].candidates;
-    std::erase(candidates, first->second);
-    candidates.insert(candidates.begin(), first->second);
+    std::erase(candidates, first);
+    candidates.insert(candidates.begin(), first);
     learnt[i] = any = true;
   }
   if (!any) return engine_.evidence(clauses, chosen);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/ime/converter.h"
@@ -74,8 +75,10 @@ class LearningConverter : public Converter {
   // What was learnt for each reading before the commit being made, and before the last commit.
   std::map<std::string, std::vector<std::string>> taught_;
   std::map<std::string, std::vector<std::string>> last_taught_;
-  // The engine's own first candidate for each reading as last converted.
-  std::map<std::string, std::string> engine_first_;
+  // The reading and the engine's own first candidate of each clause of the last conversion, and
+  // of the conversion last committed (as a take-back reopens it).
+  std::vector<std::pair<std::string, std::string>> engine_first_;
+  std::vector<std::pair<std::string, std::string>> committed_first_;
 };
 
 }  // namespace rozu::host

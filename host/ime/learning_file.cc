@@ -42,7 +42,8 @@ Line read_entry(std::string_view line, bool cut, LearntEntries& entries) {
     line = line.substr(0, tab);
     kind = Line::kCut;
   }
-  if (!valid_utf8(line)) return Line::kBad;
+  // A carriage return is part of no reading or candidate (none is learnt with one).
+  if (!valid_utf8(line) || line.find('\r') != std::string_view::npos) return Line::kBad;
   const std::vector<std::string_view> fields = split(line, '\t');
   if (fields.size() < 2) return Line::kBad;
   for (std::string_view field : fields) {
@@ -69,7 +70,7 @@ LearningFileText parse_learning_file(std::string_view bytes) {
   const bool cut = !lines.back().empty();  // the last line has no line end
   if (!cut) lines.pop_back();
   for (std::string_view& line : lines) {
-    while (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.ends_with('\r')) line.remove_suffix(1);  // a line end written as CR LF
   }
   const bool has_header = lines.front() == kLearningHeader;
   for (std::size_t i = has_header ? 1 : 0; i < lines.size(); ++i) {

@@ -28,8 +28,8 @@ std::string read_file(const std::string& path) {
 
 ImeOptions options_with(const std::string& learn_name) {
   ImeOptions options;
-  options.dict_path =
-      temporary_file("learn-dict.txt", "わたし\t私\t渡し\nかんじ\t漢字\t感じ\nにほん\t日本\t二本\n");
+  options.dict_path = temporary_file("learn-dict.txt",
+                                     "わたし\t私\t渡し\nかんじ\t漢字\t感じ\nにほん\t日本\t二本\n");
   options.learn_path = temporary_file(learn_name, "");
   std::filesystem::remove(options.learn_path);
   return options;
@@ -146,8 +146,8 @@ TEST(Learning, DamagedFilesKeepTheirSoundEntriesAndOtherFilesAreNeverWritten) {
        header + taught},
       {"a memo given by mistake", "watashi ha gakusei desu.\nわたし\t渡し\n",
        "LEARN is not a learning file; nothing learnt is written to it", "私", false, false, ""},
-      {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
-       "LEARN is not a learning file", "私", false, false, ""},
+      {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "LEARN is not a learning file",
+       "私", false, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

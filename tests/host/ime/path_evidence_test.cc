@@ -49,9 +49,11 @@ TEST(PathEvidence, SpansFollowTheBoundariesEveryModelHas) {
                     path({{"わたし", "私"}, {"は", "歯"}})};
   commit.second = path({{"わたしは", "私は"}, {"こうえん", "公演"}, {"で", "で"}});
   commit.second_others = {{}, {"講演", "公園"}, {"出"}};
-  const std::vector<ClauseEvidence> e = compare_analyses(
-      commit, lookups({{"私は公園で", 10.0}, {"私は公演で", 10.5}, {"私は講演で", 12.0},
-                       {"私は公園出", 13.0}, {"渡しは公園で", 11.0}}));
+  const std::vector<ClauseEvidence> e = compare_analyses(commit, lookups({{"私は公園で", 10.0},
+                                                                          {"私は公演で", 10.5},
+                                                                          {"私は講演で", 12.0},
+                                                                          {"私は公園出", 13.0},
+                                                                          {"渡しは公園で", 11.0}}));
   ASSERT_EQ(e.size(), 3u);
   // 私|は is one word of the second model's: one span of two clauses, on which both agree; the
   // trigram's third path has a boundary at its end and gives it another text.
