@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +226,83 @@ TEST(Learning, RunsSharingTheFileKeepEachOthersChoices) {
   for (const std::string& reading : readings) all[reading] = {reading + "!"};
   EXPECT_EQ(read_file(path), format_learning_file(all));
   EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+}
+
+// An engine of three clauses, は|し|は, whose evidence tells what it was asked about: each clause
+// as committed, its other candidates, and whether the models agree (not on し).
+class ThreeClauses : public Converter {
+ public:
+  std::vector<Clause> convert(const std::string&, const std::vector<size_t>&,
+                              Segmentation) override {
+    return {{"は", {"は", "葉"}, true}, {"し", {"し", "師"}, true}, {"は", {"葉", "は"}, true}};
+  }
+  void complete(std::vector<Clause>&, size_t, Segmentation) override {}
+  std::vector<ClauseEvidence> evidence(const std::vector<Clause>& clauses,
+                                       const std::vector<size_t>& chosen) override {
+    std::vector<ClauseEvidence> out;
+    for (size_t i = 0; i < clauses.size(); ++i) {
+      ClauseEvidence e;
+      e.text = clauses[i].candidates[chosen[i]];
+      e.compared = true;
+      e.models_agree = clauses[i].reading != "し";
+      e.margin = 1.0;
+      for (const std::string& c : clauses[i].candidates) {
+        if (c != e.text) e.alternatives.push_back(c);
+      }
+      out.push_back(std::move(e));
+    }
+    return out;
+  }
+};
+
+TEST(Learning, ALearntChoiceIsJudgedAsTheEnginesOwnTextWouldBe) {
+  ThreeClauses engine;
+  LearningStore store("");
+  LearningConverter converter(engine, store);
+  const std::vector<size_t> firsts = {0, 0, 0};
+  // Nothing learnt: the engine's evidence as it is, a reading met twice with two firsts included.
+  std::vector<Clause> clauses = converter.convert("はしは", {}, Segmentation::kMultiClause);
+  EXPECT_EQ(converter.evidence(clauses, firsts), engine.evidence(clauses, firsts));
+
+  store.learn("は", "刃");
+  store.learn("し", "死");
+  clauses = converter.convert("はしは", {}, Segmentation::kMultiClause);
+  ASSERT_EQ(clauses[0].candidates.front(), "刃");
+  const std::vector<ClauseEvidence> e = converter.evidence(clauses, firsts);
+  ASSERT_EQ(e.size(), 3u);
+  for (size_t i = 0; i < e.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e[i].text, clauses[i].candidates.front());
+    EXPECT_TRUE(std::isinf(e[i].margin)) << "the engine's margin is no evidence on the learnt text";
+  }
+  // Both models prefer the engine's text: the learnt choice says so, the engine's text first.
+  EXPECT_TRUE(e[0].learnt_over_models);
+  EXPECT_EQ(e[0].alternatives, (std::vector<std::string>{"は", "葉"}));
+  EXPECT_EQ(e[2].alternatives, (std::vector<std::string>{"葉", "は"}));
+  // The models disagree on し: one of them may prefer the learnt text.
+  EXPECT_FALSE(e[1].learnt_over_models);
+  EXPECT_TRUE(e[1].compared);
+  EXPECT_FALSE(e[1].models_agree);
+  // A candidate chosen by hand is the engine's to judge.
+  const std::vector<size_t> by_hand = {1, 0, 0};
+  EXPECT_EQ(converter.evidence(clauses, by_hand)[0], engine.evidence(clauses, by_hand)[0]);
+}
+
+TEST(Learning, ACommitTakenBackTakesBackWhatItTaught) {
+  ThreeClauses engine;
+  LearningStore store("");
+  store.learn("は", "刃");
+  LearningConverter converter(engine, store);
+  std::vector<Clause> clauses = converter.convert("はしは", {}, Segmentation::kMultiClause);
+  converter.learn("は", "葉");
+  converter.learn("し", "師");
+  converter.commit(clauses, {1, 1, 0});
+  EXPECT_EQ(store.learnt("は"), (std::vector<std::string>{"葉", "刃"}));
+  converter.take_back();
+  EXPECT_EQ(store.learnt("は"), (std::vector<std::string>{"刃"}));
+  EXPECT_TRUE(store.learnt("し").empty());
+  converter.take_back();  // nothing more to take back
+  EXPECT_EQ(store.learnt("は"), (std::vector<std::string>{"刃"}));
 }
 
 TEST(Learning, StoreRanksLatestFirst) {
