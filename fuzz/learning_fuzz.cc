@@ -1,4 +1,4 @@
-// The learning file (host/ime/learning.h, host/ime/learning_file.h) read from a file of the
+// The learning file (host/conversion/learning.h, host/conversion/learning_file.h) read from a file of the
 // input's bytes.
 //
 // Checks: a file that is not a learning file is never written; a learning file, damaged or not,
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/ime/learning.h"
+#include "host/conversion/learning.h"
 
 namespace {
 
