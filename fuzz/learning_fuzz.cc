@@ -1,5 +1,5 @@
-// The learning file (host/conversion/learning.h, host/conversion/learning_file.h) read from a file of the
-// input's bytes.
+// The learning file (host/conversion/learning.h, host/conversion/learning_file.h) read from a file
+// of the input's bytes.
 //
 // Checks: a file that is not a learning file is never written; a learning file, damaged or not,
 // loses no entry when it is read and written again with a choice learnt on top (a damaged one is

@@ -44,9 +44,9 @@ TEST(PathEvidence, SpansFollowTheBoundariesEveryModelHas) {
   // The engine's best path is the commit; its others differ in one word each, and one of them
   // spells another reading and is left out.
   commit.nbest = {commit.words,
-                    path({{"わたし", "私"}, {"は", "は"}, {"こうえん", "講演"}, {"で", "で"}}),
-                    path({{"わたし", "渡し"}, {"は", "は"}, {"こうえん", "公園"}, {"で", "で"}}),
-                    path({{"わたし", "私"}, {"は", "歯"}})};
+                  path({{"わたし", "私"}, {"は", "は"}, {"こうえん", "講演"}, {"で", "で"}}),
+                  path({{"わたし", "渡し"}, {"は", "は"}, {"こうえん", "公園"}, {"で", "で"}}),
+                  path({{"わたし", "私"}, {"は", "歯"}})};
   commit.second = path({{"わたしは", "私は"}, {"こうえん", "公演"}, {"で", "で"}});
   commit.second_others = {{}, {"講演", "公園"}, {"出"}};
   const std::vector<ClauseEvidence> e = compare_analyses(commit, lookups({{"私は公園で", 10.0},
@@ -86,7 +86,7 @@ TEST(PathEvidence, AChoiceTheEngineDoesNotPreferAndAWordNoModelKnows) {
   commit.texts = {"私", "は", "光宴"};
   commit.words = path({{"わたし", "私"}, {"は", "は"}, {"こうえん", "光宴"}});
   commit.nbest = {path({{"わたし", "私"}, {"は", "は"}, {"こうえん", "公園"}}),
-                    path({{"わたし", "私"}, {"は", "は"}, {"こうえん", "公演"}})};
+                  path({{"わたし", "私"}, {"は", "は"}, {"こうえん", "公演"}})};
   commit.second = path({{"わたしは", "私は"}, {"こうえん", "光宴"}});
   commit.second_others = {{}, {"公演"}};
   WordLookups l = lookups({{"私は光宴", 20.0}, {"私は公園", 10.0}, {"私は公演", 11.0}});
