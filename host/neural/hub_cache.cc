@@ -95,17 +95,21 @@ bool is_commit_hash(std::string_view text) {
   return true;
 }
 
-std::string hub_cache_dir(const EnvLookup& env) {
-  for (const char* var : {"HF_HUB_CACHE", "HUGGINGFACE_HUB_CACHE"}) {
-    std::string v = getenv_nonempty(env, var);
-    if (!v.empty()) return expand_home(v, env);
-  }
+std::string hf_home_dir(const EnvLookup& env) {
   std::string home = getenv_nonempty(env, "HF_HOME");
   if (home.empty()) {
     std::string xdg = getenv_nonempty(env, "XDG_CACHE_HOME");
     home = (xdg.empty() ? "~/.cache" : xdg) + "/huggingface";
   }
-  home = expand_home(home, env);
+  return expand_home(home, env);
+}
+
+std::string hub_cache_dir(const EnvLookup& env) {
+  for (const char* var : {"HF_HUB_CACHE", "HUGGINGFACE_HUB_CACHE"}) {
+    std::string v = getenv_nonempty(env, var);
+    if (!v.empty()) return expand_home(v, env);
+  }
+  std::string home = hf_home_dir(env);
   return home.empty() ? "" : home + "/hub";
 }
 

@@ -36,6 +36,10 @@ std::optional<HubName> parse_hub_name(std::string_view text);
 // True for a full commit hash (40 lower-case hex digits).
 bool is_commit_hash(std::string_view text);
 
+// The hub clients' own folder: HF_HOME, else $XDG_CACHE_HOME/huggingface, else
+// ~/.cache/huggingface; empty when none can be found.
+std::string hf_home_dir(const EnvLookup& env);
+
 // The cache folder the environment names (see above); empty when none can be found.
 std::string hub_cache_dir(const EnvLookup& env);
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -203,26 +204,29 @@ HubError status_error(long status, const HeaderMap& headers, const std::string& 
   return {failure, detail};
 }
 
-// The progress line of one download.
+// The progress line of one download on standard error, redrawn at most five times a second and
+// cleared at the end; files under a megabyte come and go too fast to show.
 class Progress {
  public:
+  static constexpr std::uint64_t kShownFrom = 1000000;
+
   Progress(bool shown, std::string label) : shown_(shown), label_(std::move(label)) {}
   ~Progress() {
-    if (drawn_) std::fputc('\n', stderr);
+    if (drawn_) std::fputs("\r\033[K", stderr);
   }
   void show(std::uint64_t done, std::uint64_t total) {
-    if (!shown_) return;
+    if (!shown_ || (total > 0 && total < kShownFrom)) return;
     const auto now = std::chrono::steady_clock::now();
-    if (drawn_ && now - last_ < std::chrono::milliseconds(200) && done != total) return;
+    if (drawn_ && now - last_ < std::chrono::milliseconds(200)) return;
     last_ = now;
     drawn_ = true;
     const double mb = 1e6;
     if (total > 0) {
-      std::fprintf(stderr, "\rrozu: downloading %s: %.1f of %.1f MB (%d%%)  ", label_.c_str(),
+      std::fprintf(stderr, "\rrozu: downloading %s: %.1f of %.1f MB (%d%%)\033[K", label_.c_str(),
                    static_cast<double>(done) / mb, static_cast<double>(total) / mb,
-                   static_cast<int>(done * 100 / total));
+                   static_cast<int>(std::min(done, total) * 100 / total));
     } else {
-      std::fprintf(stderr, "\rrozu: downloading %s: %.1f MB  ", label_.c_str(),
+      std::fprintf(stderr, "\rrozu: downloading %s: %.1f MB\033[K", label_.c_str(),
                    static_cast<double>(done) / mb);
     }
     std::fflush(stderr);
@@ -315,6 +319,21 @@ HubSettings hub_settings(const EnvLookup& env) {
     while (!s.endpoint.empty() && s.endpoint.back() == '/') s.endpoint.pop_back();
   }
   if (const char* t = env("HF_TOKEN"); t != nullptr) s.token = t;
+  if (s.token.empty()) {
+    // The token `hf auth login` saved, where HF_TOKEN_PATH or the clients' folder has it.
+    const char* path = env("HF_TOKEN_PATH");
+    const std::string file = path != nullptr && path[0] != '\0' ? std::string(path)
+                             : hf_home_dir(env).empty()         ? std::string()
+                                                                : hf_home_dir(env) + "/token";
+    if (!file.empty()) {
+      std::ifstream in(file);
+      std::getline(in, s.token);
+    }
+  }
+  while (!s.token.empty() && std::isspace(static_cast<unsigned char>(s.token.back())))
+    s.token.pop_back();
+  while (!s.token.empty() && std::isspace(static_cast<unsigned char>(s.token.front())))
+    s.token.erase(0, 1);
   s.offline = env_true(env, "HF_HUB_OFFLINE") || env_true(env, "TRANSFORMERS_OFFLINE");
   s.query_timeout_s = seconds_from(env, "HF_HUB_ETAG_TIMEOUT", 10);
   s.stall_timeout_s = seconds_from(env, "HF_HUB_DOWNLOAD_TIMEOUT", 10);

@@ -195,15 +195,19 @@ TEST(HubDownload, KeepsWhatIsCachedAndFetchesTheRest) {
   std::string why;
   ASSERT_TRUE(find_model_files("Org/tiny", fake.settings(dir.path()), &why)) << why;
   const std::string snapshot = dir.path() + "/models--Org--tiny/snapshots/" + kCommit + "/";
-  fs::remove(snapshot + kWeightsFile);  // a link lost, its blob kept
-  fs::remove(snapshot + kTokenizerFile);
-  fs::remove(dir.path() + "/models--Org--tiny/blobs/" +
-             FakeHub::etag_of(kTokenizerFile, fake.files[kTokenizerFile]));
+  const std::string blobs = dir.path() + "/models--Org--tiny/blobs/";
+  fs::remove(snapshot + kWeightsFile);    // a link lost, its blob kept
+  fs::remove(snapshot + kTokenizerFile);  // link and blob lost
+  fs::remove(blobs + FakeHub::etag_of(kTokenizerFile, fake.files[kTokenizerFile]));
+  fs::remove(blobs + FakeHub::etag_of(kConfigFile, fake.files[kConfigFile]));  // a dangling link
   const std::size_t cdn_before = fake.cdn.requests().size();
-  ASSERT_TRUE(find_model_files("Org/tiny", fake.settings(dir.path()), &why)) << why;
+  auto files = find_model_files("Org/tiny", fake.settings(dir.path()), &why);
+  ASSERT_TRUE(files) << why;
   EXPECT_EQ(fake.cdn.requests().size(), cdn_before + 1);  // the tokenizer's bytes only
   EXPECT_EQ(fake.cdn.requests().back().path, "/blobs/sentencepiece.bpe.model");
-  EXPECT_EQ(read(snapshot + kWeightsFile), fake.files[kWeightsFile]);
+  EXPECT_EQ(read(files->config), fake.files[kConfigFile]);
+  EXPECT_EQ(read(files->tokenizer), fake.files[kTokenizerFile]);
+  EXPECT_EQ(read(files->weights), fake.files[kWeightsFile]);
 }
 
 TEST(HubDownload, FailuresSayWhatAndWhereAndLeaveNothingTrusted) {

@@ -217,7 +217,18 @@ TEST(HubCache, ReadsTheSettingsOfTheEnvironment) {
   EXPECT_TRUE(s.offline);
   EXPECT_DOUBLE_EQ(s.query_timeout_s, 3.5);
   EXPECT_DOUBLE_EQ(s.stall_timeout_s, 10);
-  HubSettings none = hub_settings([](const char*) -> const char* { return nullptr; });
+  // Without HF_TOKEN, the token a login saved.
+  TempDir dir;
+  std::ofstream(dir.path() + "/token") << "hf_saved\n";
+  const std::string home = dir.path();
+  EXPECT_EQ(hub_settings([&home](const char* key) -> const char* {
+              return std::string(key) == "HF_HOME" ? home.c_str() : nullptr;
+            }).token,
+            "hf_saved");
+  HubSettings none = hub_settings([](const char* key) -> const char* {
+    return std::string(key) == "HF_TOKEN_PATH" ? "/nonexistent/token" : nullptr;
+  });
+  EXPECT_EQ(none.token, "");
   EXPECT_EQ(none.endpoint, "https://huggingface.co");
   EXPECT_FALSE(none.offline);
   EXPECT_EQ(resolve_url(none, {"o/m", "refs/pr/1"}, "config.json"),
