@@ -302,6 +302,23 @@ std::string git_blob_sha1(const std::string& path, std::uint64_t size) {
   return hex_of(out, length);
 }
 
+// Removes what downloads of the blob that were killed left beside it: its temporary files that
+// no transfer has written to for a while (a live one writes at least once a stall timeout).
+void remove_stale_parts(const fs::path& blob, double stall_timeout_s) {
+  const std::string prefix = blob.filename().string() + ".";
+  const auto quiet = std::chrono::seconds(static_cast<long>(std::max(600.0, 2 * stall_timeout_s)));
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(blob.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0 || !name.ends_with(".incomplete")) continue;
+    std::error_code time_ec;
+    const auto written = fs::last_write_time(entry.path(), time_ec);
+    if (!time_ec && fs::file_time_type::clock::now() - written > quiet) {
+      fs::remove(entry.path(), time_ec);
+    }
+  }
+}
+
 std::string random_tag() {
   std::random_device device;
   char tag[9];
@@ -423,6 +440,7 @@ bool download_blob(const HubSettings& settings, const RemoteFile& remote,
               "cannot make the folder " + blob.parent_path().string() + ": " + ec.message()};
     return false;
   }
+  remove_stale_parts(blob, settings.stall_timeout_s);
   if (remote.size) {
     struct statvfs vfs {};
     if (::statvfs(blob.parent_path().c_str(), &vfs) == 0) {

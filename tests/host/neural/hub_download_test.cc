@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -200,6 +201,12 @@ TEST(HubDownload, KeepsWhatIsCachedAndFetchesTheRest) {
   fs::remove(snapshot + kTokenizerFile);  // link and blob lost
   fs::remove(blobs + FakeHub::etag_of(kTokenizerFile, fake.files[kTokenizerFile]));
   fs::remove(blobs + FakeHub::etag_of(kConfigFile, fake.files[kConfigFile]));  // a dangling link
+  // What killed downloads of the tokenizer left: an old one is removed, a live one kept.
+  const std::string part = blobs + FakeHub::etag_of(kTokenizerFile, fake.files[kTokenizerFile]);
+  std::ofstream(part + ".0badf00d.incomplete") << "half";
+  std::ofstream(part + ".0000beef.incomplete") << "live";
+  fs::last_write_time(part + ".0badf00d.incomplete",
+                      fs::file_time_type::clock::now() - std::chrono::hours(2));
   const std::size_t cdn_before = fake.cdn.requests().size();
   auto files = find_model_files("Org/tiny", fake.settings(dir.path()), &why);
   ASSERT_TRUE(files) << why;
@@ -208,6 +215,8 @@ TEST(HubDownload, KeepsWhatIsCachedAndFetchesTheRest) {
   EXPECT_EQ(read(files->config), fake.files[kConfigFile]);
   EXPECT_EQ(read(files->tokenizer), fake.files[kTokenizerFile]);
   EXPECT_EQ(read(files->weights), fake.files[kWeightsFile]);
+  EXPECT_FALSE(fs::exists(part + ".0badf00d.incomplete"));
+  EXPECT_TRUE(fs::exists(part + ".0000beef.incomplete"));
 }
 
 TEST(HubDownload, FailuresSayWhatAndWhereAndLeaveNothingTrusted) {
