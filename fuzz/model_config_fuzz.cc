@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   c.intermediate_size, c.max_position_embeddings, c.type_vocab_size}) {
       FUZZ_CHECK(v >= 1 && v <= (1 << 21), "accepted a size of %d", v);
     }
-    FUZZ_CHECK(c.hidden_size % c.num_attention_heads == 0, "%d heads for a hidden size of %d",
-               c.num_attention_heads, c.hidden_size);
+    const bool heads_divide = c.hidden_size % c.num_attention_heads == 0;
+    FUZZ_CHECK(heads_divide, "%d heads for a hidden size of %d", c.num_attention_heads,
+               c.hidden_size);
     for (int id : {c.pad_token_id, c.bos_token_id, c.eos_token_id}) {
       FUZZ_CHECK(id >= 0 && id < c.vocab_size, "a token id %d of %d", id, c.vocab_size);
     }

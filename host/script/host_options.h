@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/conversion/engine_kind.h"
 #include "host/machine/file_encoding.h"
 
 namespace rozu::host {
@@ -31,7 +32,7 @@ struct HostOptions {
   // folder of its files) that scores the conversions; empty: none.
   std::string model;
   int threads = 0;  // --threads=N, from 1 to kMaxThreads; 0: the cores the process may use, at most 8
-  bool trigram_only = false;      // --engine=trigram (--engine=combined, the default: false)
+  EngineKind engine = EngineKind::kCombined;  // --engine=trigram or combined
   bool batch = false;       // --batch
   bool no_ime = false;      // --no-ime
   bool help = false;        // --help
