@@ -46,19 +46,6 @@ bool valid_revision(std::string_view rev) {
   return true;
 }
 
-// `value` with a leading "~" or "~/" read as the home folder.
-std::string expand_home(const std::string& value, const EnvLookup& env) {
-  if (value.empty() || value[0] != '~' || (value.size() > 1 && value[1] != '/')) return value;
-  std::string home;
-  if (const char* h = env("HOME"); h != nullptr && h[0] != '\0') {
-    home = h;
-  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-    home = pw->pw_dir;
-  }
-  if (home.empty()) return "";
-  return home + value.substr(1);
-}
-
 std::string getenv_nonempty(const EnvLookup& env, const char* name) {
   const char* v = env(name);
   return v != nullptr ? std::string(v) : std::string();
@@ -85,6 +72,18 @@ std::optional<HubName> parse_hub_name(std::string_view text) {
   }
   name.repo = std::string(text);
   return name;
+}
+
+std::string expand_home(const std::string& value, const EnvLookup& env) {
+  if (value.empty() || value[0] != '~' || (value.size() > 1 && value[1] != '/')) return value;
+  std::string home;
+  if (const char* h = env("HOME"); h != nullptr && h[0] != '\0') {
+    home = h;
+  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    home = pw->pw_dir;
+  }
+  if (home.empty()) return "";
+  return home + value.substr(1);
 }
 
 bool is_commit_hash(std::string_view text) {

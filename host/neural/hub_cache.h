@@ -33,6 +33,10 @@ struct HubName {
 // Reads ORG/NAME or ORG/NAME@REVISION; nothing when it is not a name the hub could give a model.
 std::optional<HubName> parse_hub_name(std::string_view text);
 
+// `value` with a leading "~" or "~/" read as the home folder (HOME, else the user's entry);
+// empty when it needs a home folder there is none of.
+std::string expand_home(const std::string& value, const EnvLookup& env);
+
 // True for a full commit hash (40 lower-case hex digits).
 bool is_commit_hash(std::string_view text);
 

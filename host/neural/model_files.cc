@@ -132,14 +132,16 @@ std::optional<ModelFiles> from_hub(const HubName& name, const HubSettings& setti
     HubError error;
     std::optional<RemoteFile> remote = query_remote_file(settings, name, file, &error);
     // Once the hub has answered for the model's first file, a 404 is about the file alone.
-    if (!remote && i > 0 && error.failure == HubFailure::kNoModel)
+    if (!remote && i > 0 && error.failure == HubFailure::kNoModel) {
       error.failure = HubFailure::kNoFile;
+    }
     if (!remote) {
       *why = hub_message(error, settings, name, cache, file);
       return std::nullopt;
     }
     paths[i] = cache.snapshot_file(name, remote->commit, file);
-    if (paths[i].empty()) {
+    const bool placed = paths[i].empty();
+    if (placed) {
       const std::string blob = cache.blob_path(name, remote->etag);
       if (!is_regular(blob) &&
           !download_blob(settings, *remote, blob, name.repo + " " + file, &error)) {
@@ -153,8 +155,9 @@ std::optional<ModelFiles> from_hub(const HubName& name, const HubSettings& setti
       }
       paths[i] = cache.snapshot_path(name, remote->commit, file);
     }
+    // The ref follows what was placed; a cache that only lacked it may stay read-only.
     std::string reason;
-    if (!cache.write_ref(name, remote->commit, &reason)) {
+    if (!cache.write_ref(name, remote->commit, &reason) && placed) {
       *why = hub_message({HubFailure::kCache, reason}, settings, name, cache, file);
       return std::nullopt;
     }
@@ -173,8 +176,8 @@ std::optional<ModelFiles> find_model_files(const std::string& model, const HubSe
   std::optional<HubName> name = path_like ? std::nullopt : parse_hub_name(model);
   if (model.empty()) {
     reason = "--model needs a model's name on the hub (ORG/NAME) or its folder";
-  } else if (is_directory(model)) {
-    files = from_folder(model, &reason);
+  } else if (const std::string dir = expand_home(model, process_environment()); is_directory(dir)) {
+    files = from_folder(dir, &reason);
   } else if (!name) {
     reason =
         "no model folder " + model + (path_like ? "" : ", and it is not a hub name (ORG/NAME)");

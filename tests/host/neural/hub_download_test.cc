@@ -280,6 +280,14 @@ TEST(HubDownload, NamesACacheThatCannotBeWritten) {
       std::string::npos)
       << why;
   EXPECT_NE(why.find("Not a directory"), std::string::npos) << why;
+  // A cache holding every file but no ref for the revision needs no write: the files are used.
+  const std::string cache = dir.path() + "/cache";
+  ASSERT_TRUE(find_model_files("Org/tiny", fake.settings(cache), &why)) << why;
+  fs::remove_all(cache + "/models--Org--tiny/refs");
+  std::ofstream(cache + "/models--Org--tiny/refs") << "in the way";
+  auto files = find_model_files("Org/tiny", fake.settings(cache), &why);
+  ASSERT_TRUE(files.has_value()) << why;
+  EXPECT_EQ(read(files->config), fake.files[kConfigFile]);
   if (::geteuid() != 0) {
     // A read-only cache, where permissions hold.
     fs::create_directories(dir.path() + "/ro");
