@@ -1,6 +1,6 @@
 #include "host/neural/encoder.h"
 
-#include <cblas.h>
+#include "host/neural/blas.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,8 +11,6 @@
 
 namespace rozu::host::neural {
 namespace {
-
-blasint blas_int(std::size_t n) { return static_cast<blasint>(n); }
 
 // Where each row starts among the packed tokens.
 std::vector<std::size_t> row_starts(std::span<const MaskedRow> rows) {
@@ -75,13 +73,11 @@ void Encoder::attend(std::span<const MaskedRow> rows, std::span<const std::size_
       const float* k = key_.data() + starts[r] * h + head * d;
       const float* v = value_.data() + starts[r] * h + head * d;
       float* c = context_.data() + first_query * h + head * d;
-      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, blas_int(asking), blas_int(length),
-                  blas_int(d), scale, q, blas_int(h), k, blas_int(h), 0.0f, scores_.data(),
-                  blas_int(length));
+      blas::sgemm(false, true, asking, length, d, scale, q, h, k, h, 0.0f, scores_.data(),
+                  length);
       kernels::softmax_rows(scores_.data(), asking, length);
-      cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, blas_int(asking), blas_int(d),
-                  blas_int(length), 1.0f, scores_.data(), blas_int(length), v, blas_int(h), 0.0f,
-                  c, blas_int(h));
+      blas::sgemm(false, false, asking, d, length, 1.0f, scores_.data(), length, v, h, 0.0f, c,
+                  h);
     }
   }
 }

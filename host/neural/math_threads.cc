@@ -1,9 +1,10 @@
 #include "host/neural/math_threads.h"
 
-#include <cblas.h>
 #include <sched.h>
 
 #include <algorithm>
+
+#include "host/neural/blas.h"
 
 namespace rozu::host::neural {
 namespace {
@@ -20,6 +21,6 @@ int default_math_threads() {
   return std::min(cores, kMostThreads);
 }
 
-void set_math_threads(int n) { openblas_set_num_threads(n < 1 ? default_math_threads() : n); }
+void set_math_threads(int n) { blas::set_threads(n < 1 ? default_math_threads() : n); }
 
 }  // namespace rozu::host::neural
