@@ -36,13 +36,17 @@ MaskedLm::~MaskedLm() = default;
 
 std::unique_ptr<MaskedLm> MaskedLm::open(const std::string& folder, std::string* why) {
   const std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  const std::string config_path = base + "config.json";
+  return open(ModelFiles{base + kConfigFile, base + kTokenizerFile, base + kWeightsFile}, why);
+}
+
+std::unique_ptr<MaskedLm> MaskedLm::open(const ModelFiles& files, std::string* why) {
+  const std::string& config_path = files.config;
   const auto config = read_encoder_config(config_path, why);
   if (!config) return nullptr;
   std::unique_ptr<MaskedLm> model(new MaskedLm());
-  model->tokenizer_ = Tokenizer::load(base + "sentencepiece.bpe.model", why);
+  model->tokenizer_ = Tokenizer::load(files.tokenizer, why);
   if (!model->tokenizer_) return nullptr;
-  model->file_ = SafetensorsFile::open(base + "model.safetensors", why);
+  model->file_ = SafetensorsFile::open(files.weights, why);
   if (!model->file_) return nullptr;
 
   auto& shape = model->shape_;

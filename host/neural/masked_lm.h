@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/neural/encoder.h"
+#include "host/neural/model_files.h"
 #include "host/neural/tokenizer.h"
 
 namespace rozu::host::neural {
@@ -21,6 +22,8 @@ class MaskedLm {
   // Loads and checks the three files: every tensor the forward pass needs must be there with the
   // shape config.json gives, and the tokenizer's ids must fit the embeddings. Null with *why naming
   // the file and the reason otherwise.
+  static std::unique_ptr<MaskedLm> open(const ModelFiles& files, std::string* why);
+  // The same with the three files in one folder.
   static std::unique_ptr<MaskedLm> open(const std::string& folder, std::string* why);
 
   ~MaskedLm();

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "host/conversion/engine_kind.h"
 #include "host/machine/file_encoding.h"
 
 namespace rozu::host {
+
+// The most threads --threads takes.
+inline constexpr int kMaxThreads = 256;
 
 // --existing: the answer to the program's prompt for an existing output file.
 enum class ExistingAnswer { kAsk, kOverwrite, kAppend };
@@ -24,7 +28,11 @@ struct HostOptions {
   std::string learn_path;   // --learn=FILE
   std::string second_model_path;  // --mozc-data=FILE
   std::string review_path;  // --review=FILE
-  bool trigram_only = false;      // --engine=trigram (--engine=combined, the default: false)
+  // --model=NAME|DIR: a pretrained model (a hub name such as FacebookAI/xlm-roberta-base, or the
+  // folder of its files) that scores the conversions; empty: none.
+  std::string model;
+  int threads = 0;  // --threads=N, from 1 to kMaxThreads; 0: the cores the process may use, at most 8
+  EngineKind engine = EngineKind::kCombined;  // --engine=trigram or combined
   bool batch = false;       // --batch
   bool no_ime = false;      // --no-ime
   bool help = false;        // --help

@@ -1,10 +1,11 @@
 // neural_bench: candidates' pseudo-log-likelihoods by our masked-model scorer, the peer of
 // tools/neural/reference_scores.py (transformers) on the same input.
 //
-//   neural_bench --model=DIR [--threads=N] [--differing] [--limit=N] BENCH.jsonl > ours.txt
+//   neural_bench [--model=NAME|DIR] [--threads=N] [--differing] [--limit=N] BENCH.jsonl > ours.txt
 //
-// DIR holds config.json, model.safetensors and sentencepiece.bpe.model (a Hugging Face snapshot
-// folder). BENCH.jsonl holds one {"before": "...", "candidates": ["...", ...]} a line. Prints one
+// The model is found as rozu's --model finds it: a hub name in the Hugging Face cache
+// (FacebookAI/xlm-roberta-base by default, downloaded when missing) or a folder holding
+// config.json, model.safetensors and sentencepiece.bpe.model. BENCH.jsonl holds one {"before": "...", "candidates": ["...", ...]} a line. Prints one
 // JSON array of scores a line, then on standard error the lines, seconds and lines a second of the
 // scoring alone (loading left out), the masked rows, the load time and the peak memory.
 
@@ -38,7 +39,7 @@ struct Line {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: neural_bench --model=DIR [--threads=N] [--differing] [--limit=N] "
+               "usage: neural_bench [--model=NAME|DIR] [--threads=N] [--differing] [--limit=N] "
                "BENCH.jsonl\n");
   return 2;
 }
@@ -46,7 +47,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string model_dir, input;
+  std::string model_dir = "FacebookAI/xlm-roberta-base", input;
   int threads = 0;
   std::size_t limit = 0;
   MaskedTokens which = MaskedTokens::kAll;
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (model_dir.empty() || input.empty()) return usage();
+  if (input.empty()) return usage();
 
   std::vector<Line> lines;
   std::ifstream in(input);
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
   const auto load_start = std::chrono::steady_clock::now();
   rozu::host::neural::set_math_threads(threads);
   std::string why;
-  const auto model = MaskedLm::open(model_dir, &why);
+  const auto files = rozu::host::neural::find_model_files(model_dir, &why);
+  const auto model = files ? MaskedLm::open(*files, &why) : nullptr;
   if (!model) {
     std::fprintf(stderr, "neural_bench: %s\n", why.c_str());
     return 1;

@@ -47,7 +47,7 @@ TEST(HostOptions, TakesEveryHostOption) {
   EXPECT_EQ(options->learn_path, "l");
   EXPECT_EQ(options->encoding, FileEncoding::kUtf8);
   EXPECT_TRUE(options->no_ime);
-  EXPECT_TRUE(options->trigram_only);
+  EXPECT_EQ(options->engine, EngineKind::kTrigram);
   EXPECT_EQ(options->second_model_path, "m");
   EXPECT_EQ(options->existing, ExistingAnswer::kAppend);  // after the program's arguments too
   EXPECT_FALSE(options->batch);
@@ -111,7 +111,8 @@ TEST(HostOptions, DefaultsAndLaterOptionsWin) {
   EXPECT_EQ(program_args(*bare.options), std::vector<std::string>{"rozu"});
   EXPECT_EQ(bare.options->encoding, std::nullopt);  // the input and the locale decide
   EXPECT_EQ(bare.options->existing, ExistingAnswer::kAsk);
-  EXPECT_FALSE(bare.options->trigram_only);  // combined, where the second model can be read
+  // Combined, where the second model can be read.
+  EXPECT_EQ(bare.options->engine, EngineKind::kCombined);
 
   Parsed later_wins({"--encoding=utf-8", "--encoding=Shift_JIS", "--existing=append",
                       "--existing=Overwrite", "--engine=trigram", "--engine=Combined", "--help",
@@ -119,7 +120,7 @@ TEST(HostOptions, DefaultsAndLaterOptionsWin) {
   ASSERT_TRUE(later_wins.options.has_value());
   EXPECT_EQ(later_wins.options->encoding, FileEncoding::kShiftJis);
   EXPECT_EQ(later_wins.options->existing, ExistingAnswer::kOverwrite);
-  EXPECT_FALSE(later_wins.options->trigram_only);
+  EXPECT_EQ(later_wins.options->engine, EngineKind::kCombined);
   EXPECT_TRUE(later_wins.options->help);
   EXPECT_TRUE(later_wins.options->version);
 }
@@ -153,6 +154,50 @@ TEST(HostOptions, BadHostOptionsAreRefused) {
     Parsed parsed(c.args);
     EXPECT_FALSE(parsed.options.has_value());
     EXPECT_NE(parsed.error.find(c.message_part), std::string::npos) << parsed.error;
+  }
+}
+
+TEST(HostOptions, ModelAndThreads) {
+  Parsed bare({});
+  ASSERT_TRUE(bare.options.has_value());
+  EXPECT_EQ(bare.options->model, "");  // no pretrained model
+  EXPECT_EQ(bare.options->threads, 0);  // the cores the process may use
+
+  Parsed given({"-g", "--model=FacebookAI/xlm-roberta-base", "memo.txt", "--threads=4"});
+  ASSERT_TRUE(given.options.has_value()) << given.error;
+  EXPECT_EQ(given.options->model, "FacebookAI/xlm-roberta-base");
+  EXPECT_EQ(given.options->threads, 4);
+  EXPECT_EQ(program_args(*given.options), (std::vector<std::string>{"rozu", "-g", "memo.txt"}));
+  Parsed folder({"--model=./models/xlmr", "--model=/m", "--threads=256"});
+  ASSERT_TRUE(folder.options.has_value()) << folder.error;
+  EXPECT_EQ(folder.options->model, "/m");  // the later one wins
+  EXPECT_EQ(folder.options->threads, kMaxThreads);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } bad[] = {
+      {{"--model"}, "--model needs a model: --model=NAME (on the hub, e.g. "
+                    "FacebookAI/xlm-roberta-base) or --model=DIR (a folder holding its files)"},
+      {{"--model="}, "--model needs a model"},
+      {{"--threads=0"}, "--threads takes a number of threads from 1 to 256, not \"0\""},
+      {{"--threads=-2"}, "--threads takes a number of threads from 1 to 256, not \"-2\""},
+      {{"--threads=257"}, "not \"257\""},
+      {{"--threads=99999999999"}, "not \"99999999999\""},
+      {{"--threads=four"}, "not \"four\""},
+      {{"--threads=4x"}, "not \"4x\""},
+      {{"--threads="}, "not \"\""},
+      {{"--threads"}, "--threads takes a number of threads"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(command_line(c.args));
+    Parsed parsed(c.args);
+    EXPECT_FALSE(parsed.options.has_value());
+    EXPECT_NE(parsed.error.find(c.message), std::string::npos) << parsed.error;
+  }
+  const std::string help = host_help_text();
+  for (const char* option : {"--model=NAME|DIR", "--threads=N"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }
 
