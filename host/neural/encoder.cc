@@ -1,6 +1,5 @@
 #include "host/neural/encoder.h"
 
-#include "host/neural/blas.h"
 
 #include <algorithm>
 #include <cassert>
@@ -62,22 +61,23 @@ void Encoder::attend(std::span<const MaskedRow> rows, std::span<const std::size_
   context_.resize(queries * h);
   std::size_t longest = 0;
   for (const auto& row : rows) longest = std::max(longest, row.ids.size());
-  scores_.resize((targets.empty() ? longest : 1) * longest);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::size_t length = rows[r].ids.size();
-    // All of the row's positions ask, or only its target (query row r of the gathered ones).
-    const std::size_t first_query = targets.empty() ? starts[r] : r;
-    const std::size_t asking = targets.empty() ? length : 1;
-    for (std::size_t head = 0; head < shape_.heads; ++head) {
-      const float* q = query_.data() + first_query * h + head * d;
-      const float* k = key_.data() + starts[r] * h + head * d;
-      const float* v = value_.data() + starts[r] * h + head * d;
-      float* c = context_.data() + first_query * h + head * d;
-      blas::sgemm(false, true, asking, length, d, scale, q, h, k, h, 0.0f, scores_.data(),
-                  length);
-      kernels::softmax_rows(scores_.data(), asking, length);
-      blas::sgemm(false, false, asking, d, length, 1.0f, scores_.data(), length, v, h, 0.0f, c,
-                  h);
+  // Every (row, head) pair on its own, spread over the threads, each with its own scores.
+  const auto pairs = static_cast<std::int64_t>(rows.size() * shape_.heads);
+#pragma omp parallel
+  {
+    std::vector<float> scores(longest);
+#pragma omp for schedule(dynamic, 4)
+    for (std::int64_t pair = 0; pair < pairs; ++pair) {
+      const std::size_t r = static_cast<std::size_t>(pair) / shape_.heads;
+      const std::size_t head = static_cast<std::size_t>(pair) % shape_.heads;
+      // All of the row's positions ask, or only its target (query row r of the gathered ones).
+      const std::size_t first_query = targets.empty() ? starts[r] : r;
+      const std::size_t length = rows[r].ids.size();
+      kernels::attention_head(query_.data() + first_query * h + head * d,
+                              key_.data() + starts[r] * h + head * d,
+                              value_.data() + starts[r] * h + head * d,
+                              context_.data() + first_query * h + head * d,
+                              targets.empty() ? length : 1, length, d, h, scale, scores.data());
     }
   }
 }

@@ -95,7 +95,7 @@ class Encoder {
   const EncoderWeights& weights_;
   std::size_t tokens_ = 0;  // packed tokens of the current batch
   // Scratch, kept between calls so that a run does not allocate per batch.
-  std::vector<float> states_, query_, key_, value_, context_, attended_, wide_, scores_;
+  std::vector<float> states_, query_, key_, value_, context_, attended_, wide_;
 };
 
 }  // namespace rozu::host::neural

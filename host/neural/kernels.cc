@@ -80,7 +80,36 @@ ROZU_VECTOR_CLONES double sum_exp_shifted(const float* x, std::size_t n, float s
   return total;
 }
 
+ROZU_VECTOR_CLONES void attention_loop(const float* q, const float* k, const float* v, float* c,
+                                       std::size_t asking, std::size_t length, std::size_t width,
+                                       std::size_t stride, float scale, float* scores) {
+  for (std::size_t a = 0; a < asking; ++a, q += stride, c += stride) {
+    float top = -INFINITY;
+    for (std::size_t j = 0; j < length; ++j) {
+      const float* key = k + j * stride;
+      float dot = 0;
+#pragma omp simd reduction(+ : dot)
+      for (std::size_t i = 0; i < width; ++i) dot += q[i] * key[i];
+      scores[j] = dot * scale;
+      top = std::max(top, scores[j]);
+    }
+    const float inv = 1.0f / exp_shifted(scores, length, top);
+    std::fill_n(c, width, 0.0f);
+    for (std::size_t j = 0; j < length; ++j) {
+      const float weight = scores[j] * inv;
+      const float* value = v + j * stride;
+      for (std::size_t i = 0; i < width; ++i) c[i] += weight * value[i];
+    }
+  }
+}
+
 }  // namespace
+
+void attention_head(const float* q, const float* k, const float* v, float* c, std::size_t asking,
+                    std::size_t length, std::size_t width, std::size_t stride, float scale,
+                    float* scratch) {
+  attention_loop(q, k, v, c, asking, length, width, stride, scale, scratch);
+}
 
 void linear(const float* in, std::size_t rows, std::size_t in_width, std::size_t in_stride,
             const float* weight, const float* bias, std::size_t out_width, float* out) {
@@ -95,7 +124,9 @@ void linear(const float* in, std::size_t rows, std::size_t in_width, std::size_t
 void add_layer_norm(float* x, const float* residual, std::size_t rows, std::size_t width,
                     const float* gamma, const float* beta, float eps) {
   assert(width > 0);
-  for (std::size_t r = 0; r < rows; ++r) {
+#pragma omp parallel for schedule(static) if (rows * width > 1 << 14)
+  for (std::int64_t at = 0; at < static_cast<std::int64_t>(rows); ++at) {
+    const auto r = static_cast<std::size_t>(at);
     float* row = x + r * width;
     if (residual != nullptr) {
       const float* add = residual + r * width;
@@ -116,7 +147,15 @@ void add_layer_norm(float* x, const float* residual, std::size_t rows, std::size
   }
 }
 
-void gelu(float* x, std::size_t n) { gelu_loop(x, n); }
+void gelu(float* x, std::size_t n) {
+  constexpr std::size_t kChunk = 1 << 14;
+  const auto chunks = static_cast<std::int64_t>((n + kChunk - 1) / kChunk);
+#pragma omp parallel for schedule(static)
+  for (std::int64_t i = 0; i < chunks; ++i) {
+    const auto start = static_cast<std::size_t>(i) * kChunk;
+    gelu_loop(x + start, std::min(kChunk, n - start));
+  }
+}
 
 void softmax_rows(float* x, std::size_t rows, std::size_t width) {
   for (std::size_t r = 0; r < rows; ++r) {

@@ -200,7 +200,9 @@ std::vector<double> MaskedLm::log_probs(std::span<const MaskedRow> rows,
   for (std::size_t first = 0; first < rows.size(); first += kDecodeRows) {
     const std::size_t count = std::min(kDecodeRows, rows.size() - first);
     encoder_->decode(heads_.data() + first * shape_.hidden, count, logits_);
-    for (std::size_t r = 0; r < count; ++r) {
+#pragma omp parallel for schedule(static)
+    for (std::int64_t at = 0; at < static_cast<std::int64_t>(count); ++at) {
+      const auto r = static_cast<std::size_t>(at);
       const float* row = logits_.data() + r * shape_.vocab;
       const auto truth = static_cast<std::size_t>(truths[first + r]);
       out[first + r] = static_cast<double>(row[truth]) - kernels::log_sum_exp(row, shape_.vocab);

@@ -1,5 +1,6 @@
 #include "host/neural/math_threads.h"
 
+#include <omp.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -21,6 +22,10 @@ int default_math_threads() {
   return std::min(cores, kMostThreads);
 }
 
-void set_math_threads(int n) { blas::set_threads(n < 1 ? default_math_threads() : n); }
+void set_math_threads(int n) {
+  const int threads = n < 1 ? default_math_threads() : n;
+  blas::set_threads(threads);
+  omp_set_num_threads(threads);
+}
 
 }  // namespace rozu::host::neural
