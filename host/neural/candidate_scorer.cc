@@ -119,8 +119,8 @@ std::vector<double> MaskedLmScorer::score(std::string_view before,
   rows.reserve(owner.size());
   for (std::size_t r = 0; r < owner.size(); ++r) {
     const std::size_t end = r + 1 < owner.size() ? starts[r + 1] : ids.size();
-    rows.push_back({std::span<const std::int32_t>(ids).subspan(starts[r], end - starts[r]),
-                    targets[r]});
+    rows.push_back(
+        {std::span<const std::int32_t>(ids).subspan(starts[r], end - starts[r]), targets[r]});
   }
   rows_scored_ += rows.size();
   const auto log_probs = model_.log_probs(rows, truths);

@@ -1,12 +1,12 @@
 #include "host/neural/encoder.h"
 
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <utility>
 
 #include "host/neural/kernels.h"
+#include "host/neural/worker_pool.h"
 
 namespace rozu::host::neural {
 namespace {
@@ -62,24 +62,19 @@ void Encoder::attend(std::span<const MaskedRow> rows, std::span<const std::size_
   std::size_t longest = 0;
   for (const auto& row : rows) longest = std::max(longest, row.ids.size());
   // Every (row, head) pair on its own, spread over the threads, each with its own scores.
-  const auto pairs = static_cast<std::int64_t>(rows.size() * shape_.heads);
-#pragma omp parallel
-  {
-    std::vector<float> scores(longest);
-#pragma omp for schedule(dynamic, 4)
-    for (std::int64_t pair = 0; pair < pairs; ++pair) {
-      const std::size_t r = static_cast<std::size_t>(pair) / shape_.heads;
-      const std::size_t head = static_cast<std::size_t>(pair) % shape_.heads;
-      // All of the row's positions ask, or only its target (query row r of the gathered ones).
-      const std::size_t first_query = targets.empty() ? starts[r] : r;
-      const std::size_t length = rows[r].ids.size();
-      kernels::attention_head(query_.data() + first_query * h + head * d,
-                              key_.data() + starts[r] * h + head * d,
-                              value_.data() + starts[r] * h + head * d,
-                              context_.data() + first_query * h + head * d,
-                              targets.empty() ? length : 1, length, d, h, scale, scores.data());
-    }
-  }
+  workers::run(rows.size() * shape_.heads, [&](std::size_t pair) {
+    thread_local std::vector<float> scores;
+    scores.resize(longest);
+    const std::size_t r = pair / shape_.heads;
+    const std::size_t head = pair % shape_.heads;
+    // All of the row's positions ask, or only its target (query row r of the gathered ones).
+    const std::size_t first_query = targets.empty() ? starts[r] : r;
+    const std::size_t length = rows[r].ids.size();
+    kernels::attention_head(
+        query_.data() + first_query * h + head * d, key_.data() + starts[r] * h + head * d,
+        value_.data() + starts[r] * h + head * d, context_.data() + first_query * h + head * d,
+        targets.empty() ? length : 1, length, d, h, scale, scores.data());
+  });
 }
 
 void Encoder::block(const LayerWeights& w, std::span<const MaskedRow> rows,
@@ -142,8 +137,8 @@ void Encoder::encode(std::span<const MaskedRow> rows, std::vector<float>& heads)
     states_ = std::move(picked);
   }
   // The masked-LM head up to its decoder: dense, GELU, layer norm.
-  kernels::linear(states_.data(), rows.size(), h, h, weights_.head_dense_w,
-                  weights_.head_dense_b, h, heads.data());
+  kernels::linear(states_.data(), rows.size(), h, h, weights_.head_dense_w, weights_.head_dense_b,
+                  h, heads.data());
   kernels::gelu(heads.data(), heads.size());
   kernels::add_layer_norm(heads.data(), nullptr, rows.size(), h, weights_.head_norm_w,
                           weights_.head_norm_b, shape_.eps);

@@ -46,8 +46,8 @@ struct LayerWeights {
 
 // The whole model's weights.
 struct EncoderWeights {
-  const float* word_embeddings = nullptr;      // [vocab x hidden]
-  const float* position_embeddings = nullptr;  // [positions x hidden]
+  const float* word_embeddings = nullptr;       // [vocab x hidden]
+  const float* position_embeddings = nullptr;   // [positions x hidden]
   const float* token_type_embedding = nullptr;  // [hidden]: type 0, the only one used
   const float* embedding_norm_w = nullptr;
   const float* embedding_norm_b = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host/neural/blas.h"
+#include "host/neural/worker_pool.h"
 
 // The element-wise loops are written so that the compiler vectorises them, and built for AVX-512
 // and AVX2 beside the baseline, the CPU choosing at load time.
@@ -103,6 +104,25 @@ ROZU_VECTOR_CLONES void attention_loop(const float* q, const float* k, const flo
   }
 }
 
+void layer_norm_row(float* row, const float* residual, std::size_t width, const float* gamma,
+                    const float* beta, float eps) {
+  if (residual != nullptr) {
+    for (std::size_t i = 0; i < width; ++i) row[i] += residual[i];
+  }
+  double sum = 0;
+  for (std::size_t i = 0; i < width; ++i) sum += row[i];
+  const double mean = sum / static_cast<double>(width);
+  double squares = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    const double d = row[i] - mean;
+    squares += d * d;
+  }
+  const double variance = squares / static_cast<double>(width);
+  const auto scale = static_cast<float>(1.0 / std::sqrt(variance + static_cast<double>(eps)));
+  const auto m = static_cast<float>(mean);
+  for (std::size_t i = 0; i < width; ++i) row[i] = (row[i] - m) * scale * gamma[i] + beta[i];
+}
+
 }  // namespace
 
 void attention_head(const float* q, const float* k, const float* v, float* c, std::size_t asking,
@@ -124,37 +144,22 @@ void linear(const float* in, std::size_t rows, std::size_t in_width, std::size_t
 void add_layer_norm(float* x, const float* residual, std::size_t rows, std::size_t width,
                     const float* gamma, const float* beta, float eps) {
   assert(width > 0);
-#pragma omp parallel for schedule(static) if (rows * width > 1 << 14)
-  for (std::int64_t at = 0; at < static_cast<std::int64_t>(rows); ++at) {
-    const auto r = static_cast<std::size_t>(at);
-    float* row = x + r * width;
-    if (residual != nullptr) {
-      const float* add = residual + r * width;
-      for (std::size_t i = 0; i < width; ++i) row[i] += add[i];
+  constexpr std::size_t kRows = 16;
+  workers::run((rows + kRows - 1) / kRows, [&](std::size_t block) {
+    const std::size_t end = std::min(rows, (block + 1) * kRows);
+    for (std::size_t r = block * kRows; r < end; ++r) {
+      layer_norm_row(x + r * width, residual != nullptr ? residual + r * width : nullptr, width,
+                     gamma, beta, eps);
     }
-    double sum = 0;
-    for (std::size_t i = 0; i < width; ++i) sum += row[i];
-    const double mean = sum / static_cast<double>(width);
-    double squares = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-      const double d = row[i] - mean;
-      squares += d * d;
-    }
-    const double variance = squares / static_cast<double>(width);
-    const auto scale = static_cast<float>(1.0 / std::sqrt(variance + static_cast<double>(eps)));
-    const auto m = static_cast<float>(mean);
-    for (std::size_t i = 0; i < width; ++i) row[i] = (row[i] - m) * scale * gamma[i] + beta[i];
-  }
+  });
 }
 
 void gelu(float* x, std::size_t n) {
   constexpr std::size_t kChunk = 1 << 14;
-  const auto chunks = static_cast<std::int64_t>((n + kChunk - 1) / kChunk);
-#pragma omp parallel for schedule(static)
-  for (std::int64_t i = 0; i < chunks; ++i) {
-    const auto start = static_cast<std::size_t>(i) * kChunk;
+  workers::run((n + kChunk - 1) / kChunk, [&](std::size_t i) {
+    const std::size_t start = i * kChunk;
     gelu_loop(x + start, std::min(kChunk, n - start));
-  }
+  });
 }
 
 void softmax_rows(float* x, std::size_t rows, std::size_t width) {

@@ -7,6 +7,7 @@
 #include "host/neural/kernels.h"
 #include "host/neural/model_config.h"
 #include "host/neural/safetensors.h"
+#include "host/neural/worker_pool.h"
 
 namespace rozu::host::neural {
 namespace {
@@ -26,7 +27,8 @@ std::string shape_text(const std::vector<std::size_t>& shape) {
 
 std::string shape_text(const std::vector<std::int64_t>& shape) {
   std::vector<std::size_t> sizes;
-  for (const auto n : shape) sizes.push_back(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+  for (const auto n : shape)
+    sizes.push_back(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
   return shape_text(sizes);
 }
 
@@ -69,7 +71,8 @@ std::unique_ptr<MaskedLm> MaskedLm::open(const ModelFiles& files, std::string* w
     return fail("hidden_size " + std::to_string(shape.hidden) + " is not a multiple of " +
                 "num_attention_heads " + std::to_string(shape.heads));
   }
-  if (config->hidden_act != "gelu") return fail("hidden_act \"" + config->hidden_act + "\" is not gelu");
+  if (config->hidden_act != "gelu")
+    return fail("hidden_act \"" + config->hidden_act + "\" is not gelu");
   if (config->type_vocab_size < 1) return fail("type_vocab_size must be at least 1");
   if (shape.pad_id != Tokenizer::kPad || config->bos_token_id != Tokenizer::kBos ||
       config->eos_token_id != Tokenizer::kEos) {
@@ -167,13 +170,13 @@ bool MaskedLm::bind(std::string* why) {
   // The LM head's tensors carry no "roberta." prefix; its decoder is tied to the word embeddings
   // unless the file holds one of its own.
   const std::string prefix = std::exchange(prefix_, "");
-  const bool ok = get("lm_head.dense.weight", {h, h}, &w.head_dense_w) &&
-                  get("lm_head.dense.bias", {h}, &w.head_dense_b) &&
-                  get("lm_head.layer_norm.weight", {h}, &w.head_norm_w) &&
-                  get("lm_head.layer_norm.bias", {h}, &w.head_norm_b) &&
-                  get(file_->find("lm_head.bias") != nullptr ? "lm_head.bias"
-                                                              : "lm_head.decoder.bias",
-                      {v}, &w.head_bias);
+  const bool ok =
+      get("lm_head.dense.weight", {h, h}, &w.head_dense_w) &&
+      get("lm_head.dense.bias", {h}, &w.head_dense_b) &&
+      get("lm_head.layer_norm.weight", {h}, &w.head_norm_w) &&
+      get("lm_head.layer_norm.bias", {h}, &w.head_norm_b) &&
+      get(file_->find("lm_head.bias") != nullptr ? "lm_head.bias" : "lm_head.decoder.bias", {v},
+          &w.head_bias);
   w.decoder_w = w.word_embeddings;
   const bool own_decoder = ok && file_->find("lm_head.decoder.weight") != nullptr;
   const bool decoder_ok = !own_decoder || get("lm_head.decoder.weight", {v, h}, &w.decoder_w);
@@ -200,13 +203,11 @@ std::vector<double> MaskedLm::log_probs(std::span<const MaskedRow> rows,
   for (std::size_t first = 0; first < rows.size(); first += kDecodeRows) {
     const std::size_t count = std::min(kDecodeRows, rows.size() - first);
     encoder_->decode(heads_.data() + first * shape_.hidden, count, logits_);
-#pragma omp parallel for schedule(static)
-    for (std::int64_t at = 0; at < static_cast<std::int64_t>(count); ++at) {
-      const auto r = static_cast<std::size_t>(at);
+    workers::run(count, [&](std::size_t r) {
       const float* row = logits_.data() + r * shape_.vocab;
       const auto truth = static_cast<std::size_t>(truths[first + r]);
       out[first + r] = static_cast<double>(row[truth]) - kernels::log_sum_exp(row, shape_.vocab);
-    }
+    });
   }
   return out;
 }

@@ -1,11 +1,11 @@
 #include "host/neural/math_threads.h"
 
-#include <omp.h>
 #include <sched.h>
 
 #include <algorithm>
 
 #include "host/neural/blas.h"
+#include "host/neural/worker_pool.h"
 
 namespace rozu::host::neural {
 namespace {
@@ -25,7 +25,7 @@ int default_math_threads() {
 void set_math_threads(int n) {
   const int threads = n < 1 ? default_math_threads() : n;
   blas::set_threads(threads);
-  omp_set_num_threads(threads);
+  workers::set_threads(threads);
 }
 
 }  // namespace rozu::host::neural

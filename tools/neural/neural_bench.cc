@@ -5,20 +5,20 @@
 //
 // The model is found as rozu's --model finds it: a hub name in the Hugging Face cache
 // (FacebookAI/xlm-roberta-base by default, downloaded when missing) or a folder holding
-// config.json, model.safetensors and sentencepiece.bpe.model. BENCH.jsonl holds one {"before": "...", "candidates": ["...", ...]} a line. Prints one
-// JSON array of scores a line, then on standard error the lines, seconds and lines a second of the
-// scoring alone (loading left out), the masked rows, the load time and the peak memory.
+// config.json, model.safetensors and sentencepiece.bpe.model. BENCH.jsonl holds one {"before":
+// "...", "candidates": ["...", ...]} a line. Prints one JSON array of scores a line, then on
+// standard error the lines, seconds and lines a second of the scoring alone (loading left out), the
+// masked rows, the load time and the peak memory.
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/neural/blas.h"
 #include "host/neural/candidate_scorer.h"
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
                    lines.size() + 1);
       return 1;
     }
-    lines.push_back({item["before"].get<std::string>(),
-                     item["candidates"].get<std::vector<std::string>>()});
+    lines.push_back(
+        {item["before"].get<std::string>(), item["candidates"].get<std::vector<std::string>>()});
   }
 
   const auto load_start = std::chrono::steady_clock::now();

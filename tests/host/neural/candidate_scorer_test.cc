@@ -19,8 +19,8 @@ TEST(MaskedLmScorer, GivesTransformersPseudoLogLikelihoodsInBothModes) {
   std::string why;
   const auto model = MaskedLm::open(tiny_model_folder(), &why);
   ASSERT_NE(model, nullptr) << why;
-  for (const auto& [mode, which] : {std::pair{"all", MaskedTokens::kAll},
-                                    std::pair{"differing", MaskedTokens::kDiffering}}) {
+  for (const auto& [mode, which] :
+       {std::pair{"all", MaskedTokens::kAll}, std::pair{"differing", MaskedTokens::kDiffering}}) {
     MaskedLmScorer scorer(*model, which);
     for (const auto& c : tiny_model_expected()["cases"]) {
       const auto before = c["before"].get<std::string>();
@@ -73,8 +73,12 @@ TEST(LastCharacters, CountsCodePoints) {
     const char* expected;
   };
   const Case cases[] = {
-      {"", 3, ""},          {"abc", 0, ""},         {"abc", 2, "bc"},
-      {"abc", 5, "abc"},    {"今日は雨", 2, "は雨"}, {"aé今😀", 3, "é今😀"},
+      {"", 3, ""},
+      {"abc", 0, ""},
+      {"abc", 2, "bc"},
+      {"abc", 5, "abc"},
+      {"今日は雨", 2, "は雨"},
+      {"aé今😀", 3, "é今😀"},
       {"今日は雨", 4, "今日は雨"},
   };
   for (const auto& c : cases) {

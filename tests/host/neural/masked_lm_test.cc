@@ -57,8 +57,8 @@ TEST(MaskedLm, RowsOfOneBatchDoNotDisturbEachOther) {
 }
 
 // A copy of the fixture's folder in which one file is replaced.
-std::string copy_with(const decoder::TempDir& dir, const std::string& name,
-                      const std::string& file, const std::string& bytes) {
+std::string copy_with(const decoder::TempDir& dir, const std::string& name, const std::string& file,
+                      const std::string& bytes) {
   const std::string folder = dir.path() + "/" + name;
   std::filesystem::create_directories(folder);
   for (const char* f : {"config.json", "model.safetensors", "sentencepiece.bpe.model"}) {
@@ -105,14 +105,15 @@ TEST(MaskedLm, RefusesAModelItCannotRunWithTheFileAndTheReason) {
        "has shape [302, 32], config.json gives [303, 32]", "model.safetensors"},
       {"more-layers", "config.json",
        config_with("\"num_hidden_layers\": 2", "\"num_hidden_layers\": 3"),
-       "tensor roberta.encoder.layer.2.attention.self.query.weight is missing", "model.safetensors"},
+       "tensor roberta.encoder.layer.2.attention.self.query.weight is missing",
+       "model.safetensors"},
       {"wider-ffn", "config.json",
        config_with("\"intermediate_size\": 64", "\"intermediate_size\": 65"),
        "roberta.encoder.layer.0.intermediate.dense.weight has shape [64, 32], config.json gives "
-       "[65, 32]", "model.safetensors"},
+       "[65, 32]",
+       "model.safetensors"},
       {"odd-heads", "config.json",
-       config_with("\"num_attention_heads\": 4", "\"num_attention_heads\": 5"),
-       "attention heads"},
+       config_with("\"num_attention_heads\": 4", "\"num_attention_heads\": 5"), "attention heads"},
       {"damaged-tokenizer", "sentencepiece.bpe.model", "garbage", "sentencepiece.bpe.model"},
       {"no-weights", "model.safetensors", "", "model.safetensors"},
   };

@@ -2,11 +2,12 @@
 // transformers computed for it (expected.json).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace rozu::host::neural::testing {
 
