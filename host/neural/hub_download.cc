@@ -347,10 +347,9 @@ HubSettings hub_settings(const EnvLookup& env) {
       std::getline(in, s.token);
     }
   }
-  while (!s.token.empty() && std::isspace(static_cast<unsigned char>(s.token.back())))
-    s.token.pop_back();
-  while (!s.token.empty() && std::isspace(static_cast<unsigned char>(s.token.front())))
-    s.token.erase(0, 1);
+  const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!s.token.empty() && space(s.token.back())) s.token.pop_back();
+  s.token.erase(0, std::find_if_not(s.token.begin(), s.token.end(), space) - s.token.begin());
   s.offline = env_true(env, "HF_HUB_OFFLINE") || env_true(env, "TRANSFORMERS_OFFLINE");
   s.query_timeout_s = seconds_from(env, "HF_HUB_ETAG_TIMEOUT", 10);
   s.stall_timeout_s = seconds_from(env, "HF_HUB_DOWNLOAD_TIMEOUT", 10);

@@ -26,6 +26,29 @@ std::string lower(std::string s) {
   return s;
 }
 
+// The options that take no value: the flag that `arg` sets when it is one; nullptr, with the
+// reason in *error, when it is one given a value ("--batch=yes"); nullopt for any other word.
+std::optional<bool*> flag_option(std::string_view arg, HostOptions* options, std::string* error) {
+  struct Flag {
+    std::string_view name;
+    bool* target;
+  };
+  const Flag flags[] = {{"--batch", &options->batch},
+                        {"--no-ime", &options->no_ime},
+                        {"--help", &options->help},
+                        {"--version", &options->version}};
+  for (const Flag& flag : flags) {
+    bool bare = false;
+    std::optional<std::string> value = option_value(arg, flag.name, &bare);
+    if (bare) return flag.target;
+    if (value) {
+      *error = std::string(flag.name) + " takes no value, not \"" + *value + "\"";
+      return nullptr;
+    }
+  }
+  return std::nullopt;
+}
+
 // Takes one host option (a word that begins with "--") into *options; false with the reason in
 // *error when it is unknown or its value is refused.
 bool take_host_option(std::string_view arg, HostOptions* options, std::string* error) {
@@ -102,14 +125,9 @@ bool take_host_option(std::string_view arg, HostOptions* options, std::string* e
       return false;
     }
     options->threads = n;
-  } else if (arg == "--batch") {
-    options->batch = true;
-  } else if (arg == "--no-ime") {
-    options->no_ime = true;
-  } else if (arg == "--help") {
-    options->help = true;
-  } else if (arg == "--version") {
-    options->version = true;
+  } else if (std::optional<bool*> flag = flag_option(arg, options, error)) {
+    if (*flag == nullptr) return false;
+    **flag = true;
   } else {
     *error = "unknown option " + std::string(arg) + " (rozu --help lists the options)";
     return false;

@@ -77,6 +77,14 @@ struct FakeHub {
 
   LoopbackHub::Reply serve_hub(const LoopbackHub::Request& r) {
     std::lock_guard<std::mutex> lock(mutex);
+    // A renamed model: the hub sends its old name's addresses to the new one.
+    const std::string old_prefix = "/Old/tiny/resolve/main/";
+    if (r.path.rfind(old_prefix, 0) == 0) {
+      return {307,
+              {{"Location", "/Org/tiny/resolve/main/" + r.path.substr(old_prefix.size())}},
+              "",
+              std::string::npos};
+    }
     const std::string prefix = "/Org/tiny/resolve/main/";
     if (r.path.rfind(prefix, 0) != 0)
       return {404, {{"X-Error-Code", "RepoNotFound"}}, "", std::string::npos};
@@ -188,6 +196,16 @@ TEST(HubDownload, DownloadsIntoTheCacheAsThePythonClientLaysItOut) {
   ASSERT_TRUE(again.has_value()) << why;
   EXPECT_EQ(*again, *files);
   EXPECT_EQ(fake.hub.requests().size(), asked);
+}
+
+TEST(HubDownload, FollowsARenamedModelOnTheHub) {
+  FakeHub fake;
+  TempDir dir;
+  std::string why;
+  auto files = find_model_files("Old/tiny", fake.settings(dir.path()), &why);
+  ASSERT_TRUE(files.has_value()) << why;
+  EXPECT_EQ(files->config, dir.path() + "/models--Old--tiny/snapshots/" + kCommit + "/config.json");
+  EXPECT_EQ(read(files->weights), fake.files[kWeightsFile]);
 }
 
 TEST(HubDownload, KeepsWhatIsCachedAndFetchesTheRest) {

@@ -134,7 +134,10 @@ TEST(HostOptions, BadHostOptionsAreRefused) {
       {{"--bogus"}, "unknown option --bogus (rozu --help lists the options)"},
       {{"-g", "memo.txt", "--bogus"}, "unknown option --bogus (rozu --help lists the options)"},
       {{"memo.txt", "---"}, "unknown option --- (rozu --help lists the options)"},
-      {{"memo.txt", "--batch=yes", "--"}, "unknown option --batch=yes"},
+      {{"memo.txt", "--batch=yes", "--"}, "--batch takes no value, not \"yes\""},
+      {{"--no-ime="}, "--no-ime takes no value, not \"\""},
+      {{"--help=all"}, "--help takes no value, not \"all\""},
+      {{"--version=1"}, "--version takes no value, not \"1\""},
       {{"memo.txt", "--encoding=latin-1"}, "--encoding takes shift_jis or utf-8"},
       {{"--keys"}, "--keys needs a file name"},
       {{"--screen="}, "--screen needs a file name"},
@@ -203,10 +206,9 @@ TEST(HostOptions, ModelAndThreads) {
 
 TEST(HostOptions, HelpAndVersionTexts) {
   std::string help = host_help_text();
-  for (const char* option : {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE",
-                             "--batch", "--encoding=", "--existing=", "--engine=",
-                             "--mozc-data=FILE", "--no-ime", "--help",
-                             "--version"}) {
+  for (const char* option :
+       {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE", "--batch", "--encoding=",
+        "--existing=", "--engine=", "--mozc-data=FILE", "--no-ime", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   std::string version = host_version_text("1.21");
