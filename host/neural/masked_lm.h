@@ -34,6 +34,9 @@ class MaskedLm {
   const EncoderShape& shape() const { return shape_; }
 
   // log P(truths[i] at rows[i].target | rows[i]) for every row, in one batch through the encoder.
+  // Every id must be below shape().vocab and every row at most shape().max_tokens() long (the
+  // tokenizer's ids are; CandidateScorer cuts its rows to fit). The matrix products use the threads
+  // set_math_threads() set.
   std::vector<double> log_probs(std::span<const MaskedRow> rows,
                                 std::span<const std::int32_t> truths);
 
