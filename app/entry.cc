@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/ime/converter.h"
+#include "host/conversion/converter.h"
 #include "host/ime/resident.h"
 #include "host/machine/dos_streams.h"
 #include "host/machine/machine.h"

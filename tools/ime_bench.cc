@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "host/ime/ime_link.h"
-#include "host/ime/kkc_converter.h"
+#include "tools/decoder/kkc_converter.h"
 #include "host/ime/resident.h"
 #include "host/machine/machine.h"
 #include "host/machine/pc98_keyboard.h"

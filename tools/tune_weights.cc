@@ -30,7 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/ime/decoder_converter.h"
+#include "host/conversion/decoder_converter.h"
 #include "host/search/features.h"
 #include "host/search/weights.h"
 #include "host/text/utf8.h"

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "host/dict/table_dictionary.h"
-#include "host/ime/decoder_converter.h"
+#include "host/conversion/table_dictionary.h"
+#include "host/conversion/decoder_converter.h"
 #include "host/ime/guide.h"
-#include "host/ime/learning.h"
+#include "host/conversion/learning.h"
 #include "host/ime/param_block.h"
 #include "host/ime/session.h"
-#include "host/ime/table_converter.h"
+#include "host/conversion/table_converter.h"
 #include "host/machine/layout.h"
 #include "host/machine/machine.h"
 

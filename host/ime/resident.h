@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/ime/confidence.h"
+#include "host/conversion/confidence.h"
 
 namespace rozu::host {
 

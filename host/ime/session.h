@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/ime/composer.h"
-#include "host/ime/converter.h"
+#include "host/conversion/converter.h"
 #include "host/ime/keymap.h"
 
 namespace rozu::host {

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/ime/clause_converter.h"
-#include "host/ime/converter.h"
+#include "host/conversion/clause_converter.h"
+#include "host/conversion/converter.h"
 #include "host/ime/guide.h"
-#include "host/ime/table_converter.h"
+#include "host/conversion/table_converter.h"
 #include "tests/host/ime/ime_driver.h"
 
 namespace rozu::host {

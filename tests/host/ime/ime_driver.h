@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/ime/converter.h"
+#include "host/conversion/converter.h"
 #include "host/ime/ime_link.h"
 #include "host/ime/resident.h"
 #include "host/machine/machine.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ime/converter.h"
+#include "host/conversion/converter.h"
 
 namespace rozu::host {
 

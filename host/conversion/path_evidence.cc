@@ -1,9 +1,9 @@
-#include "host/ime/path_evidence.h"
+#include "host/conversion/path_evidence.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "host/ime/converter.h"
+#include "host/conversion/converter.h"
 #include "host/text/utf8.h"
 
 namespace rozu::host {

@@ -1,4 +1,4 @@
-#include "host/ime/clause_converter.h"
+#include "host/conversion/clause_converter.h"
 
 #include <algorithm>
 #include <utility>

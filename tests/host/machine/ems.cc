@@ -1,5 +1,5 @@
 // INT 67h of the EMS stand-in: one switch on AH.
-#include "host/machine/ems.h"
+#include "tests/host/machine/ems.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "host/dict/table_dictionary.h"
+#include "host/conversion/table_dictionary.h"
 
 #include <sys/stat.h>
 

@@ -12,7 +12,7 @@
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
 #include "host/decoder/skk_dictionary.h"
-#include "host/ime/clause_converter.h"
+#include "host/conversion/clause_converter.h"
 #include "host/mozc/lattice_decoder.h"
 #include "host/mozc/mozc_model.h"
 #include "host/search/joint_search.h"

@@ -1,4 +1,4 @@
-#include "host/ime/table_converter.h"
+#include "host/conversion/table_converter.h"
 
 #include <algorithm>
 

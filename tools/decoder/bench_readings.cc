@@ -1,4 +1,4 @@
-#include "host/decoder/bench_readings.h"
+#include "tools/decoder/bench_readings.h"
 
 #include <algorithm>
 #include <cmath>

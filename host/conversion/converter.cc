@@ -1,4 +1,4 @@
-#include "host/ime/converter.h"
+#include "host/conversion/converter.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Learning: a committed choice ranks first next time, kept in the learning file across runs.
-#include "host/ime/learning.h"
+#include "host/conversion/learning.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

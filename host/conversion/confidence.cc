@@ -1,4 +1,4 @@
-#include "host/ime/confidence.h"
+#include "host/conversion/confidence.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "src/engine/far_copy.h"
+#include "src/console/far_copy.h"
 
 #include "src/console/platform.h"
 

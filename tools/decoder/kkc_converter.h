@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/ime/clause_converter.h"
+#include "host/conversion/clause_converter.h"
 
 namespace rozu::host {
 

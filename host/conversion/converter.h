@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ime/confidence.h"
+#include "host/conversion/confidence.h"
 
 namespace rozu::host {
 

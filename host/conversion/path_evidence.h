@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/decoder/decoder.h"
-#include "host/ime/confidence.h"
+#include "host/conversion/confidence.h"
 
 namespace rozu::host {
 

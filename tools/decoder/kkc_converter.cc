@@ -1,4 +1,4 @@
-#include "host/ime/kkc_converter.h"
+#include "tools/decoder/kkc_converter.h"
 
 #include <libkkc/libkkc.h>
 

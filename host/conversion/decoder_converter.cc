@@ -1,9 +1,9 @@
-#include "host/ime/decoder_converter.h"
+#include "host/conversion/decoder_converter.h"
 
 #include <sys/stat.h>
 
 #include "host/decoder/word_score.h"
-#include "host/ime/path_evidence.h"
+#include "host/conversion/path_evidence.h"
 
 namespace rozu::host {
 

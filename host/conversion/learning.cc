@@ -1,4 +1,4 @@
-#include "host/ime/learning.h"
+#include "host/conversion/learning.h"
 
 #include <algorithm>
 #include <cstdio>

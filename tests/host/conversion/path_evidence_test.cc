@@ -1,7 +1,7 @@
 // The evidence on a commit from the engine's analyses (compare_analyses): spans cut where every
 // analysis has a boundary, agreement per span, the margin to the best other text scored as the
 // commit with the span changed, and the committed words no model knows.
-#include "host/ime/path_evidence.h"
+#include "host/conversion/path_evidence.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/decoder/decoder.h"
-#include "host/ime/converter.h"
+#include "host/conversion/converter.h"
 
 namespace rozu::host {
 

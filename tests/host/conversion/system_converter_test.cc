@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/ime/decoder_converter.h"
-#include "host/ime/kkc_converter.h"
+#include "host/conversion/decoder_converter.h"
+#include "tools/decoder/kkc_converter.h"
 #include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"
 #include "tests/host/ime/ime_driver.h"

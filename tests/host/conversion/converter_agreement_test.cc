@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/decoder/bench_readings.h"
-#include "host/ime/decoder_converter.h"
-#include "host/ime/kkc_converter.h"
+#include "tools/decoder/bench_readings.h"
+#include "host/conversion/decoder_converter.h"
+#include "tools/decoder/kkc_converter.h"
 #include "host/text/utf8.h"
 #include "tests/host/decoder/agreement_readings.h"
 
