@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ime/decoder_converter.h"
+#include "host/conversion/decoder_converter.h"
 #include "tools/dev_run.h"
 
 namespace {
