@@ -49,7 +49,6 @@ class ClauseConverter : public Converter {
 
   // kDocument by default. A change drops what was kept of the document.
   void set_document_reading(DocumentReading reading);
-  DocumentReading document_reading() const { return document_reading_; }
   // Whether contexts carry the text committed before (off by default: nothing reads it).
   void set_keeps_text(bool keeps) { keeps_text_ = keeps; }
   // What stands before `reading` when it is converted next, as a conversion would read it.

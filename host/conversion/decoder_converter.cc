@@ -87,14 +87,6 @@ DecoderConverter::DecoderConverter(std::unique_ptr<decoder::LanguageModel> model
   if (second_ != nullptr) joint_ = std::make_unique<search::JointSearch>(*model_, *second_);
 }
 
-std::vector<search::ScoredPath> DecoderConverter::scored_paths(const std::string& reading,
-                                                               int nbest,
-                                                               const DocumentContext& context) {
-  if (joint_ == nullptr) return {};
-  const search::SearchContext before = joint_->context_after(context.words, context.ends_sentence);
-  return joint_->search(reading, nbest, {}, before);
-}
-
 decoder::DecodeContext DecoderConverter::decode_context(const DocumentContext& context) const {
   decoder::DecodeContext before;
   before.ends_sentence = context.ends_sentence;
@@ -157,7 +149,7 @@ std::vector<ClauseEvidence> DecoderConverter::gather_evidence(const CommittedTex
     // them has scores as nothing the search would choose.
     const std::vector<search::ScoredPath> nbest =
         joint_->search(commit.reading, kJointPaths, {}, context);
-    for (const search::ScoredPath& p : nbest) analyses.trigram.push_back(p.path);
+    for (const search::ScoredPath& p : nbest) analyses.nbest.push_back(p.path);
     if (second_decoder_ == nullptr) second_decoder_ = std::make_unique<mozc::LatticeDecoder>(*second_);
     const mozc::MozcPath best =
         second_decoder_->best_path(commit.reading, context.second_rid, context.trigram.ends_sentence);
@@ -190,7 +182,7 @@ std::vector<ClauseEvidence> DecoderConverter::gather_evidence(const CommittedTex
       return kUnscored;
     };
   } else {
-    analyses.trigram = decoder_.decode(commit.reading, 5, {}, before);
+    analyses.nbest = decoder_.decode(commit.reading, 5, {}, before);
     lookups.cost = [&](const decoder::Path& path) {
       std::vector<std::uint32_t> ids;
       for (const decoder::Segment& s : path)

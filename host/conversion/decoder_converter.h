@@ -13,18 +13,13 @@
 #include "host/decoder/language_model.h"
 #include "host/decoder/skk_dictionary.h"
 #include "host/conversion/clause_converter.h"
+#include "host/conversion/engine_kind.h"
 #include "host/conversion/model_rescorer.h"
 #include "host/mozc/lattice_decoder.h"
 #include "host/mozc/mozc_model.h"
 #include "host/search/joint_search.h"
 
 namespace rozu::host {
-
-// Which models convert.
-enum class EngineKind {
-  kTrigram,   // the word trigram alone
-  kCombined,  // the trigram and the second model, where its data set can be read
-};
 
 struct EngineOptions {
   decoder::ModelOptions model;
@@ -60,11 +55,8 @@ class DecoderConverter : public ClauseConverter {
   // Whether the second model takes part.
   bool combined() const { return joint_ != nullptr; }
 
-  // With the second model: the `nbest` best paths of the joint search for `reading` after
-  // `context`, with their scores and features (for the tuning and the review of conversions).
-  std::vector<search::ScoredPath> scored_paths(const std::string& reading, int nbest,
-                                               const DocumentContext& context);
-  // The joint search, or null without the second model.
+  // The joint search, or null without the second model (the tuning of its weights sets them
+  // here and reads its paths).
   search::JointSearch* joint() { return joint_.get(); }
 
  protected:

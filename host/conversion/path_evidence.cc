@@ -124,9 +124,9 @@ std::vector<ClauseEvidence> compare_analyses(const CommitAnalyses& commit,
   const Analysis words(commit.words);
   const size_t length = clauses.length();
   // Analyses of another reading (a path that does not spell this one) are left out.
-  std::vector<Analysis> trigram;
-  for (const decoder::Path& path : commit.trigram) {
-    if (Analysis a(path); a.length() == length) trigram.push_back(std::move(a));
+  std::vector<Analysis> nbest;
+  for (const decoder::Path& path : commit.nbest) {
+    if (Analysis a(path); a.length() == length) nbest.push_back(std::move(a));
   }
   std::optional<Analysis> second;
   if (commit.second) {
@@ -134,7 +134,7 @@ std::vector<ClauseEvidence> compare_analyses(const CommitAnalyses& commit,
     if (second->length() != length) second.reset();
   }
   std::vector<const Analysis*> compared = {&clauses};
-  if (!trigram.empty()) compared.push_back(&trigram.front());
+  if (!nbest.empty()) compared.push_back(&nbest.front());
   if (second) compared.push_back(&*second);
   const double committed_cost = lookups.cost(commit.words);
 
@@ -150,10 +150,10 @@ std::vector<ClauseEvidence> compare_analyses(const CommitAnalyses& commit,
     if (second) {
       e.compared = true;
       e.models_agree = second->text(from, to) == e.text &&
-                       (trigram.empty() || trigram.front().text(from, to) == e.text);
+                       (nbest.empty() || nbest.front().text(from, to) == e.text);
       add_other(others, second->within(from, to), e.text);
     }
-    for (const Analysis& t : trigram) {
+    for (const Analysis& t : nbest) {
       if (t.bounds(from, to)) add_other(others, t.within(from, to), e.text);
     }
     if (second && second->within(from, to).size() == 1) {

@@ -1,7 +1,8 @@
 // The evidence on a commit from the analyses an engine has of its reading: the committed text
-// set beside the trigram's n-best paths and the second model's best path, span by span.
+// set beside the engine's n-best paths (the joint search's when the second model takes part, the
+// trigram's alone otherwise) and the second model's best path, span by span.
 //
-// The commit is cut into spans at the clause boundaries where the trigram's best path and the
+// The commit is cut into spans at the clause boundaries where the engine's best path and the
 // second model's have a word boundary too, so that each span has a text in each; a span holds one
 // clause, or the neighbouring clauses that the models split differently. For each span: whether
 // both models' best paths give it the committed text; the other texts for it (those of the
@@ -26,8 +27,9 @@ struct CommitAnalyses {
   std::vector<std::string> readings;
   std::vector<std::string> texts;
   decoder::Path words;
-  // The trigram's n-best paths for the reading, best first.
-  std::vector<decoder::Path> trigram;
+  // The engine's own n-best paths for the reading, best first: the joint search's when the
+  // second model takes part, the trigram's alone otherwise.
+  std::vector<decoder::Path> nbest;
   // The second model's best path, when it took part, and other words for each of its words.
   std::optional<decoder::Path> second;
   std::vector<std::vector<std::string>> second_others;

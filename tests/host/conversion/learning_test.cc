@@ -25,8 +25,8 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-ImeOptions options_with(const std::string& learn_name) {
-  ImeOptions options;
+ImeSetup options_with(const std::string& learn_name) {
+  ImeSetup options;
   options.dict_path = temporary_file("learn-dict.txt", "わたし\t私\t渡し\nかんじ\t漢字\t感じ\n");
   options.learn_path = temporary_file(learn_name, "");
   std::filesystem::remove(options.learn_path);
@@ -34,7 +34,7 @@ ImeOptions options_with(const std::string& learn_name) {
 }
 
 TEST(Learning, RoundTripThroughTheFile) {
-  ImeOptions options = options_with("round-trip");
+  ImeSetup options = options_with("round-trip");
   {
     ImeDriver ime(options);
     ime.type("watashi{SPACE}{SPACE}{RET}");
@@ -55,7 +55,7 @@ TEST(Learning, RoundTripThroughTheFile) {
 }
 
 TEST(Learning, FirstCandidatesAreNotLearnt) {
-  ImeOptions options = options_with("first");
+  ImeSetup options = options_with("first");
   ImeDriver ime(options);
   ime.type("watashi{SPACE}{RET}kanji{SPACE}{SPACE}{RET}");
   EXPECT_EQ(ime.commits(), "私感じ");
@@ -66,7 +66,7 @@ TEST(Learning, FirstCandidatesAreNotLearnt) {
 TEST(Learning, TheFileIsWrittenThroughLinksAndOtherFilesAreNeverReplaced) {
   namespace fs = std::filesystem;
   // A link to the learning file stays a link; the file it names gets the text.
-  ImeOptions options = options_with("linked");
+  ImeSetup options = options_with("linked");
   std::string target = options.learn_path + ".target";
   fs::remove(target);
   fs::create_symlink(target, options.learn_path);
@@ -107,7 +107,7 @@ TEST(Learning, TheFileIsWrittenThroughLinksAndOtherFilesAreNeverReplaced) {
 }
 
 TEST(Learning, NothingLearntOrWrittenWithLearningOff) {
-  ImeOptions options = options_with("off");
+  ImeSetup options = options_with("off");
   ImeDriver ime(options);
   ime.call(6, 0);
   ime.type("watashi{SPACE}{SPACE}{RET}");
@@ -126,7 +126,7 @@ TEST(Learning, ADamagedFileIsIgnoredWithAWarning) {
   };
   for (const char* text : damaged) {
     SCOPED_TRACE(text);
-    ImeOptions options = options_with("damaged");
+    ImeSetup options = options_with("damaged");
     std::ofstream(options.learn_path, std::ios::binary) << text;
     ::testing::internal::CaptureStderr();
     ImeDriver ime(options);

@@ -41,7 +41,7 @@ TEST(PathEvidence, SpansFollowTheBoundariesEveryModelHas) {
   commit.readings = {"わたし", "は", "こうえん", "で"};
   commit.texts = {"私", "は", "公園", "で"};
   commit.words = path({{"わたし", "私"}, {"は", "は"}, {"こうえん", "公園"}, {"で", "で"}});
-  commit.trigram = {commit.words};
+  commit.nbest = {commit.words};
   commit.second = path({{"わたしは", "私は"}, {"こうえん", "公演"}, {"で", "で"}});
   commit.second_others = {{}, {"講演", "公園"}, {"出"}};
   const std::vector<ClauseEvidence> e = compare_analyses(
@@ -68,7 +68,7 @@ TEST(PathEvidence, KanaTheModelLacksWhereTheDictionaryHasAWord) {
   commit.readings = {"こうえん"};
   commit.texts = {"こうえん"};
   commit.words = path({{"こうえん", "こうえん"}});
-  commit.trigram = {commit.words};
+  commit.nbest = {commit.words};
   const std::vector<ClauseEvidence> e = compare_analyses(commit, lookups({}));
   ASSERT_EQ(e.size(), 1u);
   EXPECT_FALSE(e[0].compared);

@@ -58,9 +58,9 @@ enum class Engine { kDecoder, kLibkkc };
 class SystemEngine : public ::testing::TestWithParam<Engine> {
  protected:
   std::unique_ptr<ImeDriver> new_ime() {
-    ImeOptions options;
+    ImeSetup options;
     options.learn_path = temporary_file("system-learning", "");
-    options.trigram_only = true;  // the engine whose first candidates are libkkc's
+    options.kind = EngineKind::kTrigram;  // the engine whose first candidates are libkkc's
     if (GetParam() == Engine::kDecoder) return std::make_unique<ImeDriver>(options);
     std::string why;
     return std::make_unique<ImeDriver>(options, KkcConverter::create(&why));
