@@ -84,8 +84,7 @@ int main(int argc, char** argv) {
         before += v.copied;
       } else {
         bool first = true;
-        for (search::ScoredPath& p : converter->scored_paths(
-                 v.reading, nbest, converter->document_context(v.reading))) {
+        for (search::ScoredPath& p : rozu::tools::scored_paths(*converter, v.reading, nbest)) {
           std::string text;
           for (const auto& s : p.path) text += s.output;
           if (first) before += text;

@@ -32,7 +32,7 @@ std::unique_ptr<CandidateScorer> open_model_scorer(const std::string& model, int
   std::optional<ModelFiles> files = find_model_files(model, why);
   if (!files) return nullptr;
   set_math_threads(threads);
-  std::unique_ptr<MaskedLm> lm = MaskedLm::open(files->config, files->tokenizer, files->weights, why);
+  std::unique_ptr<MaskedLm> lm = MaskedLm::open(*files, why);
   if (lm == nullptr) return nullptr;
   return std::make_unique<OwnedMaskedLmScorer>(std::move(lm));
 }
