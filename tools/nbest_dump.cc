@@ -1,12 +1,16 @@
 // nbest_dump: the joint search's best paths at every conversion point of development files, as
 // a run of the program (`rozu -g -r`) meets them, for fitting and measuring a rescoring of them.
 //
-//   nbest_dump [--nbest=N] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...] > POINTS.jsonl
+//   nbest_dump [--nbest=N] [--gate=G] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...] > POINTS.jsonl
 //
-// One JSON object a line and conversion point: the file's stem, the item's index, the point's
-// number within its item, the text committed before it in the run (UTF-8), the reading, and the
-// N best paths (default 8) as {"text", "score"}, best first; copied two-byte text is a point
-// with that text as its one path and score 0.
+// One JSON object a line and conversion point: "file" (the input's stem), "item" (its index),
+// "point" (its number within the item), "before" (the text committed before it in the run,
+// UTF-8), "reading", and the N best paths (default 4), best first, as "candidates" (their texts)
+// and "costs" (the search's scores); copied two-byte text is a point with that text as its one
+// candidate at cost 0. With --gate=G only the points where a language model would be asked:
+// two candidates or more, the second's cost at most G above the first's. Its lines are the
+// input of tools/neural/neural_bench and reference_scores.py; tools/neural/fit_rescore.py fits
+// the model's weight on both.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,19 +44,23 @@ std::string json_string(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int nbest = 8;
+  int nbest = 4;
+  double gate = -1.0;  // none
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--nbest=", 0) == 0) {
       nbest = std::atoi(arg.c_str() + 8);
+    } else if (arg.rfind("--gate=", 0) == 0) {
+      gate = std::atof(arg.c_str() + 7);
     } else {
       files.push_back(arg);
     }
   }
   if (files.empty() || files.size() % 2 != 0 || nbest < 1) {
-    std::fputs("usage: nbest_dump [--nbest=N] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]\n",
-               stderr);
+    std::fputs(
+        "usage: nbest_dump [--nbest=N] [--gate=G] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]\n",
+        stderr);
     return 2;
   }
   for (std::size_t f = 0; f < files.size(); f += 2) {
@@ -74,26 +82,33 @@ int main(int argc, char** argv) {
     rozu::tools::convert_dev_set(*converter, *set, [&](const rozu::tools::PieceVisit& v) {
       if (v.item != last_item) point = 0;
       last_item = v.item;
-      std::string line = "{\"file\":" + json_string(set->name) +
-                         ",\"item\":" + json_string(set->key[v.item].index) +
-                         ",\"point\":" + std::to_string(point++) + ",\"before\":" +
-                         json_string(before) + ",\"reading\":" + json_string(v.reading) +
-                         ",\"paths\":[";
+      std::vector<std::string> texts;
+      std::vector<double> costs;
       if (!v.copied.empty()) {
-        line += "{\"text\":" + json_string(v.copied) + ",\"score\":0}";
-        before += v.copied;
+        texts.push_back(v.copied);
+        costs.push_back(0.0);
       } else {
-        bool first = true;
         for (search::ScoredPath& p : rozu::tools::scored_paths(*converter, v.reading, nbest)) {
           std::string text;
           for (const auto& s : p.path) text += s.output;
-          if (first) before += text;
-          line += std::string(first ? "" : ",") + "{\"text\":" + json_string(text) +
-                  ",\"score\":" + std::to_string(p.score) + "}";
-          first = false;
+          texts.push_back(std::move(text));
+          costs.push_back(p.score);
         }
       }
-      line += "]}\n";
+      const bool shown = gate < 0 || (texts.size() >= 2 && costs[1] - costs[0] <= gate);
+      std::string line = "{\"file\":" + json_string(set->name) +
+                         ",\"item\":" + json_string(set->key[v.item].index) +
+                         ",\"point\":" + std::to_string(point++) + ",\"before\":" +
+                         json_string(before) + ",\"reading\":" + json_string(v.reading);
+      if (!texts.empty()) before += texts.front();
+      if (!shown) return;
+      std::string list;
+      std::string cost_list;
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        list += std::string(i == 0 ? "" : ",") + json_string(texts[i]);
+        cost_list += std::string(i == 0 ? "" : ",") + std::to_string(costs[i]);
+      }
+      line += ",\"candidates\":[" + list + "],\"costs\":[" + cost_list + "]}\n";
       std::fputs(line.c_str(), stdout);
     });
   }
