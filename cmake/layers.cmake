@@ -29,7 +29,7 @@ rozu_layer(host/search USES host/mozc)       # the joint lattice and search over
 # Pretrained models: the hub's cache and downloads, the safetensors and config.json readers, the
 # tokenizer, the encoder and its scores of candidates (over system libraries only).
 rozu_layer(host/neural)
-rozu_layer(host/conversion USES host/search)  # the conversion engines
+rozu_layer(host/conversion USES host/search host/neural)  # the conversion engines
 rozu_layer(host/ime USES host/conversion host/machine)  # the resident input method
 rozu_layer(host/review USES host/ime)        # the review of a run's commits
 rozu_layer(host/script USES host/machine host/conversion)  # fronts, key scripts, host options
