@@ -91,18 +91,13 @@ void Decoder::build_lattice(std::string_view reading, std::span<const int> const
 
   // The BOS node stands for the word before the reading: the sentence start, or the last word
   // of the context, whose bigram with the word before it is the first word's trigram context.
-  const bool at_start = context.last == DecodeContext::kStart;
-  start_context_ = kNoBigram;
-  start_context_backoff_ = 0.0;
-  if (!at_start) {
-    const std::uint32_t before =
-        context.before_last == DecodeContext::kStart ? model_.bos() : context.before_last;
-    start_context_ = model_.find_bigram(before, context.last);
-    if (start_context_ != kNoBigram) start_context_backoff_ = model_.bigram_backoff(start_context_);
-  }
+  const TrigramState start = start_state(model_, context);
+  start_context_ = start.context;
+  start_context_backoff_ =
+      start_context_ != kNoBigram ? model_.bigram_backoff(start_context_) : 0.0;
   ends_sentence_ = context.ends_sentence;
   bos_ = static_cast<int>(nodes_.size());
-  add_word_node(Kind::kBos, -1, 0, at_start ? model_.bos() : context.last);
+  add_word_node(Kind::kBos, -1, 0, start.last);
   eos_ = static_cast<int>(nodes_.size());
   add_word_node(Kind::kEos, length, length + 1, model_.eos());
 
@@ -373,9 +368,8 @@ std::pair<BigramId, double> Decoder::pair_context(int a, int b) const {
 
 double Decoder::trigram_backoff_cost(BigramId context, double context_backoff, int b, int c) const {
   if (c == eos_ && !ends_sentence_) return 0.0;
-  double cost = 0;
-  if (context != kNoBigram && model_.find_trigram(context, node(c).word, cost)) return cost;
-  return context_backoff + bigram_backoff_cost(b, c);
+  return backed_off(model_, context, context_backoff, node(c).word,
+                    [&] { return bigram_backoff_cost(b, c); });
 }
 
 double Decoder::path_cost(int p, int n) const {
