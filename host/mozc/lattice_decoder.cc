@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/mozc/lattice_fallback.h"
 #include "host/text/kana.h"
 #include "host/text/utf8.h"
 
@@ -67,14 +68,9 @@ void LatticeDecoder::prepare(std::string_view reading) {
 }
 
 LatticeDecoder::Node LatticeDecoder::fallback_node(int at) const {
-  const std::uint32_t c = chars_.codes[static_cast<std::size_t>(at)];
-  if (is_kana(c)) {
-    return {at, at + 1, model_.noun_id(), model_.noun_id(), options_.kana_cost, nullptr};
-  }
-  if (const Symbol* s = model_.symbol(c)) {
-    return {at, at + 1, s->lid, s->rid, options_.symbol_cost, nullptr};
-  }
-  return {at, at + 1, model_.symbol_id(), model_.symbol_id(), options_.other_cost, nullptr};
+  const Fallback f = fallback_of(model_, chars_.codes[static_cast<std::size_t>(at)]);
+  const int costs[] = {options_.kana_cost, options_.symbol_cost, options_.other_cost};
+  return {at, at + 1, f.lid, f.rid, costs[f.kind], nullptr};
 }
 
 MozcSegment LatticeDecoder::segment_of(const Node& n) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/decoder/decoder.h"
+#include "host/mozc/lattice_fallback.h"
 #include "host/search/number_words.h"
 #include "host/text/kana.h"
 #include "host/text/utf8.h"
@@ -371,14 +372,14 @@ void JointLattice::add_kana_node(int begin, int end) {
   words_.push_back(word.value_or(decoder::kUnknownWord));
   node.unigram = -trigram_.unigram_cost(words_.back());
   if (!word) node.set(kTrigramLacks);
-  const std::uint32_t c = chars_.codes[static_cast<std::size_t>(begin)];
-  const mozc::Symbol* symbol = end - begin == 1 && !is_kana(c) ? second_.symbol(c) : nullptr;
-  if (symbol != nullptr) {
-    node.lid = symbol->lid;
-    node.rid = symbol->rid;
+  // The second model's fallback of its first character; a symbol's only for one character.
+  const mozc::Fallback fallback =
+      mozc::fallback_of(second_, chars_.codes[static_cast<std::size_t>(begin)], end - begin == 1);
+  node.lid = fallback.lid;
+  node.rid = fallback.rid;
+  if (fallback.kind == mozc::Fallback::kSymbol) {
     node.cost = kSymbolCost;
   } else {
-    node.lid = node.rid = is_kana(c) ? second_.noun_id() : second_.symbol_id();
     node.cost = kStandInCost * (end - begin);
     node.set(kSecondLacks);
   }

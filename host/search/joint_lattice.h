@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/decoder/language_model.h"
+#include "host/mozc/lattice_fallback.h"
 #include "host/mozc/mozc_model.h"
 #include "host/search/features.h"
 #include "host/search/second_surfaces.h"
@@ -102,8 +103,8 @@ class JointLattice {
   static constexpr std::size_t kMaxSurfaces = 8;
   // The second model's cost for a surface it cannot spell, and for a character its dictionary
   // lacks (as its own lattice falls back).
-  static constexpr std::int32_t kStandInCost = 10000;
-  static constexpr std::int32_t kSymbolCost = 1000;
+  static constexpr std::int32_t kStandInCost = mozc::kFallbackKanaCost;
+  static constexpr std::int32_t kSymbolCost = mozc::kFallbackSymbolCost;
 
  private:
   // A word of one model found for a span.
