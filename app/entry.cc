@@ -14,7 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/ime/converter.h"
+#include "host/conversion/converter.h"
+#include "host/conversion/engine.h"
 #include "host/ime/resident.h"
 #include "host/machine/dos_streams.h"
 #include "host/machine/machine.h"
@@ -157,15 +158,20 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
     std::string why;
     // A first run builds the models' indexes (some seconds): a terminal is told so meanwhile.
     IndexingLine indexing(STDERR_FILENO);
-    const ImeOptions ime_options{options.dict_path, options.learn_path, options.trigram_only,
-                                 options.second_model_path, &indexing,
-                                 review ? &*review : nullptr};
+    // The one place that chooses the engine: a caller's factory, or the options' choice.
+    std::unique_ptr<Converter> converter;
     if (engine && options.dict_path.empty()) {
-      if (std::unique_ptr<Converter> converter = engine(&why)) {
-        ime = install_resident_ime(machine, ime_options, std::move(converter));
-      }
+      converter = engine(&why);
     } else {
-      ime = install_resident_ime(machine, ime_options, &why);
+      const EngineChoice choice{options.dict_path, options.engine, options.second_model_path,
+                                &indexing};
+      std::string warning;
+      converter = build_engine(choice, &why, &warning);
+      if (!warning.empty()) say(warning);
+    }
+    if (converter) {
+      const ImeOptions ime_options{options.learn_path, review ? &*review : nullptr};
+      ime = install_resident_ime(machine, ime_options, std::move(converter));
     }
     if (!ime) say("the input method is not resident: " + why);
   }

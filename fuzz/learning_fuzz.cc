@@ -1,4 +1,4 @@
-// The learning file (host/ime/learning.h) read from a file of the input's bytes.
+// The learning file (host/conversion/learning.h) read from a file of the input's bytes.
 //
 // Checks: a file is either read or ignored as damaged, with a warning; what is learnt on top of
 // it is written as a file that reads back without a warning and, learnt and written again, gives
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/ime/learning.h"
+#include "host/conversion/learning.h"
 
 namespace {
 

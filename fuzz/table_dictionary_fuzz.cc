@@ -1,5 +1,5 @@
-// The table dictionary of --dict (host/dict/table_dictionary.h) read from a file of the input's
-// bytes, and the table engine (host/ime/table_converter.h) over what was read.
+// The table dictionary of --dict (host/conversion/table_dictionary.h) read from a file of the
+// input's bytes, and the table engine (host/conversion/table_converter.h) over what was read.
 //
 // Checks: the reader either refuses the file with a reason or gives entries whose readings are
 // non-empty, whose longest reading is the one it reports, and whose candidates are non-empty and
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/dict/table_dictionary.h"
-#include "host/ime/table_converter.h"
+#include "host/conversion/table_dictionary.h"
+#include "host/conversion/table_converter.h"
 #include "host/text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

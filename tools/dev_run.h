@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ime/clause_converter.h"
+#include "host/conversion/clause_converter.h"
 #include "tools/bench_score.h"
 
 namespace rozu::tools {

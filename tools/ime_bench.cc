@@ -27,8 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "host/conversion/engine.h"
 #include "host/ime/ime_link.h"
-#include "host/ime/kkc_converter.h"
+#include "tools/decoder/kkc_converter.h"
 #include "host/ime/resident.h"
 #include "host/machine/machine.h"
 #include "host/machine/pc98_keyboard.h"
@@ -97,22 +98,26 @@ const char* engine_name(Engine engine) {
   return "?";
 }
 
-// Makes the input method resident over `engine` (the table: the one options.dict_path names),
-// types every source and collects the lines.
-bool run(const rozu::host::ImeOptions& options, Engine engine, bool learn,
-         const std::vector<std::string>& sources, Run& out) {
+// Makes the input method resident over `engine` (the table: the one dict_path names), types
+// every source and collects the lines.
+bool run(const rozu::host::ImeOptions& options, const std::string& dict_path, Engine engine,
+         bool learn, const std::vector<std::string>& sources, Run& out) {
   auto begin = std::chrono::steady_clock::now();
   Machine machine;
   std::string why;
   std::unique_ptr<rozu::host::ResidentIme> ime;
-  rozu::host::ImeOptions own = options;
-  if (engine != Engine::kTable) own.dict_path.clear();
+  std::unique_ptr<rozu::host::Converter> converter;
   if (engine == Engine::kLibkkc) {
-    std::unique_ptr<rozu::host::Converter> kkc = rozu::host::KkcConverter::create(&why);
-    if (kkc != nullptr) ime = rozu::host::install_resident_ime(machine, own, std::move(kkc));
+    converter = rozu::host::KkcConverter::create(&why);
   } else {
-    ime = rozu::host::install_resident_ime(machine, own, &why);
+    rozu::host::EngineChoice choice;
+    if (engine == Engine::kTable) choice.dict_path = dict_path;
+    std::string warning;
+    converter = rozu::host::build_engine(choice, &why, &warning);
+    if (!warning.empty()) std::fprintf(stderr, "rozu: %s\n", warning.c_str());
   }
+  if (converter != nullptr)
+    ime = rozu::host::install_resident_ime(machine, options, std::move(converter));
   if (ime == nullptr) {
     std::cerr << "ime_bench: the input method is not resident: " << why << "\n";
     return false;
@@ -194,6 +199,7 @@ int main(int argc, char** argv) {
   rozu::host::ImeOptions options;
   // Read as an empty file; the benchmark never saves what it learns.
   options.learn_path = "/dev/null";
+  std::string dict_path;  // --dict=FILE: the table engine's dictionary
   bool learn = false;
   std::vector<Engine> engines = {Engine::kDecoder};
   bool engine_given = false;
@@ -203,7 +209,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.starts_with("--dict=")) {
-      options.dict_path = arg.substr(7);
+      dict_path = arg.substr(7);
     } else if (arg == "--learn") {
       learn = true;
     } else if (arg == "--engine=decoder") {
@@ -227,7 +233,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.size() != 2) usage();
-  if (!options.dict_path.empty()) {
+  if (!dict_path.empty()) {
     if (engine_given) {
       std::cerr << "ime_bench: --dict puts the table in place of the system engine; it takes no "
                    "--engine=libkkc or both\n";
@@ -252,7 +258,7 @@ int main(int argc, char** argv) {
   for (int k = 0; k < runs; ++k) {
     for (Side& side : sides) {
       Run r;
-      if (!run(options, side.engine, learn, sources, r)) return 1;
+      if (!run(options, dict_path, side.engine, learn, sources, r)) return 1;
       bool drift = !side.runs.empty() && r.results != side.runs.front().results;
       side.drifted += drift;
       std::printf("run %d %-7s: %zu sentences in %.3f s: %.1f sentences/s; start-up %.1f ms%s\n",

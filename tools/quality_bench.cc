@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "host/ime/decoder_converter.h"
+#include "host/conversion/decoder_converter.h"
 #include "host/machine/text_cells.h"
 #include "host/text/utf8.h"
 #include "tools/bench_figures.h"

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "host/ime/confidence.h"
+#include "host/conversion/confidence.h"
 #include "host/text/utf8.h"
 #include "host/machine/text_cells.h"
 #include "host/review/review_log.h"

@@ -40,8 +40,8 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "host/ime/converter.h"
-#include "host/ime/kkc_converter.h"
+#include "host/conversion/converter.h"
+#include "tools/decoder/kkc_converter.h"
 #include "tools/bench_figures.h"
 
 namespace {

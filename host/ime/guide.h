@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ime/session.h"
+#include "host/ime/session_context.h"
 #include "host/text/sjis_encoder.h"
 
 namespace rozu::host {

@@ -3,20 +3,16 @@
 #include "host/ime/resident.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "host/dict/table_dictionary.h"
-#include "host/ime/decoder_converter.h"
+#include "host/conversion/learning.h"
 #include "host/ime/guide.h"
-#include "host/ime/learning.h"
 #include "host/ime/param_block.h"
 #include "host/ime/session.h"
-#include "host/ime/table_converter.h"
 #include "host/machine/layout.h"
 #include "host/machine/machine.h"
 
@@ -286,27 +282,6 @@ void Resident::key(Regs& regs) {
 }
 
 }  // namespace
-
-std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOptions& options,
-                                                  std::string* why) {
-  std::unique_ptr<Converter> engine;
-  if (!options.dict_path.empty()) {
-    std::optional<TableDictionary> dictionary = load_table_dictionary(options.dict_path, why);
-    if (!dictionary) return nullptr;
-    engine = std::make_unique<TableConverter>(std::move(*dictionary));
-  } else {
-    EngineOptions engine_options;
-    engine_options.kind = options.trigram_only ? EngineKind::kTrigram : EngineKind::kCombined;
-    if (!options.second_model_path.empty())
-      engine_options.second.data_path = options.second_model_path;
-    engine_options.notice = options.index_notice;
-    std::string warning;
-    engine = DecoderConverter::create(engine_options, why, &warning);
-    if (engine == nullptr) return nullptr;
-    if (!warning.empty()) std::fprintf(stderr, "rozu: %s\n", warning.c_str());
-  }
-  return install_resident_ime(machine, options, std::move(engine));
-}
 
 std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOptions& options,
                                                   std::unique_ptr<Converter> engine) {

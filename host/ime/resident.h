@@ -7,13 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/ime/confidence.h"
+#include "host/conversion/confidence.h"
 
 namespace rozu::host {
-
-namespace decoder {
-class IndexNotice;
-}
 
 class Converter;
 class Machine;
@@ -30,12 +26,7 @@ class CommitWatch {
 };
 
 struct ImeOptions {
-  std::string dict_path;   // --dict=FILE: a TableConverter over FILE instead of our decoder
   std::string learn_path;  // --learn=FILE; empty: $XDG_DATA_HOME/rozu/learning
-  bool trigram_only = false;      // --engine=trigram: no second model beside the trigram
-  std::string second_model_path;  // --mozc-data=FILE; empty: the default place
-  // Told of the system engine's index builds (EngineOptions::notice); may be null.
-  decoder::IndexNotice* index_notice = nullptr;
   CommitWatch* review = nullptr;  // --review: every commit and the evidence on it go there
 };
 
@@ -46,14 +37,9 @@ class ResidentIme {
   virtual void save_learning() = 0;
 };
 
-// Loads the conversion engine (our decoder, or the table of options.dict_path) and makes the
-// input method resident on `machine`. Returns null and says why in *why when the engine cannot
-// load (the machine is then left without one).
-std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOptions& options,
-                                                  std::string* why);
-
-// The same over an engine of the caller's (the tests and benchmarks put libkkc's decoder, the
-// reference, behind it); options.dict_path is not looked at.
+// Makes the input method resident on `machine`, converting with `engine` (the caller builds it:
+// host/conversion/engine.h; the tests and benchmarks may put libkkc's decoder, the reference,
+// behind it).
 std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOptions& options,
                                                   std::unique_ptr<Converter> engine);
 

@@ -70,12 +70,6 @@ class LatticeDecoder {
   std::optional<MozcPath> best_path_spelling(std::string_view reading, std::string_view surface,
                                              std::uint16_t start_rid = kSentenceBoundaryId,
                                              bool to_eos = true);
-  std::optional<std::int64_t> best_cost_of(std::string_view reading, std::string_view surface,
-                                           std::uint16_t start_rid = kSentenceBoundaryId,
-                                           bool to_eos = true) {
-    const auto path = best_path_spelling(reading, surface, start_rid, to_eos);
-    return path ? std::optional<std::int64_t>(path->cost) : std::nullopt;
-  }
 
   // (c) Other words for segment `index` of `path` (as best_path gave it for the same
   // start_rid and to_eos): the dictionary's entries of the same reading, cheapest first by

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/ime/confidence.h"
+#include "host/conversion/confidence.h"
 #include "host/ime/resident.h"
 #include "host/machine/dos_streams.h"
 

@@ -76,7 +76,7 @@ bool take_host_option(std::string_view arg, HostOptions* options, std::string* e
   } else if (auto engine = option_value(arg, "--engine", &bare); engine || bare) {
     std::string kind = lower(engine.value_or(""));
     if (kind == "trigram" || kind == "combined") {
-      options->trigram_only = kind == "trigram";
+      options->engine = kind == "trigram" ? EngineKind::kTrigram : EngineKind::kCombined;
     } else {
       *error = "--engine takes trigram or combined, not \"" + engine.value_or("") + "\"";
       return false;

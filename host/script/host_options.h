@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/conversion/engine_kind.h"
 #include "host/machine/file_encoding.h"
 
 namespace rozu::host {
@@ -24,7 +25,7 @@ struct HostOptions {
   std::string learn_path;   // --learn=FILE
   std::string second_model_path;  // --mozc-data=FILE
   std::string review_path;  // --review=FILE
-  bool trigram_only = false;      // --engine=trigram (--engine=combined, the default: false)
+  EngineKind engine = EngineKind::kCombined;  // --engine=trigram or combined
   bool batch = false;       // --batch
   bool no_ime = false;      // --no-ime
   bool help = false;        // --help

@@ -2,7 +2,7 @@
 
 #include "src/atok/atok_interface.h"
 #include "src/atok/ems_patch.h"
-#include "src/driver/options.h"
+#include "src/console/run_options.h"
 
 namespace rozu {
 

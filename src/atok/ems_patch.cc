@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "src/console/platform.h"
-#include "src/engine/far_copy.h"
+#include "src/console/far_copy.h"
 
 namespace rozu {
 

@@ -19,7 +19,6 @@ constexpr size_t VERSION_END = 15;
 constexpr size_t VERSION_START = 11;
 
 struct OptionsState {
-  RunOptions options;
   char revision[sizeof REVISION];
 };
 
@@ -47,7 +46,7 @@ int32_t to_long(const char* text) {
 
 // The field a letter of f, g, r, s (and % on directive lines) switches on and off.
 int16_t* flag_field(char letter) {
-  RunOptions& o = state.options;
+  RunOptions& o = run_options();
   switch (letter) {
     case 'f':
       return &o.convert_dot_lines;
@@ -68,7 +67,7 @@ int16_t* flag_field(char letter) {
 // letter and '-'). True when the letter is one of these, whether or not the form matched.
 bool apply_minus_form(const char* token, char letter, bool directive) {
   bool exact = token[2] == '-' && token[3] == '\0';
-  RunOptions& o = state.options;
+  RunOptions& o = run_options();
   switch (letter) {
     case 'j':
     case 't':
@@ -96,7 +95,7 @@ bool apply_minus_form(const char* token, char letter, bool directive) {
 
 // The short forms both parsers share. True when the letter is one of them.
 bool apply_short_form(char letter) {
-  RunOptions& o = state.options;
+  RunOptions& o = run_options();
   switch (letter) {
     case 'x':
       o.conversion_key = 0x00;
@@ -141,7 +140,7 @@ void parse_argument(char* a, char* input_name, char* output_name, int* input_cou
     return;
   }
   char letter = fold(a[1]);
-  RunOptions& o = state.options;
+  RunOptions& o = run_options();
   if (std::strlen(a) > 2) {
     if (apply_minus_form(a, letter, false)) return;
     if (letter == 'l') {
@@ -178,7 +177,7 @@ void apply_directive_token(char* token) {
   if (n > 0 && token[n - 1] == '\n') token[--n] = '\0';
   if (!is_switch(token[0])) return;
   char letter = fold(token[1]);
-  RunOptions& o = state.options;
+  RunOptions& o = run_options();
   if (n > 2) {
     if (apply_minus_form(token, letter, true)) return;
     if (letter == 'l' && token[3] != '\0') {
@@ -213,8 +212,6 @@ bool is_option_argument(const char* a) {
   if (end == nullptr) end = a + std::strlen(a);
   return std::find(a + 1, end, '/') == end;
 }
-
-RunOptions& run_options() { return state.options; }
 
 void parse_command_line(int argc, char** argv, char* input_name, char* output_name,
                         int* input_count) {
@@ -257,6 +254,9 @@ const char* cut_version_text() {
   return state.revision + VERSION_START;
 }
 
-void reset_options() { state = make_state(); }
+void reset_options() {
+  run_options() = RunOptions{};
+  state = make_state();
+}
 
 }  // namespace rozu

@@ -7,7 +7,7 @@
 #include "src/console/screen_writer.h"
 #include "src/console/text_screen.h"
 #include "src/console/window.h"
-#include "src/engine/far_copy.h"
+#include "src/console/far_copy.h"
 #include "src/engine/line_result.h"
 
 namespace rozu {

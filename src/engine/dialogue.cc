@@ -6,7 +6,7 @@
 #include "src/console/keyboard.h"
 #include "src/console/text_screen.h"
 #include "src/console/window.h"
-#include "src/driver/options.h"
+#include "src/console/run_options.h"
 #include "src/engine/composition_display.h"
 #include "src/engine/engine_state.h"
 #include "src/engine/line_result.h"

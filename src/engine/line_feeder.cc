@@ -7,7 +7,7 @@
 #include "src/console/byte_writer.h"
 #include "src/console/text_screen.h"
 #include "src/console/window.h"
-#include "src/driver/options.h"
+#include "src/console/run_options.h"
 #include "src/engine/dialogue.h"
 #include "src/engine/engine_state.h"
 #include "src/engine/line_result.h"

@@ -43,6 +43,8 @@ class CombinedEngine : public EngineRun {
 TEST_F(CombinedEngine, TheSecondModelChangesWhatTheTrigramGetsWrong) {
   struct Case {
     const char* source;
+    // The trigram's own output (--engine=trigram), copied from a run of it as it stands: not a
+    // wanted conversion, but the choice the second model has to change.
     const char* trigram;
     const char* combined;
   };
@@ -50,7 +52,6 @@ TEST_F(CombinedEngine, TheSecondModelChangesWhatTheTrigramGetsWrong) {
       {"kyou ha ame ga futte imasu.\n", "教は雨が降っています。\n", "今日は雨が降っています。\n"},
       {"kyouha iitenkidesune.\n", "卿はいい天気です根。\n", "今日はいい天気ですね。\n"},
       {"ame desu.\n", "雨デス。\n", "雨です。\n"},
-      {"kore ha hon desu.\n", "これは本です。\n", "これは本です。\n"},
       // Words of both models in one path, each scored by both.
       {"kyou ha tenki ga yoi node kouen de sanpo shimashita.\n",
        "教は天気が良いので公演で散歩しました。\n", "今日は天気が良いので公園で散歩しました。\n"},
@@ -63,10 +64,6 @@ TEST_F(CombinedEngine, TheSecondModelChangesWhatTheTrigramGetsWrong) {
        "実相により、パイプの要領の上限は異なる。\n", "実装により、パイプの容量の上限は異なる。\n"},
       {"fairumeichikannwosannshoushitekudasai.\n", "ファイル名痴漢を参照してください。\n",
        "ファイル名置換を参照してください。\n"},
-      // A number read out is one word before a counter, and only there.
-      {"gogatsu juugonichi ni kaigi ga aru.\n", "五月十五日に会議がある。\n",
-       "五月十五日に会議がある。\n"},
-      {"kare ha nijuu no imi wo motsu.\n", "彼は二重の意味を持つ。\n", "彼は二重の意味を持つ。\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -74,6 +71,28 @@ TEST_F(CombinedEngine, TheSecondModelChangesWhatTheTrigramGetsWrong) {
     EXPECT_EQ(convert(c.source, {"--engine=trigram"}, &output).status, 0);
     EXPECT_EQ(output, c.trigram);
     AppRun r = convert(c.source, {}, &output);  // combined: the default
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(output, c.combined);
+  }
+}
+
+// Conversions the trigram already gets right, which the combined engine keeps.
+TEST_F(CombinedEngine, KeepsWhatTheTrigramGetsRight) {
+  struct Case {
+    const char* source;
+    const char* combined;
+  };
+  const Case cases[] = {
+      {"kore ha hon desu.\n", "これは本です。\n"},
+      // A number read out is one word before a counter, and only there.
+      {"gogatsu juugonichi ni kaigi ga aru.\n", "五月十五日に会議がある。\n"},
+      {"kare ha nijuu no imi wo motsu.\n", "彼は二重の意味を持つ。\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string output;
+    AppRun r = convert(c.source, {}, &output);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(output, c.combined);

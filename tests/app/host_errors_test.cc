@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "host/ime/converter.h"
+#include "host/conversion/converter.h"
 #include "tests/app/app_run.h"
 
 namespace rozu::app_test {

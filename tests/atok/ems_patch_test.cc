@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/machine/ems.h"
+#include "tests/host/machine/ems.h"
 #include "host/machine/layout.h"
 #include "tests/atok/atok_test_support.h"
 

@@ -87,9 +87,11 @@ struct RunSetup {
 // the conversion area selected.
 class ImeRig {
  public:
-  ImeRig(const host::ImeOptions& options, const RunSetup& setup) {
-    ime_ = host::install_resident_ime(machine, options, &why_);
-    if (ime_ == nullptr) return;
+  ImeRig(const host::testing::ImeSetup& options, const RunSetup& setup) {
+    std::string warning;
+    std::unique_ptr<host::Converter> engine = host::build_engine(options, &why_, &warning);
+    if (engine == nullptr) return;
+    ime_ = host::install_resident_ime(machine, options, std::move(engine));
     tap = std::make_unique<KeyTap>(machine);
     attach_machine(&machine);
     reset_console();
@@ -139,8 +141,8 @@ class ImeRig {
   std::string why_;
 };
 
-host::ImeOptions table_options() {
-  host::ImeOptions options;
+host::testing::ImeSetup table_options() {
+  host::testing::ImeSetup options;
   options.dict_path =
       host::testing::temporary_file("feeder-dict.txt", "わたし\t私\nがくせい\t学生\n");
   options.learn_path = host::testing::temporary_file("feeder-learning", "");
@@ -262,7 +264,7 @@ TEST(LineFeederOverTheInputMethod, SimulatedStrokesGoWithoutShift) {
 // The system converter: the line comes out as the input method's own first candidates give it
 // for the same strokes, and the conversion area shows what was committed.
 TEST(LineFeederOverTheInputMethod, SystemConverterThroughTheFeeder) {
-  host::ImeOptions options;
+  host::testing::ImeSetup options;
   options.learn_path = host::testing::temporary_file("feeder-kkc-learning", "");
   std::string expected;
   {

@@ -7,7 +7,7 @@
 //                 BENCH.jsonl | --generated=N
 //
 // The readings are the "reading" fields of BENCH.jsonl (katakana become hiragana), or with
-// --generated=N, N readings made up from the model (host/decoder/bench_readings.h). Both engines
+// --generated=N, N readings made up from the model (tools/decoder/bench_readings.h). Both engines
 // do the same work: one pass over the readings first, untimed, then N timed passes each
 // (default 5), the engines taking turns pass by pass so that the machine's noise falls on both
 // alike; the rates are of the N passes together.
@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "host/decoder/bench_readings.h"
+#include "tools/decoder/bench_readings.h"
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
 #include "tools/decoder/kkc_oracle.h"

@@ -27,8 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "host/decoder/bench_readings.h"
+#include "tools/decoder/bench_readings.h"
 #include "host/mozc/lattice_decoder.h"
+#include "tools/mozc/best_cost.h"
 #include "host/mozc/mozc_model.h"
 #include "host/text/utf8.h"
 #include "tools/bench_figures.h"
@@ -332,7 +333,7 @@ int main(int argc, char** argv) {
     accuracy += char_accuracy(got, it.expected);
     bool any = false;
     for (const auto& e : it.expected) {
-      any = any || decoder.best_cost_of(it.reading, e).has_value();
+      any = any || best_cost_of(decoder, it.reading, e).has_value();
     }
     spellable += any;
     if (!hit && shown < show) {
@@ -341,7 +342,7 @@ int main(int argc, char** argv) {
                   static_cast<long long>(path.cost),
                   it.expected.empty() ? "-" : it.expected.front().c_str());
       if (!it.expected.empty()) {
-        const auto cost = decoder.best_cost_of(it.reading, it.expected.front());
+        const auto cost = best_cost_of(decoder, it.reading, it.expected.front());
         if (cost) {
           std::printf(" (%lld)\n", static_cast<long long>(*cost));
         } else {
@@ -409,7 +410,7 @@ int main(int argc, char** argv) {
       const auto path = decoder.best_path(items[i].reading);
       const std::string best = path.surface();
       for (int c = 0; c < 10; ++c) {
-        decoder.best_cost_of(items[i].reading, c % 2 == 0 ? targets[i] : best);
+        best_cost_of(decoder, items[i].reading, c % 2 == 0 ? targets[i] : best);
         ++spelled;
       }
     }

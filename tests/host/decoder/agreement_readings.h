@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/decoder/bench_readings.h"
+#include "tools/decoder/bench_readings.h"
 #include "host/decoder/language_model.h"
 
 namespace rozu::host::decoder {

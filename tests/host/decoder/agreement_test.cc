@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/decoder/bench_readings.h"
+#include "tools/decoder/bench_readings.h"
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
 #include "tests/host/decoder/agreement_readings.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/decoder/bench_readings.h"
+#include "tools/decoder/bench_readings.h"
 #include "host/decoder/decoder.h"
 #include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"

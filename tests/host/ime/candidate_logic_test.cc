@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "host/ime/clause_converter.h"
-#include "host/ime/converter.h"
+#include "host/conversion/clause_converter.h"
+#include "host/conversion/converter.h"
 #include "host/ime/guide.h"
-#include "host/ime/table_converter.h"
+#include "host/conversion/table_converter.h"
 #include "tests/host/ime/ime_driver.h"
 
 namespace rozu::host {
@@ -421,7 +421,7 @@ TEST(GuidePages, TheListShowsThePageOfTheChosenCandidateAndDigitsChooseOnIt) {
   const Strings kanji = {"亜", "阿", "哀", "愛", "挨", "姶", "逢", "葵", "茜", "穐", "悪", "握"};
   std::string line = "あ";
   for (const std::string& k : kanji) line += "\t" + k;
-  ImeOptions options;
+  testing::ImeSetup options;
   options.dict_path = testing::temporary_file("pages-of-nine.txt", line + "\n");
   testing::ImeDriver ime(options);
   ASSERT_TRUE(ime.installed()) << ime.why();

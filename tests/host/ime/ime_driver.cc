@@ -31,9 +31,12 @@ ImeOptions with_own_learning(ImeOptions options) {
 
 }  // namespace
 
-ImeDriver::ImeDriver(const ImeOptions& options) {
-  ime_ = install_resident_ime(machine_, with_own_learning(options), &why_);
-  if (ime_ != nullptr) link_ = std::make_unique<ImeLink>(machine_);
+ImeDriver::ImeDriver(const ImeSetup& setup) {
+  std::string warning;
+  std::unique_ptr<Converter> engine = build_engine(setup, &why_, &warning);
+  if (engine == nullptr) return;
+  ime_ = install_resident_ime(machine_, with_own_learning(setup), std::move(engine));
+  link_ = std::make_unique<ImeLink>(machine_);
 }
 
 ImeDriver::ImeDriver(const ImeOptions& options, std::unique_ptr<Converter> engine) {

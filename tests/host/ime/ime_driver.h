@@ -6,18 +6,23 @@
 #include <memory>
 #include <string>
 
-#include "host/ime/converter.h"
+#include "host/conversion/converter.h"
+#include "host/conversion/engine.h"
 #include "host/ime/ime_link.h"
 #include "host/ime/resident.h"
 #include "host/machine/machine.h"
 
 namespace rozu::host::testing {
 
+// What a test's input method is made of: the resident's options and the engine's choice.
+struct ImeSetup : ImeOptions, EngineChoice {};
+
 class ImeDriver {
  public:
-  // Installs the input method with `options`; installed() tells whether it became resident.
-  // Options that name no learning file get a new one of the driver's own, never the default.
-  explicit ImeDriver(const ImeOptions& options);
+  // Installs the input method with the engine `setup` chooses; installed() tells whether it
+  // became resident. A setup that names no learning file gets a new one of the driver's own,
+  // never the default.
+  explicit ImeDriver(const ImeSetup& setup);
   // The same over an engine of the test's own (libkkc's decoder, the reference).
   ImeDriver(const ImeOptions& options, std::unique_ptr<Converter> engine);
 

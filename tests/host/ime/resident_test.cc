@@ -7,8 +7,8 @@
 namespace rozu::host::testing {
 namespace {
 
-ImeOptions table_options() {
-  ImeOptions options;
+ImeSetup table_options() {
+  ImeSetup options;
   options.dict_path = temporary_file("codes.txt", "かんじ\t漢字\t感じ\t幹事\n");
   options.learn_path = temporary_file("codes-learning", "");
   return options;
@@ -26,7 +26,7 @@ TEST(Resident, InstallsOnTheVector) {
 }
 
 TEST(Resident, NotResidentWhenTheDictionaryCannotLoad) {
-  ImeOptions options;
+  ImeSetup options;
   options.dict_path = "/nonexistent/rozu/dict.txt";
   ImeDriver ime(options);
   EXPECT_FALSE(ime.installed());
@@ -185,7 +185,7 @@ TEST(Resident, ALongCompositionKeepsWhatFitsItsArea) {
 
   // Converted: what does not fit of a clause is left out, and a later clause may still fit
   // (ｳ takes one byte).
-  ImeOptions options = table_options();
+  ImeSetup options = table_options();
   options.dict_path = temporary_file("long.txt", "かんじ\t漢字\nう\tｳ\n");
   ImeDriver converted(options);
   converted.type(std::string(2046, 'a') + "ukanjiu");

@@ -12,8 +12,8 @@ constexpr const char* kDictionary =
     "がくせい\t学生\n"
     "かんじ\t漢字\t感じ\t幹事\n";
 
-ImeOptions table_options() {
-  ImeOptions options;
+ImeSetup table_options() {
+  ImeSetup options;
   options.dict_path = temporary_file("dict.txt", kDictionary);
   options.learn_path = temporary_file("learning-unused", "");
   return options;
@@ -152,7 +152,7 @@ TEST(SessionScenario, StatusFlags) {
 TEST(SessionScenario, GuideLineAttributesAndPages) {
   std::string dict = "あ";
   for (int i = 0; i < 20; ++i) dict += "\t候補" + std::to_string(i);
-  ImeOptions options;
+  ImeSetup options;
   options.dict_path = temporary_file("pages.txt", dict + "\n");
   ImeDriver ime(options);
   ime.type("a{SPACE}{SPACE}");

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/ime/table_converter.h"
+#include "host/conversion/table_converter.h"
 #include "host/machine/pc98_keyboard.h"
 #include "host/script/key_script.h"
 

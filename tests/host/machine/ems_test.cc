@@ -1,4 +1,4 @@
-#include "host/machine/ems.h"
+#include "tests/host/machine/ems.h"
 
 #include <gtest/gtest.h>
 

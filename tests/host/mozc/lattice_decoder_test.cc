@@ -1,6 +1,7 @@
 // The lattice decoder over Mozc's data: best paths, the best cost of a given
 // surface, and alternatives, on the tests' small data set and on the shipped one.
 #include "host/mozc/lattice_decoder.h"
+#include "tools/mozc/best_cost.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST_F(SmallLattice, BestCostOfASurface) {
     EXPECT_EQ(spelled->segments, best.segments);
   }
   // Other surfaces, through entries that are not the cheapest of their ids.
-  EXPECT_EQ(decoder_->best_cost_of("わたしはがくせい", "渡しは学生"),
+  EXPECT_EQ(best_cost_of(*decoder_, "わたしはがくせい", "渡しは学生"),
             conn(0, kNoun) + 3000 + conn(kNoun, kParticle) + 50 + 500);
   // ワタシ|は|額|性, the second 性 (left id a particle's) being cheaper after 額.
   const auto p = decoder_->best_path_spelling("わたしはがくせい", "ワタシは額性");
@@ -114,13 +115,13 @@ TEST_F(SmallLattice, BestCostOfASurface) {
   EXPECT_EQ(p->cost, conn(0, kNoun) + 5000 + conn(kNoun, kParticle) + 50 + 900 +
                          conn(kNoun, kParticle) + 950);
   // Fallback nodes spell their own characters.
-  EXPECT_EQ(decoder_->best_cost_of("ぁ", "ぁ"), conn(0, kNoun) + LatticeOptions().kana_cost);
+  EXPECT_EQ(best_cost_of(*decoder_, "ぁ", "ぁ"), conn(0, kNoun) + LatticeOptions().kana_cost);
   // What no path spells.
-  EXPECT_FALSE(decoder_->best_cost_of("わたしはがくせい", "私は学生です").has_value());
-  EXPECT_FALSE(decoder_->best_cost_of("わたしはがくせい", "私は学").has_value());
-  EXPECT_FALSE(decoder_->best_cost_of("わたし", "").has_value());
-  EXPECT_FALSE(decoder_->best_cost_of("わたし", "ぁ").has_value());
-  EXPECT_EQ(decoder_->best_cost_of("", ""), conn(0, 0));
+  EXPECT_FALSE(best_cost_of(*decoder_, "わたしはがくせい", "私は学生です").has_value());
+  EXPECT_FALSE(best_cost_of(*decoder_, "わたしはがくせい", "私は学").has_value());
+  EXPECT_FALSE(best_cost_of(*decoder_, "わたし", "").has_value());
+  EXPECT_FALSE(best_cost_of(*decoder_, "わたし", "ぁ").has_value());
+  EXPECT_EQ(best_cost_of(*decoder_, "", ""), conn(0, 0));
 }
 
 TEST_F(SmallLattice, Alternatives) {
@@ -142,7 +143,7 @@ TEST_F(SmallLattice, LongReadings) {
   }
   const auto p = decoder_->best_path(reading);
   EXPECT_EQ(p.segments.size(), 2000u * 5);
-  EXPECT_EQ(decoder_->best_cost_of(reading, p.surface()), p.cost);
+  EXPECT_EQ(best_cost_of(*decoder_, reading, p.surface()), p.cost);
 }
 
 // The data set Debian's mozc-server package ships.
@@ -170,7 +171,7 @@ TEST_F(ShippedLattice, BestPaths) {
     SCOPED_TRACE(c.reading);
     const auto p = decoder_->best_path(c.reading);
     EXPECT_EQ(p.surface(), c.surface);
-    EXPECT_EQ(decoder_->best_cost_of(c.reading, c.surface), p.cost);
+    EXPECT_EQ(best_cost_of(*decoder_, c.reading, c.surface), p.cost);
   }
   // A bracket the dictionary lacks, with the ids of its symbol entry (記号,括弧開).
   const auto p = decoder_->best_path("（わたし");
@@ -186,7 +187,7 @@ TEST_F(ShippedLattice, BestPaths) {
   EXPECT_NE(std::find(others.begin(), others.end(), "公演"), others.end());
   EXPECT_NE(std::find(others.begin(), others.end(), "講演"), others.end());
   // A surface the dictionary cannot spell (numbers are Mozc's rewriters', not its dictionary's).
-  EXPECT_FALSE(decoder_->best_cost_of("さんびゃく", "３００").has_value());
+  EXPECT_FALSE(best_cost_of(*decoder_, "さんびゃく", "３００").has_value());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/mozc/lattice_decoder.h"
+#include "tools/mozc/best_cost.h"
 #include "tests/host/decoder/agreement_readings.h"
 #include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"
@@ -281,7 +282,7 @@ TEST_F(SyntheticDataSet, SurvivesRandomDamage) {
     ++opened;
     LatticeDecoder decoder(*model);
     decoder.best_path("わたしはがくせい、（ぁ");
-    decoder.best_cost_of("わたしはがくせい", "私は学生");
+    best_cost_of(decoder, "わたしはがくせい", "私は学生");
   }
   EXPECT_GT(opened, 0);
 }
@@ -356,7 +357,7 @@ TEST_F(SyntheticDataSet, RebuildsADamagedOrStaleCache) {
     EXPECT_EQ(m->index_origin(), IndexOrigin::kCache);
     LatticeDecoder decoder(*m);
     decoder.best_path("わたしはがくせい");
-    decoder.best_cost_of("わたしはがくせい", "私は学生");
+    best_cost_of(decoder, "わたしはがくせい", "私は学生");
     const auto path = decoder.best_path("せい");
     decoder.alternatives(path, 0, 5);
   }

@@ -47,7 +47,7 @@ TEST(HostOptions, TakesEveryHostOption) {
   EXPECT_EQ(options->learn_path, "l");
   EXPECT_EQ(options->encoding, FileEncoding::kUtf8);
   EXPECT_TRUE(options->no_ime);
-  EXPECT_TRUE(options->trigram_only);
+  EXPECT_EQ(options->engine, EngineKind::kTrigram);
   EXPECT_EQ(options->second_model_path, "m");
   EXPECT_EQ(options->existing, ExistingAnswer::kAppend);  // after the program's arguments too
   EXPECT_FALSE(options->batch);
@@ -111,7 +111,8 @@ TEST(HostOptions, DefaultsAndLaterOptionsWin) {
   EXPECT_EQ(program_args(*bare.options), std::vector<std::string>{"rozu"});
   EXPECT_EQ(bare.options->encoding, std::nullopt);  // the input and the locale decide
   EXPECT_EQ(bare.options->existing, ExistingAnswer::kAsk);
-  EXPECT_FALSE(bare.options->trigram_only);  // combined, where the second model can be read
+  // Combined, where the second model can be read.
+  EXPECT_EQ(bare.options->engine, EngineKind::kCombined);
 
   Parsed later_wins({"--encoding=utf-8", "--encoding=Shift_JIS", "--existing=append",
                       "--existing=Overwrite", "--engine=trigram", "--engine=Combined", "--help",
@@ -119,7 +120,7 @@ TEST(HostOptions, DefaultsAndLaterOptionsWin) {
   ASSERT_TRUE(later_wins.options.has_value());
   EXPECT_EQ(later_wins.options->encoding, FileEncoding::kShiftJis);
   EXPECT_EQ(later_wins.options->existing, ExistingAnswer::kOverwrite);
-  EXPECT_FALSE(later_wins.options->trigram_only);
+  EXPECT_EQ(later_wins.options->engine, EngineKind::kCombined);
   EXPECT_TRUE(later_wins.options->help);
   EXPECT_TRUE(later_wins.options->version);
 }

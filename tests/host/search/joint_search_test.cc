@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ime/decoder_converter.h"
+#include "host/conversion/decoder_converter.h"
 #include "host/search/joint_lattice.h"
 
 namespace rozu::host::search {

@@ -1,0 +1,10 @@
+#include "src/console/run_options.h"
+
+namespace rozu {
+
+RunOptions& run_options() {
+  static RunOptions options;
+  return options;
+}
+
+}  // namespace rozu
