@@ -27,6 +27,8 @@ struct EngineOptions {
   // When set, told of both models' index builds (in place of model.notice and second.notice),
   // and finished() once create() is done, whatever its outcome.
   decoder::IndexNotice* notice = nullptr;
+  // The joint search's weights (the tuning of the weights tries others).
+  search::Features weights = search::kWeights;
 };
 
 class DecoderConverter : public ClauseConverter {
@@ -50,8 +52,8 @@ class DecoderConverter : public ClauseConverter {
   // Whether the second model takes part.
   bool combined() const { return joint_ != nullptr; }
 
-  // The joint search, or null without the second model (the tuning of its weights sets them
-  // here and reads its paths).
+  // The joint search, or null without the second model (the tuning of its weights reads its
+  // paths; it gives the weights through EngineOptions).
   search::JointSearch* joint() { return joint_.get(); }
 
  protected:
@@ -69,7 +71,7 @@ class DecoderConverter : public ClauseConverter {
  private:
   DecoderConverter(std::unique_ptr<decoder::LanguageModel> model,
                    std::unique_ptr<decoder::SkkDictionary> dictionary,
-                   std::unique_ptr<mozc::MozcModel> second);
+                   std::unique_ptr<mozc::MozcModel> second, const search::Features& weights);
   // The trigram's context for a conversion after `context`.
   decoder::DecodeContext decode_context(const DocumentContext& context) const;
 

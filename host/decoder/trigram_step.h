@@ -54,8 +54,7 @@ struct TrigramStep {
   double score;
   BigramId next;
 };
-TrigramStep score_step(const LanguageModel& model, const TrigramState& state,
-                       std::uint32_t word);
+TrigramStep score_step(const LanguageModel& model, const TrigramState& state, std::uint32_t word);
 
 // The state after `word` that scored `s` after `state`.
 inline TrigramState after(const TrigramState& state, std::uint32_t word, const TrigramStep& s) {

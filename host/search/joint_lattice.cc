@@ -433,7 +433,13 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
     if (!kana_made_ && decoder::fits_constraint(constraint, i, i + 1)) add_kana_node(i, i + 1);
   }
   node_first_[static_cast<std::size_t>(n)] = static_cast<int>(nodes_.size());
+  cover_clauses(constraint);
+  order_by_left_id();
+}
+
+void JointLattice::cover_clauses(std::span<const int> constraint) {
   // A leading clause that no node covers keeps its kana.
+  const int n = length();
   int last = 0;
   for (int c : constraint) {
     if (c > n) break;
@@ -455,10 +461,12 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
     }
     last = c;
   }
-  // The nodes of each character by left id, so that a search meets each id once in a row: an
-  // insertion sort, which leaves each as it was where two have the same id (a character's nodes
-  // are few, and mostly in order already).
-  for (int i = 0; i < n; ++i) {
+}
+
+void JointLattice::order_by_left_id() {
+  // An insertion sort, which leaves each as it was where two have the same id (a character's
+  // nodes are few, and mostly in order already).
+  for (int i = 0; i < length(); ++i) {
     const auto first = nodes_.begin() + node_first_[static_cast<std::size_t>(i)];
     const auto last = nodes_.begin() + node_first_[static_cast<std::size_t>(i) + 1];
     for (auto k = first; k != last; ++k) {

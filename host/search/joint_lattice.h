@@ -184,6 +184,11 @@ class JointLattice {
            non_hiragana_before_[static_cast<std::size_t>(begin)];
   }
   void make_nodes(int begin, int end, std::span<TrigramWord> trigram, const SecondSpan* second);
+  // Gives each leading clause of `constraint` that no node covers a node of its kana.
+  void cover_clauses(std::span<const int> constraint);
+  // Puts the nodes of each character in order of their left ids, so that a search meets each
+  // id once in a row.
+  void order_by_left_id();
   // The nodes of a span whose reading the second model has depend on that reading alone (with
   // no clauses fixed and the same weights): those made once are kept by the reading, and made
   // again from there.

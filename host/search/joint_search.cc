@@ -17,7 +17,6 @@ constexpr std::size_t kRecentWords = 256;
 // A word hash's bit in JointSearch::recent_bits_[hash >> 58].
 std::uint64_t recent_bit(std::uint64_t hash) { return std::uint64_t{1} << (hash >> 52 & 63); }
 
-
 }  // namespace
 
 JointSearch::JointSearch(const decoder::LanguageModel& trigram, const mozc::MozcModel& second,
@@ -341,8 +340,8 @@ std::vector<ScoredPath> JointSearch::run(std::string_view reading, std::span<con
   lattice_.build(reading, constraint, cost_.weights());
   if (lattice_.length() == 0) return {};
   start_.trigram = decoder::start_state(trigram_, context.trigram);
-  start_.rid = context.second_rid < second_.id_count() ? context.second_rid
-                                                       : mozc::kSentenceBoundaryId;
+  start_.rid =
+      context.second_rid < second_.id_count() ? context.second_rid : mozc::kSentenceBoundaryId;
   score_nodes();
   prune(start_.rid, context.trigram.ends_sentence,
         how.nbest > 1 ? options_.nbest_margin : options_.margin);
@@ -374,7 +373,8 @@ decoder::Path JointSearch::trace(const std::vector<int>& nodes) const {
   decoder::Path path;
   for (int k : nodes) {
     const LatticeNode& n = node(k);
-    path.push_back({std::string(lattice_.reading(n.begin, n.end)), std::string(lattice_.surface(n))});
+    path.push_back(
+        {std::string(lattice_.reading(n.begin, n.end)), std::string(lattice_.surface(n))});
   }
   return path;
 }
@@ -412,7 +412,8 @@ std::optional<double> JointSearch::score_of(std::string_view reading, const deco
                                             const SearchContext& context) {
   std::vector<int> ends;
   int at = 0;
-  for (const decoder::Segment& s : path) ends.push_back(at += static_cast<int>(utf8_length(s.input)));
+  for (const decoder::Segment& s : path)
+    ends.push_back(at += static_cast<int>(utf8_length(s.input)));
   if (path.empty() || ends.back() != static_cast<int>(utf8_length(reading))) return std::nullopt;
   Run how;
   how.beam = options_.beam;

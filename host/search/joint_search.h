@@ -82,7 +82,6 @@ class JointSearch {
   // The second model's words for exactly `reading`, cheapest first, each surface once.
   std::vector<std::string> second_words(std::string_view reading) const;
 
-  void set_weights(const Features& weights) { cost_ = EdgeCost(trigram_, second_, weights); }
   const Features& weights() const { return cost_.weights(); }
 
  private:
@@ -146,7 +145,7 @@ class JointSearch {
   EdgeCost cost_;
   SearchOptions options_;
   JointLattice lattice_;
-  JointLattice word_lattice_;  // context_after's, of one word's reading
+  JointLattice word_lattice_;      // context_after's, of one word's reading
   std::vector<double> own_score_;  // by node
   std::vector<char> recent_;       // by node: committed lately
   // The pruning pass's scratch space, kept between calls.
@@ -170,7 +169,7 @@ class JointSearch {
   SearchState start_;       // of the last run
   std::vector<Hyp> hyps_;
   std::vector<std::vector<int>> at_;  // hypotheses by the character they reach
-  std::vector<int> chosen_;  // the beam's scratch space
+  std::vector<int> chosen_;           // the beam's scratch space
   std::vector<Ending> endings_;
 };
 

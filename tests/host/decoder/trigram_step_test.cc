@@ -61,7 +61,9 @@ TEST_F(TrigramStepTest, AContextSetsUpTheState) {
   };
   const Case cases[] = {
       {"the sentence start", {}, {m.bos(), m.bos(), kNoBigram}},
-      {"one word", {DecodeContext::kStart, t->b, true}, {m.bos(), t->b, m.find_bigram(m.bos(), t->b)}},
+      {"one word",
+       {DecodeContext::kStart, t->b, true},
+       {m.bos(), t->b, m.find_bigram(m.bos(), t->b)}},
       {"two words", {t->a, t->b, true}, {t->a, t->b, m.find_bigram(t->a, t->b)}},
   };
   for (const Case& c : cases) {
@@ -106,9 +108,9 @@ TEST_F(TrigramStepTest, AWordScoresByTheBackOff) {
   const auto t = find(false, true);
   ASSERT_TRUE(t.has_value());
   const BigramId first = m.find_bigram(m.bos(), t->b);
-  EXPECT_DOUBLE_EQ(step(m, start, t->b),
-                   first != kNoBigram ? m.bigram_cost(first)
-                                      : m.unigram_backoff(m.bos()) + m.unigram_cost(t->b));
+  EXPECT_DOUBLE_EQ(step(m, start, t->b), first != kNoBigram
+                                             ? m.bigram_cost(first)
+                                             : m.unigram_backoff(m.bos()) + m.unigram_cost(t->b));
 }
 
 }  // namespace

@@ -45,7 +45,9 @@ TEST_F(SearchFeatures, NodesOwnWhatEachModelKnowsOfThem) {
       // The trigram's word, which the second model spells by two entries and their link.
       {"がくせい", {}, "学生", own_features((900 + 900 + kNounToNoun) / 1000.0, {kSecondSplit})},
       // A clause no word covers: its kana, which neither model spells.
-      {"ぺぽ", {2}, "ぺぽ",
+      {"ぺぽ",
+       {2},
+       "ぺぽ",
        own_features(2 * JointLattice::kStandInCost / 1000.0, {kTrigramLacks, kSecondLacks})},
   };
   for (const Case& c : cases) {

@@ -29,7 +29,7 @@ constexpr int kNounToNoun = 300;
 
 inline std::vector<synthetic::Word> words() {
   return {
-      {"わたし", "私", kNoun, kNoun, 100},     {"わたし", "渡し", kNoun, kNoun, 3000},
+      {"わたし", "私", kNoun, kNoun, 100},      {"わたし", "渡し", kNoun, kNoun, 3000},
       {"わたし", "わたし", kNoun, kNoun, 2500}, {"は", "は", kParticle, kParticle, 50},
       {"は", "葉", kNoun, kNoun, 2000},         {"がく", "学", kNoun, kNoun, 900},
       {"せい", "生", kNoun, kNoun, 900},        {"ご", "五", kNumeral, kNumeral, 800},
