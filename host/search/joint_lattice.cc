@@ -21,6 +21,18 @@ bool starts_with(std::string_view text, std::size_t at, std::string_view prefix)
   return text.compare(at, prefix.size(), prefix) == 0;
 }
 
+// A spelling's step into (next.at, next.spelled): a state of its own, or the cheaper of the two
+// where one is there already (the first on a tie). Both models' spellings take their states so.
+template <typename State>
+void reach(std::vector<State>& states, const State& next) {
+  for (State& s : states) {
+    if (s.at == next.at && s.spelled == next.spelled) {
+      if (next.cost < s.cost) s = next;
+      return;
+    }
+  }
+  states.push_back(next);
+}
 
 }  // namespace
 
@@ -97,15 +109,6 @@ bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, L
   std::vector<TrigramState>& states = trigram_states_;
   states.assign(1, {begin, 0, 0.0, -1, 0});
   const double unknown_cost = -trigram_.unigram_cost(decoder::kUnknownWord);
-  auto reach = [&](int at, std::size_t spelled, double cost, int prev, std::uint32_t word) {
-    for (TrigramState& s : states) {
-      if (s.at == at && s.spelled == spelled) {
-        if (cost < s.cost) s = {at, spelled, cost, prev, word};
-        return;
-      }
-    }
-    states.push_back({at, spelled, cost, prev, word});
-  };
   for (std::size_t k = 0; k < states.size(); ++k) {
     const TrigramState s = states[k];
     if (s.at >= end) continue;
@@ -115,13 +118,14 @@ bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, L
       if (w.end > end) continue;
       const std::string_view text = surface_of(w);
       if (text.empty() || !starts_with(surface, s.spelled, text)) continue;
-      reach(w.end, s.spelled + text.size(), s.cost + w.unigram, static_cast<int>(k), w.word);
+      reach(states,
+            {w.end, s.spelled + text.size(), s.cost + w.unigram, static_cast<int>(k), w.word});
     }
     // The character left as it is.
     const std::string_view c = reading(s.at, s.at + 1);
     if (starts_with(surface, s.spelled, c))
-      reach(s.at + 1, s.spelled + c.size(), s.cost + unknown_cost, static_cast<int>(k),
-            decoder::kUnknownWord);
+      reach(states, {s.at + 1, s.spelled + c.size(), s.cost + unknown_cost, static_cast<int>(k),
+                     decoder::kUnknownWord});
   }
   int goal = -1;
   for (std::size_t k = 0; k < states.size(); ++k) {
@@ -146,15 +150,6 @@ bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, L
 bool JointLattice::spell_second(int begin, int end, std::string_view surface, LatticeNode& node) {
   std::vector<SecondState>& states = second_states_;
   states.assign(1, {begin, 0, 0, 0, 0, 0});
-  auto reach = [&](const SecondState& next) {
-    for (SecondState& s : states) {
-      if (s.at == next.at && s.spelled == next.spelled) {
-        if (next.cost < s.cost) s = next;
-        return;
-      }
-    }
-    states.push_back(next);
-  };
   for (std::size_t k = 0; k < states.size(); ++k) {
     const SecondState s = states[k];
     if (s.at >= end) continue;
@@ -167,8 +162,8 @@ bool JointLattice::spell_second(int begin, int end, std::string_view surface, La
         const std::string_view text = second_.surface(e);
         if (text.empty() || !starts_with(surface, s.spelled, text)) continue;
         const std::int64_t connection = s.entries == 0 ? 0 : second_.connection_cost(s.rid, e.lid);
-        reach({span.end, s.spelled + text.size(), s.cost + e.cost + connection,
-               s.entries == 0 ? e.lid : s.lid, e.rid, s.entries + 1});
+        reach(states, {span.end, s.spelled + text.size(), s.cost + e.cost + connection,
+                       s.entries == 0 ? e.lid : s.lid, e.rid, s.entries + 1});
       }
     }
   }
