@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/batch_run.h"
 #include "host/conversion/converter.h"
 #include "host/conversion/engine.h"
 #include "host/ime/resident.h"
@@ -40,6 +42,9 @@ namespace {
 // The exit status of a command line whose host options the host refuses, as a Linux tool ends on
 // a usage error (the program's own refusals end with its status 1).
 constexpr int kBadHostOptionStatus = 2;
+// The exit status of a run whose review could not be written (sysexits' EX_IOERR), when the
+// program itself ended well.
+constexpr int kReviewNotWrittenStatus = 74;
 
 void say(const std::string& line) { std::fprintf(stderr, "rozu: %s\n", line.c_str()); }
 
@@ -115,7 +120,11 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
   const std::string charset = locale_charset();
   std::optional<std::string> input =
       program_input_name(options.program_args, &rozu::is_option_argument);
-  std::optional<std::string> input_text = input ? read_input_text(*input) : std::nullopt;
+  // Only a regular file is looked at first: the bytes of a pipe are read once, by the program.
+  struct stat input_status {};
+  const bool input_regular =
+      input && ::stat(input->c_str(), &input_status) == 0 && S_ISREG(input_status.st_mode);
+  std::optional<std::string> input_text = input_regular ? read_input_text(*input) : std::nullopt;
   const FileEncoding encoding = choose_file_encoding(
       options.encoding, input_text ? std::optional<std::string_view>(*input_text) : std::nullopt,
       charset);
@@ -187,11 +196,18 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
     front = terminal.get();
   }
   // The layers over the front: the answer to the existing-output prompt, the progress line.
+  // A --batch run also ends on SIGINT and SIGTERM, and its closing messages wait for its status.
   std::optional<ExistingOutputFront> existing;
   std::optional<BatchProgress> progress;
+  std::optional<InterruptAbort> interrupts;
+  std::optional<HeldStdout> held_stdout;
   if (front != nullptr) {
     if (options.existing != ExistingAnswer::kAsk || options.batch) {
       front = &existing.emplace(*front, options.existing, sjis_to_utf8(MSG_OUTPUT_EXISTS));
+    }
+    if (options.batch) {
+      front = &interrupts.emplace(*front);
+      held_stdout.emplace(machine);
     }
     if (options.batch && ::isatty(STDERR_FILENO) != 0) {
       front = &progress.emplace(*front, machine, STDERR_FILENO);
@@ -199,6 +215,9 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
     machine.set_front(front);
     status = run_program(machine, options, &host_error);
     progress.reset();
+    machine.streams().flush_all();
+    if (held_stdout) held_stdout->release(status != 0);
+    if (interrupts) status = InterruptAbort::exit_status(status);
   }
 
   // Every way out: the program's buffered output first (a terminal front keeps it until it gives
@@ -212,6 +231,9 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
   if (!host_error.empty()) say(host_error);
   if (existing && !existing->refusal().empty()) say(existing->refusal());
   if (!machine.streams().fault_message().empty()) say(machine.streams().fault_message());
+  if (!machine.streams().read_failure().empty()) {
+    say("cannot read " + machine.streams().read_failure());
+  }
   if (!options.screen_path.empty()) {
     std::string why;
     if (!write_screen_dump(machine, options.screen_path, &why)) {
@@ -226,10 +248,12 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
     if (input) keep.push_back(*input);
     const ReviewOutcome outcome = write_review(*review, options.review_path, keep);
     if (!outcome.message.empty()) say(outcome.message);
+    if (outcome.failed && status == 0) status = kReviewNotWrittenStatus;
     if (review_hook) review_hook(*review);
   }
   machine.streams().flush_all();
   std::fflush(stdout);
+  interrupts.reset();
   return status;
 }
 

@@ -10,7 +10,7 @@
 // The run is bounded: its key reads by the script (the run ends with status 3 when it has ended)
 // and its machine by a step limit (RunLimits), so no input can hang it.
 //
-// Checks: the run ends with one of the statuses the manual documents (0, 1, 3, 254, 255, and 70
+// Checks: the run ends with one of the statuses the manual documents (0, 1, 3, 74, 254, 255, and 70
 // only for the step limit: any other host error is a finding); run twice, it gives the same
 // status, output file, screen, learning file, review (--review) and standard streams, byte for
 // byte; and each doubt of the review stands at its line and column in a UTF-8 output file.
@@ -205,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0:
     case 1:
     case 3:
+    case 74:  // the review could not be written
     case 254:
     case 255:
       break;

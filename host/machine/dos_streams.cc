@@ -23,13 +23,17 @@
 // both use one, the input's wins and the file's earlier text is left as it is.
 #include "host/machine/dos_streams.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -70,6 +74,10 @@ struct Stream {
   long lines_read = 0;  // utf8 reading: lines taken from the file so far
   bool input = false;   // the program's input: the first file opened for reading
   bool output = false;  // the program's output: the first file opened for writing
+  // Writing beside the file it replaces (see open_beside): this stream's bytes go to
+  // `temporary`, which is renamed over `target` when the stream closes; both empty otherwise.
+  std::string target;
+  std::string temporary;
 };
 
 enum class Access { kRead, kWrite, kAppend };
@@ -162,6 +170,98 @@ bool first_line_ends_crlf(int fd) {
   }
 }
 
+// A file opened for reading must give its bytes: a folder is refused as MS-DOS refuses it, and
+// so is a file whose first read fails (a pipe or a terminal, which cannot be read at an offset,
+// is taken as it is). False with errno set when the file cannot be read.
+bool readable(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  char chunk[kReadChunk];  // as much as a read takes (some files take no less)
+  return ::pread(fd, chunk, sizeof chunk, 0) >= 0 || errno == ESPIPE;
+}
+
+// The name of the file that a process writes beside `target` before it replaces it:
+// "TARGET.rozu-PID.tmp".
+constexpr std::string_view kTemporaryInfix = ".rozu-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+std::string temporary_name(const std::string& target, long pid) {
+  return target + std::string(kTemporaryInfix) + std::to_string(pid) +
+         std::string(kTemporarySuffix);
+}
+
+// Removes what runs that were killed outright left beside `target`: the temporary files of
+// processes that no longer run.
+void remove_stale_temporaries(const std::string& target) {
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string prefix = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  prefix += kTemporaryInfix;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* e = ::readdir(dir)) {
+    std::string_view name = e->d_name;
+    if (!name.starts_with(prefix) || !name.ends_with(kTemporarySuffix)) continue;
+    std::string_view digits = name.substr(prefix.size());
+    digits.remove_suffix(kTemporarySuffix.size());
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      continue;
+    }
+    long pid = std::strtol(std::string(digits).c_str(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      ::unlink((folder + std::string(name)).c_str());
+    }
+  }
+  ::closedir(dir);
+}
+
+bool copy_contents(const char* from, int to) {
+  int fd = ::open(from, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[1 << 16];
+  ssize_t r = 0;
+  while ((r = read_file(fd, buf, sizeof buf)) > 0) {
+    if (!write_file(to, buf, static_cast<size_t>(r))) break;
+  }
+  ::close(fd);
+  return r == 0;
+}
+
+// Opens a file to write that replaces the existing regular file `path` (a link followed to the
+// file it names) without touching it until the stream closes: a temporary file beside it, with
+// its permissions and owner and, for appending, its contents. So a run that is killed outright
+// leaves the old file whole. -1 when the file is to be written in place (or refused, as before):
+// it does not exist yet or is no regular file, it may not be written to, it has other names
+// (hard links, which a replacement would part from), or nothing can be made beside it with the
+// same owner (a read-only folder).
+int open_beside(const char* path, bool append, std::string* target, std::string* temporary) {
+  struct stat st {};
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return -1;
+  if (::access(path, W_OK) != 0) return -1;
+  char real[PATH_MAX];
+  if (::realpath(path, real) == nullptr) return -1;
+  *target = real;
+  remove_stale_temporaries(*target);
+  *temporary = temporary_name(*target, static_cast<long>(::getpid()));
+  ::unlink(temporary->c_str());
+  int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  bool ok = (st.st_uid == ::geteuid() && st.st_gid == ::getegid()) ||
+            ::fchown(fd, st.st_uid, st.st_gid) == 0;
+  ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;
+  ok = ok && (!append || copy_contents(path, fd));
+  if (!ok) {
+    ::close(fd);
+    ::unlink(temporary->c_str());
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 struct DosStreams::Impl {
@@ -170,6 +270,7 @@ struct DosStreams::Impl {
   std::vector<std::optional<Stream>> streams;
   std::optional<bool> crlf_out;  // decided when the first file is opened for reading
   std::string fault;             // why a UTF-8 file could not be read, once that ended the program
+  std::string read_failure;      // why a read of the input failed
   std::string last_opened;       // the name of the last successful open
   bool input_opened = false;     // the input (the first file opened for reading) is known
   InputProgress progress;        // of the input
@@ -189,7 +290,7 @@ struct DosStreams::Impl {
 
   ~Impl() {
     for (auto& s : streams) {
-      if (s && !s->reading) flush(*s, true);
+      if (s && !s->reading) close_stream(*s, flush(*s, true));
     }
     for (auto& h : handles) {
       if (h && !h->process) ::close(h->fd);
@@ -255,8 +356,10 @@ struct DosStreams::Impl {
     }
   }
 
-  // Opens path into a new handle: the handle, or -1.
-  int open_handle(const char* path, Access access) {
+  // Opens path into a new handle: the handle, or -1. A file that is written or appended to
+  // replaces an existing one through a temporary file where it can (open_beside); `s` keeps the
+  // names for close.
+  int open_handle(const char* path, Access access, Stream* s) {
     int h = free_handle();
     if (h < 0 || path == nullptr) return -1;
     const char* linux_path = ::strcasecmp(path, "NUL") == 0 ? "/dev/null" : path;
@@ -272,19 +375,49 @@ struct DosStreams::Impl {
         flags |= O_WRONLY | O_CREAT | O_APPEND;
         break;
     }
-    int fd = ::open(linux_path, flags, 0666);
+    int fd = -1;
+    if (access != Access::kRead) {
+      fd = open_beside(linux_path, access == Access::kAppend, &s->target, &s->temporary);
+    }
+    if (fd < 0) {
+      s->target.clear();
+      s->temporary.clear();
+      fd = ::open(linux_path, flags, 0666);
+    }
     if (fd < 0) return -1;
+    if (access == Access::kRead && !readable(fd)) {
+      int why = errno;
+      ::close(fd);
+      errno = why;
+      return -1;
+    }
     if (access == Access::kRead && !crlf_out) crlf_out = first_line_ends_crlf(fd);
     handles[static_cast<size_t>(h)] = HandleEntry{false, fd};
     return h;
   }
 
+  // Closes the stream's handle; a stream written beside the file it replaces then takes that
+  // file's place, or, when a transfer failed (`ok` false), is dropped and the old file stays.
+  // False when the stream failed or could not take its place.
+  bool close_stream(Stream& s, bool ok) {
+    if (!s.temporary.empty()) {
+      HandleEntry* e = entry(s.handle);
+      if (e != nullptr && ::fsync(e->fd) != 0) ok = false;
+    }
+    close_handle(s.handle);
+    if (s.temporary.empty()) return ok;
+    if (ok && std::rename(s.temporary.c_str(), s.target.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(s.temporary.c_str());
+    s.temporary.clear();
+    return ok;
+  }
+
   bool open_into(StreamId id, const char* path, const char* mode) {
     auto access = parse_mode(mode);
     if (!access) return false;
-    int h = open_handle(path, *access);
-    if (h < 0) return false;
     Stream s;
+    int h = open_handle(path, *access, &s);
+    if (h < 0) return false;
     s.handle = h;
     s.reading = *access == Access::kRead;
     const MachineConfig& config = machine.config();
@@ -332,7 +465,10 @@ struct DosStreams::Impl {
       s.in_pos = 0;
       ssize_t r = read_file(e->fd, s.in.data(), s.in.size());
       s.in.resize(r > 0 ? static_cast<size_t>(r) : 0);
-      if (r < 0) return -2;
+      if (r < 0) {
+        if (s.input && read_failure.empty()) read_failure = s.name + ": " + std::strerror(errno);
+        return -2;
+      }
       if (r == 0) return -1;
     }
     return static_cast<unsigned char>(s.in[s.in_pos]);
@@ -430,8 +566,7 @@ StreamId DosStreams::open(const char* path, const char* mode) {
 bool DosStreams::reopen(StreamId stream, const char* path, const char* mode) {
   if (stream < 0) return false;
   if (Stream* s = impl_->stream(stream)) {
-    impl_->flush(*s, true);
-    impl_->close_handle(s->handle);
+    impl_->close_stream(*s, impl_->flush(*s, true));
     impl_->streams[static_cast<size_t>(stream)].reset();
   }
   return impl_->open_into(stream, path, mode);
@@ -482,8 +617,7 @@ bool DosStreams::flush(StreamId stream) {
 bool DosStreams::close(StreamId stream) {
   Stream* s = impl_->stream(stream);
   if (s == nullptr) return false;
-  bool ok = impl_->flush(*s, true);
-  impl_->close_handle(s->handle);
+  bool ok = impl_->close_stream(*s, impl_->flush(*s, true));
   impl_->streams[static_cast<size_t>(stream)].reset();
   return ok;
 }
@@ -539,6 +673,8 @@ bool DosStreams::flush_all() {
 }
 
 const std::string& DosStreams::fault_message() const { return impl_->fault; }
+
+const std::string& DosStreams::read_failure() const { return impl_->read_failure; }
 
 const std::string& DosStreams::last_opened() const { return impl_->last_opened; }
 

@@ -5,6 +5,12 @@
 // Handles 1 and 2 start on the process's standard output and error (through the machine's
 // ConsoleSink); "NUL" opens the null device; dup and dup2 copy handle-table entries.
 //
+// Opening for reading refuses a folder and a file whose first read fails, as MS-DOS refuses what
+// is no file. Writing or appending to an existing regular file goes to a temporary file beside
+// it ("FILE.rozu-PID.tmp", which later opens remove once PID no longer runs) that takes the
+// file's place when the stream closes, so the old file stays whole until then, and stays when a
+// transfer of the stream failed.
+//
 // With MachineConfig::utf8_files the files are UTF-8 and the program still sees Shift_JIS: the
 // streams transcode at the file boundary (details in the source). With
 // MachineConfig::appends_keep_file_encoding a file opened for appending is in the encoding its
@@ -68,6 +74,8 @@ class DosStreams {
   // Empty, or (without "rozu: ") why a line of a UTF-8 file has no Shift_JIS form, when that
   // ended the program with status 1 ("FILE: line L, column C: ..."); said by whoever started it.
   const std::string& fault_message() const;
+  // Empty, or (without "rozu: ") why a read of the input failed: "FILE: reason".
+  const std::string& read_failure() const;
   // The name the program gave at its last successful open. (The program asks about an existing
   // output file right after it has opened that file for reading to see whether it exists.)
   const std::string& last_opened() const;

@@ -1,5 +1,6 @@
 #include "host/machine/machine.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,7 +254,12 @@ bool Machine::full_path(const char* path, char* out, size_t capacity) {
   return true;
 }
 
-void Machine::ignore_interrupt_signal() { std::signal(SIGINT, SIG_IGN); }
+void Machine::ignore_interrupt_signal() {
+  // A handler the host set for the run stays: it ends the run the program's own way.
+  struct sigaction current {};
+  if (::sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler != SIG_DFL) return;
+  std::signal(SIGINT, SIG_IGN);
+}
 
 bool Machine::file_identity(const char* path, uint64_t* device, uint64_t* inode) const {
   struct stat st {};

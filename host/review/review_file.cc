@@ -68,6 +68,7 @@ ReviewOutcome write_review(const ReviewLog& log, const std::string& path,
   for (const std::string& file : keep) {
     if (same_file(path, file)) {
       outcome.message = "the review would replace " + file + ", so it is not written";
+      outcome.failed = true;
       return outcome;
     }
   }
@@ -79,6 +80,7 @@ ReviewOutcome write_review(const ReviewLog& log, const std::string& path,
   }
   if (!write_whole_file(path, review_text(log))) {
     outcome.message = "cannot write the review to " + path;
+    outcome.failed = true;
     return outcome;
   }
   outcome.message = std::to_string(outcome.doubts) +

@@ -19,6 +19,7 @@ namespace rozu::host {
 struct ReviewOutcome {
   size_t doubts = 0;
   std::string message;  // for standard error (without "rozu: "); empty when there is nothing to say
+  bool failed = false;  // the review was asked for and not written
 };
 
 // Writes the review of `log` to `path` (atomically: a temporary file renamed over it), or, when

@@ -250,15 +250,14 @@ TEST_F(Pipeline, AbortReportsTheLineAndThePosition) {
   }
 }
 
-TEST_F(Pipeline, ReadErrorEndsWithStatus254) {
+TEST_F(Pipeline, AFolderIsNoInput) {
   fs::create_directory(dir_ / "memo");
   AppRun r = run_keys("", {"-g", "memo"});
-  EXPECT_EQ(r.status, 254) << r.err;
+  EXPECT_EQ(r.status, 255) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, kFkeyLineCodes);
-  EXPECT_EQ(area(r, 3, 3)[0],
-            "入力用ファイル（" + (dir_ / "memo").string() + "）読み込み中にエラーが発生しました");
-  EXPECT_EQ(read("memo.$$$"), "");
+  EXPECT_EQ(r.err,
+            sjis("\n入力用ファイル（" + (dir_ / "memo").string() + "）をオープンできません。\n"));
+  EXPECT_FALSE(exists("memo.$$$"));
 }
 
 TEST_F(Pipeline, TheMainScreen) {

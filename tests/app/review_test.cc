@@ -164,7 +164,7 @@ TEST_F(Review, TheReviewNeverReplacesTheInputOrTheOutput) {
     SCOPED_TRACE(name);
     AppRun r = run({"--batch", "--learn=.learn", "--dict=dict.txt", "--encoding=utf-8",
                     std::string("--review=") + name, "-g", "-o=out.txt", "in.txt"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 74);
     EXPECT_NE(r.err.find("so it is not written"), std::string::npos) << r.err;
     EXPECT_EQ(read("in.txt"), "kouen\n");
     EXPECT_EQ(read("out.txt"), "公園\n");

@@ -4,12 +4,18 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/machine/dos_streams.h"
+#include "host/script/screen_dump.h"
 #include "tests/atok/atok_test_support.h"
 #include "tests/driver/driver_test_support.h"
+#include "tests/host/machine/fake_front.h"
 
 namespace rozu {
 namespace {
@@ -93,6 +99,51 @@ TEST(Main, StartUp) {
     // The key-code table is built before anything else.
     EXPECT_EQ(key_code_table()[0x20], 0x3420);
   }
+}
+
+// Takes the input's handle away once the output file is open, so that the first read of the
+// input fails.
+class FailingInputFront : public host::FakeFront {
+ public:
+  FailingInputFront(int input_handle, std::string output) : input_(input_handle), output_(output) {}
+  void tick(host::Machine& machine) override {
+    if (!done_ && machine.streams().last_opened() == output_) {
+      done_ = true;
+      machine.handle_close(input_);
+    }
+  }
+
+ private:
+  int input_;
+  std::string output_;
+  bool done_ = false;
+};
+
+TEST(Main, AReadErrorEndsWithStatus254AndSaysSoOnTheScreen) {
+  std::string dir = ::testing::TempDir() + "read_error_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string input = dir + "/in.txt";
+  const std::string output = dir + "/out.txt";
+  std::ofstream(input) << "watashi\n";
+  ProgramMachine pm;
+  FakeAtok atok(pm.machine, 0x6F);
+  // The handles 0 to 2 are the standard streams: the input is the first file opened.
+  FailingInputFront front(3, output);
+  pm.machine.set_front(&front);
+  Args a({"ROZU", "-g", "-o=" + output, input});
+  EXPECT_EQ(exit_status_of([&] { rozu::main(a.argc(), a.argv()); }), 254);
+  pm.machine.set_front(nullptr);
+  // (The input area wraps the message after "発生しま".)
+  EXPECT_NE(host::screen_dump(pm.machine)
+                .find("│ 入力用ファイル（" + input + "）読み込み中にエラーが発生しま"),
+            std::string::npos)
+      << host::screen_dump(pm.machine);
+  std::ifstream written(output);
+  std::stringstream text;
+  text << written.rdbuf();
+  EXPECT_TRUE(written.is_open());
+  EXPECT_EQ(text.str(), "");
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

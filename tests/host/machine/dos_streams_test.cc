@@ -1,8 +1,10 @@
 #include "host/machine/dos_streams.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -125,13 +127,83 @@ TEST_F(DosStreamsTest, LongLineComesInPieces) {
   EXPECT_EQ(got[2], "end\n");
 }
 
+TEST_F(DosStreamsTest, WhatCannotBeReadDoesNotOpen) {
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {{dir_, EISDIR}, {"/proc/self/mem", EIO}, {path("missing"), ENOENT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    errno = 0;
+    EXPECT_EQ(machine_.stream_open(c.path.c_str(), "rt"), -1);
+    EXPECT_EQ(errno, c.error);
+  }
+  EXPECT_EQ(machine_.stream_open(path("x").c_str(), "r+"), -1);
+  EXPECT_FALSE(machine_.streams().input_progress().opened);
+}
+
 TEST_F(DosStreamsTest, ReadErrorIsNotTheEnd) {
-  StreamId s = machine_.stream_open(dir_.c_str(), "rt");  // a directory opens but cannot be read
+  put("in.txt", "a\n");
+  put("other.txt", "");
+  StreamId s = machine_.stream_open(path("in.txt").c_str(), "rt");
   ASSERT_GE(s, 0);
+  // The input's handle now leads to a file open for writing only: reading it fails.
+  StreamId w = machine_.stream_open(path("other.txt").c_str(), "wt");
+  ASSERT_EQ(machine_.handle_dup2(machine_.stream_handle(w), machine_.stream_handle(s)), 0);
   char buf[16];
   EXPECT_EQ(machine_.stream_read_line(s, buf, sizeof buf), ReadResult::kError);
-  EXPECT_EQ(machine_.stream_open(path("missing").c_str(), "rt"), -1);
-  EXPECT_EQ(machine_.stream_open(path("x").c_str(), "r+"), -1);
+  EXPECT_EQ(machine_.streams().read_failure(), path("in.txt") + ": Bad file descriptor");
+}
+
+TEST_F(DosStreamsTest, AnExistingFileIsReplacedWhenItsStreamCloses) {
+  struct Case {
+    const char* mode;
+    std::string written;  // the file after the stream closed
+  };
+  const Case cases[] = {{"wt", "new\n"}, {"at", "old\nnew\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    put("out.txt", "old\n");
+    ASSERT_EQ(::chmod(path("out.txt").c_str(), 0604), 0);
+    // What a killed run left beside it goes; a file of a process that still runs stays.
+    put("out.txt.rozu-999999999.tmp", "stale");
+    put("out.txt.rozu-1.tmp", "of a running process");
+    StreamId s = machine_.stream_open(path("out.txt").c_str(), c.mode);
+    ASSERT_GE(s, 0);
+    EXPECT_FALSE(std::ifstream(path("out.txt.rozu-999999999.tmp")).is_open());
+    EXPECT_EQ(get("out.txt.rozu-1.tmp"), "of a running process");
+    const std::string temporary = "out.txt.rozu-" + std::to_string(::getpid()) + ".tmp";
+    EXPECT_TRUE(machine_.stream_write(s, "new\n", 4));
+    EXPECT_TRUE(machine_.stream_flush(s));
+    EXPECT_EQ(get("out.txt"), "old\n");
+    EXPECT_EQ(get(temporary), c.written);
+    EXPECT_TRUE(machine_.stream_close(s));
+    EXPECT_EQ(get("out.txt"), c.written);
+    EXPECT_FALSE(std::ifstream(path(temporary)).is_open());
+    struct stat st {};
+    ASSERT_EQ(::stat(path("out.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    std::remove(path("out.txt.rozu-1.tmp").c_str());
+  }
+}
+
+TEST_F(DosStreamsTest, AFileThatMayNotBeWrittenIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write to every file";
+  put("out.txt", "old\n");
+  ASSERT_EQ(::chmod(path("out.txt").c_str(), 0444), 0);
+  EXPECT_EQ(machine_.stream_open(path("out.txt").c_str(), "wt"), -1);
+  EXPECT_EQ(get("out.txt"), "old\n");
+}
+
+TEST_F(DosStreamsTest, AFileWithOtherNamesIsWrittenInPlace) {
+  put("out.txt", "old\n");
+  ASSERT_EQ(::link(path("out.txt").c_str(), path("other name").c_str()), 0);
+  StreamId s = machine_.stream_open(path("out.txt").c_str(), "wt");
+  ASSERT_GE(s, 0);
+  EXPECT_TRUE(machine_.stream_write(s, "new\n", 4));
+  EXPECT_TRUE(machine_.stream_close(s));
+  EXPECT_EQ(get("out.txt"), "new\n");
+  EXPECT_EQ(get("other name"), "new\n");
 }
 
 TEST_F(DosStreamsTest, LineEndsFollowTheFirstFileRead) {
@@ -168,16 +240,16 @@ TEST_F(DosStreamsTest, LineEndsFollowTheFirstFileRead) {
 }
 
 TEST_F(DosStreamsTest, WritesAreBufferedUntilFlush) {
-  put("out.txt", "old\n");
+  // (A new file: an existing one is written beside and replaced at close.)
   StreamId s = machine_.stream_open(path("out.txt").c_str(), "at");
   ASSERT_GE(s, 0);
   EXPECT_TRUE(machine_.stream_write(s, "new\n", 4));
-  EXPECT_EQ(get("out.txt"), "old\n");
+  EXPECT_EQ(get("out.txt"), "");
   EXPECT_TRUE(machine_.stream_flush(s));
-  EXPECT_EQ(get("out.txt"), "old\nnew\n");
+  EXPECT_EQ(get("out.txt"), "new\n");
   std::string big(600, 'z');
   EXPECT_TRUE(machine_.stream_write(s, big.data(), big.size()));  // fills the buffer
-  EXPECT_EQ(get("out.txt"), "old\nnew\n" + big);
+  EXPECT_EQ(get("out.txt"), "new\n" + big);
   StreamId w = machine_.stream_open(path("out.txt").c_str(), "w");
   EXPECT_TRUE(machine_.stream_close(w));
   EXPECT_EQ(get("out.txt"), "");
