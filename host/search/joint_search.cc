@@ -17,6 +17,35 @@ constexpr std::size_t kRecentWords = 256;
 // A word hash's bit in JointSearch::recent_bits_[hash >> 58].
 std::uint64_t recent_bit(std::uint64_t hash) { return std::uint64_t{1} << (hash >> 52 & 63); }
 
+using Ways = std::vector<std::pair<std::uint16_t, double>>;
+
+// Ways into (or out of) a boundary, the cheapest of each key: `slot` gives a key's place in
+// `ways`, or -1. (Inlined: the pruning pass adds a way for most nodes of every search.)
+[[gnu::always_inline]] inline void add_way(std::vector<int>& slot, Ways& ways, std::uint16_t key,
+                                           double cost) {
+  int& at = slot[key];
+  if (at < 0) {
+    at = static_cast<int>(ways.size());
+    ways.emplace_back(key, cost);
+  } else {
+    double& known = ways[static_cast<std::size_t>(at)].second;
+    known = std::min(known, cost);
+  }
+}
+
+[[gnu::always_inline]] inline void forget_ways(std::vector<int>& slot, const Ways& ways) {
+  for (const auto& way : ways) slot[way.first] = -1;
+}
+
+// The connection costs are never negative: with a weight that is not either (`rising`), a way
+// in (or out) costs at least what it brings, so that the ways tried cheapest first can stop at
+// the first that brings no less than the best found.
+[[gnu::always_inline]] inline void cheapest_first(Ways& ways, bool rising) {
+  if (rising)
+    std::sort(ways.begin(), ways.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+}
+
 }  // namespace
 
 JointSearch::JointSearch(const decoder::LanguageModel& trigram, const mozc::MozcModel& second,
@@ -68,30 +97,6 @@ void JointSearch::score_nodes() {
     own_score_[k] = cost_.own_score(nodes[k], recent_[k] != 0);
 }
 
-void JointSearch::add_way(Ways& ways, std::uint16_t key, double cost) {
-  int& at = scratch_.slot[key];
-  if (at < 0) {
-    at = static_cast<int>(ways.size());
-    ways.emplace_back(key, cost);
-  } else {
-    double& known = ways[static_cast<std::size_t>(at)].second;
-    known = std::min(known, cost);
-  }
-}
-
-void JointSearch::forget_ways(const Ways& ways) {
-  for (const auto& way : ways) scratch_.slot[way.first] = -1;
-}
-
-void JointSearch::cheapest_first(Ways& ways) const {
-  // The connection costs are never negative: with a weight that is not either, a way in (or
-  // out) costs at least what it brings, so that the ways tried cheapest first can stop at the
-  // first that brings no less than the best found.
-  if (cost_.links_rise())
-    std::sort(ways.begin(), ways.end(),
-              [](const auto& a, const auto& b) { return a.second < b.second; });
-}
-
 void JointSearch::prune(std::uint16_t start_rid, bool ends_sentence, double margin) {
   const auto& nodes = lattice_.nodes();
   const auto length = static_cast<std::size_t>(lattice_.length());
@@ -131,14 +136,15 @@ void JointSearch::prune_forward(std::uint16_t start_rid) {
         const double f = w.forward[static_cast<std::size_t>(k)];
         if (f == kInfinity) continue;
         const LatticeNode& m = node(k);
-        add_way(arrivals, m.rid, f);
+        add_way(w.slot, arrivals, m.rid, f);
         if (m.number && cost_.counts_numbers())
-          add_way(arrivals, static_cast<std::uint16_t>(m.rid + ids), f + cost_.number_counter(m));
+          add_way(w.slot, arrivals, static_cast<std::uint16_t>(m.rid + ids),
+                  f + cost_.number_counter(m));
       }
-      forget_ways(arrivals);
+      forget_ways(w.slot, arrivals);
     }
     if (arrivals.empty()) continue;
-    cheapest_first(arrivals);
+    cheapest_first(arrivals, cost_.links_rise());
     const bool rising = cost_.links_rise();
     std::uint16_t last_lid = 0;
     double last_best = kInfinity;
@@ -176,11 +182,11 @@ void JointSearch::prune_backward(bool ends_sentence) {
       for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
         const auto at = static_cast<std::size_t>(k);
         if (w.backward[at] == kInfinity) continue;
-        add_way(departures, node(k).lid, w.backward[at] + w.estimate[at]);
+        add_way(w.slot, departures, node(k).lid, w.backward[at] + w.estimate[at]);
       }
-      forget_ways(departures);
+      forget_ways(w.slot, departures);
       if (departures.empty()) continue;
-      cheapest_first(departures);
+      cheapest_first(departures, cost_.links_rise());
     }
     // Each right id's way on, once.
     w.rid_best.clear();
@@ -211,7 +217,7 @@ void JointSearch::prune_backward(bool ends_sentence) {
       }
       w.backward[static_cast<std::size_t>(k)] = best;
     }
-    forget_ways(w.rid_best);
+    forget_ways(w.slot, w.rid_best);
   }
 }
 

@@ -113,10 +113,6 @@ class JointSearch {
   void prune_forward(std::uint16_t start_rid);
   void prune_backward(bool ends_sentence);
   void keep_close_to_best(double margin);
-  // Ways into (or out of) a boundary: the cheapest of each key.
-  void add_way(Ways& ways, std::uint16_t key, double cost);
-  void forget_ways(const Ways& ways);
-  void cheapest_first(Ways& ways) const;
   // Keeps only the nodes of `spelled`'s segments and texts.
   void keep_spelled(const decoder::Path& spelled);
   // The beam from `start` over the kept nodes.
