@@ -48,15 +48,8 @@ constexpr int kReviewNotWrittenStatus = 74;
 
 void say(const std::string& line) { std::fprintf(stderr, "rozu: %s\n", line.c_str()); }
 
-// The user's character set: nl_langinfo(CODESET) of the locale the environment names. LC_CTYPE
-// goes back to "C" afterwards, so that the run does not depend on it (the terminal front sets it
-// again for itself).
-std::string locale_charset() {
-  setlocale(LC_CTYPE, "");
-  std::string charset = nl_langinfo(CODESET);
-  setlocale(LC_CTYPE, "C");
-  return charset;
-}
+// The user's character set (user_charset; the terminal front sets LC_CTYPE again for itself).
+std::string locale_charset() { return user_charset(); }
 
 // Reads and parses the key script of --keys; nullptr with the message said when it cannot.
 std::unique_ptr<ScriptFront> load_key_script(const std::string& path) {
@@ -181,6 +174,11 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
     if (converter) {
       const ImeOptions ime_options{options.learn_path, review ? &*review : nullptr};
       ime = install_resident_ime(machine, ime_options, std::move(converter));
+    }
+    // A dictionary of --dict that cannot be used is refused before the program starts.
+    if (!ime && !options.dict_path.empty()) {
+      say(why);
+      return 1;
     }
     if (!ime) say("the input method is not resident: " + why);
   }

@@ -25,6 +25,9 @@ rozu_layer(host/machine)                     # the emulated PC-9801 and MS-DOS, 
 rozu_layer(host/decoder USES host/text)      # the word trigram model, SKK dictionary, decoder
 rozu_layer(host/mozc USES host/decoder)      # the second model (Mozc's data set), its index
 rozu_layer(host/search USES host/mozc)       # the joint lattice and search over both models
+# Pretrained models: the hub's cache and downloads, the safetensors and config.json readers, the
+# tokenizer, the encoder and its scores of candidates (over system libraries only).
+rozu_layer(host/neural)
 # The conversion engines. whole_file.h: the atomic writer of the learning file, until the
 # writers have a folder of their own beneath.
 rozu_layer(host/conversion USES host/search ALSO host/ime/whole_file.h)

@@ -25,6 +25,8 @@ Confidence assess(const ClauseEvidence& evidence) {
   if (evidence.unknown_word) doubts.emplace_back(kUnknownFactor, "a word no dictionary knows");
   if (evidence.kana_left)
     doubts.emplace_back(kKanaLeftFactor, "left in kana where the dictionary has a word");
+  if (evidence.learnt_over_models)
+    doubts.emplace_back(kLearntFactor, "a learnt choice where the models prefer another");
   std::stable_sort(doubts.begin(), doubts.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   Confidence confidence;

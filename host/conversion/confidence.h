@@ -31,6 +31,9 @@ struct ClauseEvidence {
   bool unknown_word = false;
   // Left in kana where the dictionary has a word for the reading.
   bool kana_left = false;
+  // A learnt choice put the committed text first where the models prefer another (the first of
+  // the alternatives then); what the models say of their own text is not evidence on it.
+  bool learnt_over_models = false;
   // Other texts for the span, best first (at most kMaxAlternatives).
   std::vector<std::string> alternatives;
 
@@ -50,15 +53,19 @@ struct Confidence {
 //   the models disagree                        kDisagreeFactor
 //   a word no model or dictionary knows        kUnknownFactor
 //   kana left where the dictionary has a word  kKanaLeftFactor
+//   a learnt choice the models do not prefer   kLearntFactor
 // The margin carries most of the weight: it already sets the other model's text, scored by both
 // models, beside the committed one, so the disagreement itself adds little (measured on the
-// development files with tools/review_bench). An unknown word alone falls below kReviewThreshold.
+// development files with tools/review_bench). An unknown word alone falls below kReviewThreshold,
+// and so does a learnt choice the models do not prefer, so that a review shows where what was
+// learnt overruled them.
 Confidence assess(const ClauseEvidence& evidence);
 
 inline constexpr double kMarginHalf = 3.0;
 inline constexpr double kDisagreeFactor = 0.95;
 inline constexpr double kUnknownFactor = 0.45;
 inline constexpr double kKanaLeftFactor = 0.8;
+inline constexpr double kLearntFactor = 0.4;
 
 // Conversions below this confidence are listed for review: with nothing else against it, a clause
 // whose best other text scores within about 2.6 of it. Set from the development files with

@@ -47,6 +47,16 @@ std::optional<TableDictionary> load_table_dictionary(const std::string& path, st
     }
   }
   if (in.bad()) return refuse(EIO);
+  // A file without one reading and candidate (another kind of file given by mistake) would leave
+  // every reading unconverted.
+  size_t usable = 0;
+  for (const auto& [reading, candidates] : dict.entries) usable += candidates.empty() ? 0 : 1;
+  if (usable == 0) {
+    if (why != nullptr) {
+      *why = "the dictionary " + path + " holds no entry (lines reading<TAB>candidate...)";
+    }
+    return std::nullopt;
+  }
   return dict;
 }
 

@@ -14,8 +14,9 @@ struct TableDictionary {
   size_t longest_reading = 0;                                  // in characters
 };
 
-// Reads FILE; null with the reason in *why when it cannot be read or is not UTF-8. Empty
-// lines and lines beginning with '#' or ';' are skipped.
+// Reads FILE; null with the reason in *why when it cannot be read, is not UTF-8, or holds no
+// reading with a candidate. Empty lines, lines beginning with '#' or ';' and lines without a
+// reading before a tab are skipped.
 std::optional<TableDictionary> load_table_dictionary(const std::string& path, std::string* why);
 
 }  // namespace rozu::host

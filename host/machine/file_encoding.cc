@@ -1,10 +1,13 @@
 #include "host/machine/file_encoding.h"
 
 #include <iconv.h>
+#include <langinfo.h>
 
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/machine/text_cells.h"
 
@@ -175,6 +178,34 @@ bool is_utf8_charset(std::string_view charset) {
   return folded == "utf8";
 }
 
+std::string_view locale_name_codeset(std::string_view locale_name) {
+  const size_t dot = locale_name.find('.');
+  if (dot == std::string_view::npos) return {};
+  std::string_view codeset = locale_name.substr(dot + 1);
+  return codeset.substr(0, codeset.find('@'));
+}
+
+std::string user_charset() {
+  std::string charset;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    charset = nl_langinfo(CODESET);
+  } else {
+    // The name setlocale looked up: the first of these that is set and not empty.
+    std::string_view name;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') {
+        name = value;
+        break;
+      }
+    }
+    std::setlocale(LC_CTYPE, "C");
+    charset = is_utf8_charset(locale_name_codeset(name)) ? "UTF-8" : nl_langinfo(CODESET);
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return charset;
+}
+
 bool is_sjis(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     auto b = static_cast<unsigned char>(text[i]);
@@ -186,6 +217,24 @@ bool is_sjis(std::string_view text) {
     ++i;
   }
   return true;
+}
+
+std::optional<EncodingFault> sjis_fault(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (is_sjis_lead_byte(b) && i + 1 < text.size() &&
+        is_sjis_trail_byte(static_cast<unsigned char>(text[i + 1]))) {
+      ++i;
+      continue;
+    }
+    if (b != 0 && b != 0x80 && b != 0xA0 && b < 0xFD) continue;
+    EncodingFault fault;
+    fault.kind = b == 0 ? EncodingFault::Kind::kNul : EncodingFault::Kind::kInvalidShiftJis;
+    fault.offset = i;
+    fault.byte = b;
+    return fault;
+  }
+  return std::nullopt;
 }
 
 size_t sjis_whole_prefix(std::string_view sjis, size_t limit) {
@@ -207,10 +256,20 @@ size_t utf8_column(std::string_view line, size_t offset) {
   return column;
 }
 
+size_t sjis_column(std::string_view line, size_t offset) {
+  size_t column = 1;
+  for (size_t i = 0; i < offset && i < line.size(); ++column) {
+    i += is_sjis_lead_byte(static_cast<unsigned char>(line[i])) ? 2 : 1;
+  }
+  return column;
+}
+
 std::string describe_at(const std::string& file, long line_number, std::string_view line,
-                        size_t offset, std::string_view what) {
-  return file + ": line " + std::to_string(line_number) + ", column " +
-         std::to_string(utf8_column(line, offset)) + ": " + std::string(what);
+                        size_t offset, std::string_view what, FileEncoding encoding) {
+  const size_t column =
+      encoding == FileEncoding::kUtf8 ? utf8_column(line, offset) : sjis_column(line, offset);
+  return file + ": line " + std::to_string(line_number) + ", column " + std::to_string(column) +
+         ": " + std::string(what);
 }
 
 std::string char_name(char32_t c) {
@@ -220,16 +279,44 @@ std::string char_name(char32_t c) {
 }
 
 std::string describe_fault(const std::string& file, long line_number, std::string_view line,
-                           const EncodingFault& fault) {
+                           const EncodingFault& fault, FileEncoding encoding) {
   std::string what;
-  if (fault.kind == EncodingFault::Kind::kInvalidUtf8) {
-    char byte[32];
-    std::snprintf(byte, sizeof byte, "invalid UTF-8 (byte 0x%02X)", fault.byte);
-    what = byte;
-  } else {
-    what = char_name(fault.code_point) + " has no Shift_JIS code";
+  char byte[40];
+  switch (fault.kind) {
+    case EncodingFault::Kind::kInvalidUtf8:
+      std::snprintf(byte, sizeof byte, "invalid UTF-8 (byte 0x%02X)", fault.byte);
+      what = byte;
+      break;
+    case EncodingFault::Kind::kInvalidShiftJis:
+      std::snprintf(byte, sizeof byte, "invalid Shift_JIS (byte 0x%02X)", fault.byte);
+      what = byte;
+      break;
+    case EncodingFault::Kind::kNul:
+      what = "NUL byte (0x00)";
+      break;
+    case EncodingFault::Kind::kNoShiftJis:
+      what = char_name(fault.code_point) + " has no Shift_JIS code";
+      break;
   }
-  return describe_at(file, line_number, line, fault.offset, what);
+  return describe_at(file, line_number, line, fault.offset, what, encoding);
+}
+
+std::optional<std::string> foreign_byte_order_mark(std::string_view text) {
+  struct Mark {
+    std::string_view bytes;
+    const char* what;
+  };
+  // Longest first: a UTF-32 little-endian mark begins with the UTF-16 one.
+  static constexpr Mark kMarks[] = {
+      {{"\xFF\xFE\0\0", 4}, "UTF-32 byte order mark (bytes 0xFF 0xFE 0x00 0x00, little-endian)"},
+      {{"\0\0\xFE\xFF", 4}, "UTF-32 byte order mark (bytes 0x00 0x00 0xFE 0xFF, big-endian)"},
+      {"\xFF\xFE", "UTF-16 byte order mark (bytes 0xFF 0xFE, little-endian)"},
+      {"\xFE\xFF", "UTF-16 byte order mark (bytes 0xFE 0xFF, big-endian)"},
+  };
+  for (const Mark& mark : kMarks) {
+    if (text.starts_with(mark.bytes)) return std::string(mark.what);
+  }
+  return std::nullopt;
 }
 
 }  // namespace rozu::host

@@ -33,16 +33,29 @@ FileEncoding encoding_for(TextKind kind, std::string_view locale_charset);
 // Whether a character set name (as nl_langinfo(CODESET) or iconv spell it) is UTF-8.
 bool is_utf8_charset(std::string_view charset);
 
-// Why a UTF-8 text cannot become Shift_JIS, and where.
+// The codeset part of a locale name: what follows its '.' up to an '@' ("ja_JP.UTF-8@x" gives
+// "UTF-8"; "C" and "" give "").
+std::string_view locale_name_codeset(std::string_view locale_name);
+
+// The user's character set, for the run's standard streams and its plain ASCII files:
+// nl_langinfo(CODESET) of the locale the environment names (LC_ALL, LC_CTYPE, LANG). A locale
+// that is not installed (setlocale fails) still means UTF-8 when its name's codeset is UTF-8
+// (locale_name_codeset, is_utf8_charset); otherwise the C locale's. LC_CTYPE is "C" afterwards,
+// so that the run does not depend on it.
+std::string user_charset();
+
+// Why a text cannot be read as the program's Shift_JIS, and where.
 struct EncodingFault {
   enum class Kind {
-    kInvalidUtf8,  // the bytes at `offset` are no UTF-8 character
-    kNoShiftJis,   // the character at `offset` has no Shift_JIS code
+    kInvalidUtf8,      // the bytes at `offset` are no UTF-8 character
+    kNoShiftJis,       // the character at `offset` has no Shift_JIS code
+    kInvalidShiftJis,  // the byte at `offset` is no Shift_JIS character nor part of one
+    kNul,              // a NUL byte at `offset`, which would end the program's line there
   };
   Kind kind = Kind::kInvalidUtf8;
   size_t offset = 0;        // byte offset into the text
   char32_t code_point = 0;  // kNoShiftJis: the character
-  unsigned char byte = 0;   // kInvalidUtf8: the first byte that does not fit
+  unsigned char byte = 0;   // kInvalidUtf8, kInvalidShiftJis: the first byte that does not fit
 };
 
 // The UTF-8 byte order mark, which a UTF-8 file may begin with; it is no character of the text.
@@ -78,6 +91,12 @@ inline bool is_sjis_trail_byte(unsigned char b) {
 // 0x81-0x9F or 0xE0-0xFC each followed by a trail byte 0x40-0x7E or 0x80-0xFC.
 bool is_sjis(std::string_view text);
 
+// The first byte of `text` that the program, reading it as Shift_JIS, would lose: a NUL byte
+// (kNul), which ends its line there, or a byte that begins no character and is no second byte of
+// one (kInvalidShiftJis: 0x80, 0xA0, 0xFD-0xFF), which it drops; nullopt when there is none. A
+// lead byte without a second byte that fits reaches the program and the output as it is.
+std::optional<EncodingFault> sjis_fault(std::string_view text);
+
 // The length of the longest start of `sjis`, at most `limit` bytes, that cuts no two-byte
 // character in two (a lead byte counts only together with the byte after it).
 size_t sjis_whole_prefix(std::string_view sjis, size_t limit);
@@ -85,16 +104,26 @@ size_t sjis_whole_prefix(std::string_view sjis, size_t limit);
 // The 1-based column, counted in characters, of byte `offset` of the UTF-8 line `line`.
 size_t utf8_column(std::string_view line, size_t offset);
 
+// The same for a Shift_JIS line (a lead byte and the byte after it are one character).
+size_t sjis_column(std::string_view line, size_t offset);
+
 // "FILE: line L, column C: WHAT" for byte `offset` of line `line_number` (1-based) whose text is
-// `line`.
+// `line`, in `encoding`.
 std::string describe_at(const std::string& file, long line_number, std::string_view line,
-                        size_t offset, std::string_view what);
+                        size_t offset, std::string_view what,
+                        FileEncoding encoding = FileEncoding::kUtf8);
 
 // A character as the messages name it: "〜 (U+301C)".
 std::string char_name(char32_t c);
 
-// describe_at for a fault in line `line_number`.
+// describe_at for a fault in line `line_number`: "invalid UTF-8 (byte 0xFF)", "invalid Shift_JIS
+// (byte 0xFF)", "NUL byte (0x00)", "〜 (U+301C) has no Shift_JIS code".
 std::string describe_fault(const std::string& file, long line_number, std::string_view line,
-                           const EncodingFault& fault);
+                           const EncodingFault& fault, FileEncoding encoding = FileEncoding::kUtf8);
+
+// What the byte order mark at the start of `text` says when it is one of an encoding the
+// program does not read (UTF-16 or UTF-32, either byte order), e.g. "UTF-16 byte order mark
+// (bytes 0xFF 0xFE, little-endian)"; nullopt for any other start (the UTF-8 mark included).
+std::optional<std::string> foreign_byte_order_mark(std::string_view text);
 
 }  // namespace rozu::host

@@ -43,22 +43,58 @@ FileEncoding choose_file_encoding(std::optional<FileEncoding> option,
                                   std::optional<std::string_view> input_text,
                                   std::string_view locale_charset) {
   if (option) return *option;
+  // A UTF-8 byte order mark says the file is UTF-8, whatever follows it.
+  if (input_text && input_text->starts_with(kUtf8Bom)) return FileEncoding::kUtf8;
   TextKind kind = input_text ? classify_text(*input_text) : TextKind::kAscii;
   return encoding_for(kind, locale_charset);
 }
 
+namespace {
+
+// check_input_text for a run with Shift_JIS files.
+EncodingCheck check_shift_jis_text(const std::string& name, std::string_view text) {
+  EncodingCheck check;
+  // Only --encoding=shift_jis reads a text that looks like UTF-8 as Shift_JIS.
+  const bool looks_utf8 = classify_text(text) == TextKind::kUtf8;
+  std::string_view rest = text;
+  for (long line_number = 1; !rest.empty(); ++line_number) {
+    size_t end = rest.find('\n');
+    end = end == std::string_view::npos ? rest.size() : end + 1;
+    const std::string_view line = rest.substr(0, end);
+    if (std::optional<EncodingFault> fault = sjis_fault(line)) {
+      check.verdict = EncodingCheck::Verdict::kRefused;
+      check.message = describe_fault(name, line_number, line, *fault, FileEncoding::kShiftJis);
+      if (looks_utf8) {
+        check.message += "; it looks like UTF-8 text, read as UTF-8 without --encoding=shift_jis";
+      }
+      return check;
+    }
+    rest.remove_prefix(end);
+  }
+  if (looks_utf8 || text.starts_with(kUtf8Bom)) {
+    check.verdict = EncodingCheck::Verdict::kLooksUtf8;
+    check.message = name +
+                    (text.starts_with(kUtf8Bom) ? " begins with a UTF-8 byte order mark"
+                                                : " looks like UTF-8 text") +
+                    ", but --encoding=shift_jis reads it as Shift_JIS; without that option it is "
+                    "read and written as UTF-8";
+  }
+  return check;
+}
+
+}  // namespace
+
 EncodingCheck check_input_text(const std::string& name, std::string_view text,
                                FileEncoding encoding) {
   EncodingCheck check;
-  if (encoding == FileEncoding::kShiftJis) {
-    if (classify_text(text) == TextKind::kUtf8) {
-      check.verdict = EncodingCheck::Verdict::kLooksUtf8;
-      check.message = name +
-                      " looks like UTF-8 text, but --encoding=shift_jis reads it as Shift_JIS; "
-                      "without that option it is read and written as UTF-8";
-    }
+  if (std::optional<std::string> mark = foreign_byte_order_mark(text)) {
+    check.verdict = EncodingCheck::Verdict::kRefused;
+    check.message = describe_at(name, 1, text, 0,
+                                *mark + ": the file is " + mark->substr(0, 6) +
+                                    " text, and only UTF-8 and Shift_JIS text is read");
     return check;
   }
+  if (encoding == FileEncoding::kShiftJis) return check_shift_jis_text(name, text);
 
   std::string_view rest = text;
   if (rest.substr(0, kUtf8Bom.size()) == kUtf8Bom) rest.remove_prefix(kUtf8Bom.size());
@@ -67,8 +103,14 @@ EncodingCheck check_input_text(const std::string& name, std::string_view text,
     size_t end = rest.find('\n');
     end = end == std::string_view::npos ? rest.size() : end + 1;
     std::string_view line = rest.substr(0, end);
+    // A NUL byte would end the line the program reads: the first fault when all before it fits.
+    const size_t nul = line.find('\0');
     EncodingFault fault;
-    const bool encodes = utf8_to_sjis(line, &fault).has_value();
+    bool encodes = utf8_to_sjis(line.substr(0, nul), &fault).has_value();
+    if (encodes && nul != std::string_view::npos) {
+      fault = EncodingFault{EncodingFault::Kind::kNul, nul, 0, 0};
+      encodes = false;
+    }
     std::optional<VariantClash> clash = note_variants(line, &check.variants);
     if (!encodes && (!clash || fault.offset < clash->offset)) {
       check.verdict = EncodingCheck::Verdict::kRefused;

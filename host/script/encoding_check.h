@@ -16,8 +16,8 @@ namespace rozu::host {
 struct EncodingCheck {
   enum class Verdict {
     kFine,       // nothing to say (also when the file cannot be read: the program says so)
-    kRefused,    // UTF-8 files and a line has no Shift_JIS form, or the text uses both forms
-                 // of a code of kAmbiguousCodes: the run must not start
+    kRefused,    // the program cannot read the text whole (check_input_text): the run must
+                 // not start
     kLooksUtf8,  // Shift_JIS asked for, but the file is plainly UTF-8: a warning
   };
   Verdict verdict = Verdict::kFine;
@@ -29,19 +29,24 @@ struct EncodingCheck {
 // nullopt when it cannot be read (the program then says so itself).
 std::optional<std::string> read_input_text(const std::string& path);
 
-// The encoding of the run's files: `option` (--encoding) when it was given; without it what the
-// input's bytes tell (classify_text: UTF-8 or Shift_JIS), and for a plain ASCII input, or none that
-// can be read, the locale's character set `locale_charset` (encoding_for).
+// The encoding of the run's files: `option` (--encoding) when it was given; without it UTF-8 for
+// an input that begins with the UTF-8 byte order mark, else what the input's bytes tell
+// (classify_text: UTF-8 or Shift_JIS), and for a plain ASCII input, or none that can be read, the
+// locale's character set `locale_charset` (encoding_for).
 FileEncoding choose_file_encoding(std::optional<FileEncoding> option,
                                   std::optional<std::string_view> input_text,
                                   std::string_view locale_charset);
 
 // Checks the input `text` (read_input_text) of the file called `name` for a run in `encoding`.
-// UTF-8: every line must turn into Shift_JIS, and each code of kAmbiguousCodes the text uses
-// must come in one form throughout (its first form decides, in `variants`, what the run writes);
-// the first character that fails gives kRefused with "NAME: line L, column C: ...". Shift_JIS: a
+// Nothing of it may be lost on the way into the program, so the first fault gives kRefused with
+// "NAME: line L, column C: ...": a UTF-16 or UTF-32 byte order mark at the start (which it
+// names), and in any line a NUL byte (the program's line reads would end there). UTF-8: every
+// line must turn into Shift_JIS, and each code of kAmbiguousCodes the text uses must come in one
+// form throughout (its first form decides, in `variants`, what the run writes). Shift_JIS: no
+// line may hold a byte that is no Shift_JIS character (sjis_fault: the program would drop it); a
 // text that classify_text finds UTF-8 gives kLooksUtf8 with a message that names
-// --encoding=shift_jis (only that option makes a UTF-8 input Shift_JIS).
+// --encoding=shift_jis (only that option makes a UTF-8 input Shift_JIS), as does one that begins
+// with the UTF-8 byte order mark (which the message names).
 EncodingCheck check_input_text(const std::string& name, std::string_view text,
                                FileEncoding encoding);
 

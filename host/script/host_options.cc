@@ -26,6 +26,29 @@ std::string lower(std::string s) {
   return s;
 }
 
+// The options that take no value: the flag that `arg` sets when it is one; nullptr, with the
+// reason in *error, when it is one given a value ("--batch=yes"); nullopt for any other word.
+std::optional<bool*> flag_option(std::string_view arg, HostOptions* options, std::string* error) {
+  struct Flag {
+    std::string_view name;
+    bool* target;
+  };
+  const Flag flags[] = {{"--batch", &options->batch},
+                        {"--no-ime", &options->no_ime},
+                        {"--help", &options->help},
+                        {"--version", &options->version}};
+  for (const Flag& flag : flags) {
+    bool bare = false;
+    std::optional<std::string> value = option_value(arg, flag.name, &bare);
+    if (bare) return flag.target;
+    if (value) {
+      *error = std::string(flag.name) + " takes no value, not \"" + *value + "\"";
+      return nullptr;
+    }
+  }
+  return std::nullopt;
+}
+
 // Takes one host option (a word that begins with "--") into *options; false with the reason in
 // *error when it is unknown or its value is refused.
 bool take_host_option(std::string_view arg, HostOptions* options, std::string* error) {
@@ -81,14 +104,30 @@ bool take_host_option(std::string_view arg, HostOptions* options, std::string* e
       *error = "--engine takes trigram or combined, not \"" + engine.value_or("") + "\"";
       return false;
     }
-  } else if (arg == "--batch") {
-    options->batch = true;
-  } else if (arg == "--no-ime") {
-    options->no_ime = true;
-  } else if (arg == "--help") {
-    options->help = true;
-  } else if (arg == "--version") {
-    options->version = true;
+  } else if (auto model = option_value(arg, "--model", &bare); model || bare) {
+    if (!model || model->empty()) {
+      *error = "--model needs a model: --model=NAME (on the hub, e.g. FacebookAI/xlm-roberta-base) "
+               "or --model=DIR (a folder holding its files)";
+      return false;
+    }
+    options->model = *model;
+  } else if (auto threads = option_value(arg, "--threads", &bare); threads || bare) {
+    const std::string text = threads.value_or("");
+    int n = 0;
+    bool number = !text.empty() && text.size() <= 4;
+    for (char c : text) {
+      if (c < '0' || c > '9') number = false;
+    }
+    if (number) n = std::stoi(text);
+    if (!number || n < 1 || n > kMaxThreads) {
+      *error = "--threads takes a number of threads from 1 to " + std::to_string(kMaxThreads) +
+               ", not \"" + text + "\"";
+      return false;
+    }
+    options->threads = n;
+  } else if (std::optional<bool*> flag = flag_option(arg, options, error)) {
+    if (*flag == nullptr) return false;
+    **flag = true;
   } else {
     *error = "unknown option " + std::string(arg) + " (rozu --help lists the options)";
     return false;
@@ -146,6 +185,12 @@ std::string host_help_text() {
          "  --review=FILE       after the run, list in FILE the conversions most likely\n"
          "                      wrong, one OUTPUT:LINE:COLUMN: line each, for an editor\n"
          "                      to jump to (vim -q FILE)\n"
+         "  --model=NAME|DIR    let a pretrained language model choose among the best\n"
+         "                      conversions: NAME on the Hugging Face hub (e.g.\n"
+         "                      FacebookAI/xlm-roberta-base; NAME@REVISION), downloaded once\n"
+         "                      into its cache, or DIR holding config.json,\n"
+         "                      sentencepiece.bpe.model and model.safetensors\n"
+         "  --threads=N         the model's threads (default: the cores, at most 8)\n"
          "  --batch             no terminal and no keys, for automatic-commit runs (-g); shows\n"
          "                      a progress line when standard error is a terminal\n"
          "  --encoding=shift_jis|utf-8\n"
@@ -173,6 +218,8 @@ std::string host_help_text() {
          "  rozu --encoding=utf-8 -o=memo.out memo.txt UTF-8 files, output into memo.out\n"
          "  rozu --batch --review=memo.review -g memo.txt\n"
          "                                             list what to check in memo.review\n"
+         "  rozu --batch --model=FacebookAI/xlm-roberta-base -g memo.txt\n"
+         "                                             convert with the model's help\n"
          "\n"
          "The manual page rozu(1) tells the rest.\n";
 }

@@ -15,6 +15,9 @@
 
 namespace rozu::host {
 
+// The most threads --threads takes.
+inline constexpr int kMaxThreads = 256;
+
 // --existing: the answer to the program's prompt for an existing output file.
 enum class ExistingAnswer { kAsk, kOverwrite, kAppend };
 
@@ -25,6 +28,10 @@ struct HostOptions {
   std::string learn_path;   // --learn=FILE
   std::string second_model_path;  // --mozc-data=FILE
   std::string review_path;  // --review=FILE
+  // --model=NAME|DIR: a pretrained model (a hub name such as FacebookAI/xlm-roberta-base, or the
+  // folder of its files) that scores the conversions; empty: none.
+  std::string model;
+  int threads = 0;  // --threads=N, from 1 to kMaxThreads; 0: the cores the process may use, at most 8
   EngineKind engine = EngineKind::kCombined;  // --engine=trigram or combined
   bool batch = false;       // --batch
   bool no_ime = false;      // --no-ime

@@ -21,6 +21,12 @@ ScreenCell styled(uint16_t attr_word) {
 
 bool shown(uint16_t attr_word) { return (attr_word & kShown) != 0; }
 
+// Full-width characters that are a horizontal line through the middle of their two columns, which
+// terminals draw in one: ― — ─ ━.
+bool is_horizontal_line(const std::string& text) {
+  return text == "\u2015" || text == "\u2014" || text == "\u2500" || text == "\u2501";
+}
+
 }  // namespace
 
 std::vector<ScreenCell> render_row(const uint16_t* chars, const uint16_t* attrs,
@@ -31,8 +37,8 @@ std::vector<ScreenCell> render_row(const uint16_t* chars, const uint16_t* attrs,
     cell = styled(attrs[c]);
     CellGlyph glyph = decode(chars[c]);
     if (glyph.kind == CellGlyph::Kind::kWideLeft) {
-      bool paired = c + 1 < layout::kTextColumns &&
-                    decode(chars[c + 1]).kind == CellGlyph::Kind::kWideRight;
+      bool paired =
+          c + 1 < layout::kTextColumns && decode(chars[c + 1]).kind == CellGlyph::Kind::kWideRight;
       if (!paired || glyph.text.empty()) {
         cell.text = " ";
         continue;
@@ -43,8 +49,10 @@ std::vector<ScreenCell> render_row(const uint16_t* chars, const uint16_t* attrs,
       if (!shown(attrs[c])) {
         cell = right = ScreenCell{};
       } else if (glyph.narrow) {
+        // A horizontal line spans both columns, as the full-width character does; any other
+        // character is followed by a blank.
         cell.text = glyph.text;
-        right.text = " ";
+        right.text = is_horizontal_line(glyph.text) ? glyph.text : " ";
       } else {
         cell.text = glyph.text;
         cell.wide = true;

@@ -26,7 +26,8 @@ struct ScreenCell {
 
 // The look of one row from its character and attribute words (80 each). A full-width character
 // is its left half followed by a right half: one wide glyph on the left column and the right
-// column covered, or, where the character takes one terminal column, the glyph and a blank. A
+// column covered, or, where the character takes one terminal column, the glyph and a blank (a
+// horizontal line, such as the title bar's ―, twice: it spans both columns). A
 // half without its other half, and every cell whose attribute lacks "shown", is a blank.
 // `decode` turns a character word into its glyph (tests pass one of their own).
 using CellDecoder = CellGlyph (*)(uint16_t word);

@@ -28,18 +28,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "host/machine/layout.h"
 #include "host/machine/machine.h"
-#include "host/script/screen_dump.h"
+#include "host/machine/process_console.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/kitty_keys.h"
 #include "host/terminal/screen_model.h"
@@ -73,6 +76,15 @@ struct SignalState {
 };
 
 SignalState g_signals;
+
+void write_all(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
 
 void emergency_restore() {
   if (g_signals.held == 0) return;
@@ -361,24 +373,54 @@ void CursesFront::close() {
   if (machine_.front() == this) machine_.set_front(nullptr);
   machine_.set_console(nullptr);
   write_left_screen();
+  // The program's messages meanwhile follow, on the terminal in the encoding the screen was drawn
+  // in (one run, one encoding on the terminal); a stream led elsewhere gets them as the console
+  // writes them (the locale's).
   std::vector<std::pair<int, std::string>> kept = std::move(kept_);
   kept_.clear();
-  for (const auto& [fd, bytes] : kept) machine_.console().write(fd, bytes.data(), bytes.size());
+  std::array<std::unique_ptr<ConsoleTransform>, 3> on_terminal;
+  for (const auto& [fd, bytes] : kept) {
+    if (!utf8_ || fd < 1 || fd > 2 || ::isatty(fd) == 0) {
+      machine_.console().write(fd, bytes.data(), bytes.size());
+      continue;
+    }
+    std::unique_ptr<ConsoleTransform>& transform = on_terminal[static_cast<size_t>(fd)];
+    if (!transform) transform = std::make_unique<ConsoleTransform>(true, "UTF-8");
+    write_all(fd, transform->feed(bytes));
+  }
 }
 
 // MS-DOS kept on its screen what a program left there; the terminal's own screen comes back
 // instead, so the rows the program left (up to the last one with something on it) are written
-// into it, and the program's closing messages follow them as they followed on the PC.
+// into it as the front drew them, and the program's closing messages follow them as they
+// followed on the PC.
 void CursesFront::write_left_screen() {
-  std::string rows = screen_dump(machine_);
-  size_t end = rows.size();
-  while (end > 0 && rows[end - 1] == '\n' && (end == 1 || rows[end - 2] == '\n')) --end;
-  rows.resize(end);
-  for (size_t done = 0; done < rows.size();) {
-    ssize_t n = ::write(STDOUT_FILENO, rows.data() + done, rows.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+  const int rows = std::clamp(machine_.display().lines, 1, layout::kMaxTextRows);
+  const Memory& memory = machine_.memory();
+  std::string text;
+  size_t end = 0;  // the end of the last row with something on it
+  std::vector<uint16_t> chars(layout::kTextColumns);
+  std::vector<uint16_t> attrs(layout::kTextColumns);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < layout::kTextColumns; ++column) {
+      auto offset = static_cast<uint16_t>((row * layout::kTextColumns + column) * 2);
+      chars[static_cast<size_t>(column)] = memory.word(machine_.text_chars_segment(), offset);
+      attrs[static_cast<size_t>(column)] = memory.word(machine_.text_attrs_segment(), offset);
+    }
+    std::string line;
+    for (const ScreenCell& cell : render_row(chars.data(), attrs.data())) {
+      // Outside UTF-8 the screen shows ASCII only (put_cell).
+      const bool shown =
+          utf8_ || cell.text.empty() || static_cast<unsigned char>(cell.text[0]) < 0x80;
+      line += shown ? cell.text : cell.wide ? "? " : "?";
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    if (!line.empty()) end = text.size();
+    text += '\n';
   }
+  text.resize(std::min(text.size(), end + 1));
+  write_all(STDOUT_FILENO, end == 0 ? std::string() : text);
 }
 
 void CursesFront::write(int fd, const char* bytes, size_t n) {

@@ -22,7 +22,7 @@ const std::string kNotResident =
 
 class HostErrors : public AppRun {};
 
-TEST_F(HostErrors, ADictionaryThatCannotBeReadLeavesTheInputMethodOut) {
+TEST_F(HostErrors, ADictionaryThatCannotBeReadIsRefusedBeforeTheProgramStarts) {
   struct Case {
     const char* dict;
     std::string reason;
@@ -40,8 +40,8 @@ TEST_F(HostErrors, ADictionaryThatCannotBeReadLeavesTheInputMethodOut) {
     SCOPED_TRACE(c.dict);
     RunResult run = rozu({std::string("--dict=") + c.dict, "--keys=keys.txt", "memo.txt"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "rozu: the input method is not resident: " + c.reason + "\n");
-    EXPECT_EQ(run.out, kNotResident);
+    EXPECT_EQ(run.err, "rozu: " + c.reason + "\n");
+    EXPECT_EQ(run.out, "");  // nothing of the program
     EXPECT_FALSE(fs::exists(dir_ / "memo.$$$"));
   }
 }

@@ -1,5 +1,5 @@
 // Learning through the whole program: what a run chose is saved at its exit and ranks first in
-// the next run; -n learns and writes nothing.
+// the next run; a commit taken back takes back what it taught; -n learns and writes nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +43,37 @@ TEST_F(LearningRun, AChoiceIsSavedAtExitAndRanksFirstInTheNextRun) {
   EXPECT_EQ(convert(kTakeTheFirst), "渡し\n");
   // So does a run under automatic commit, which takes every first candidate.
   EXPECT_EQ(convert("", {"-g"}), "渡し\n");
+}
+
+TEST_F(LearningRun, ACommitTakenBackTakesBackWhatItTaught) {
+  // 渡し is chosen and committed, SHIFT+XFER reopens it, and the choice made then is learnt.
+  struct Case {
+    const char* name;
+    const char* keys;
+    const char* output;
+    const char* learnt;  // nullptr: no learning file
+  };
+  const Case cases[] = {
+      {"the first candidate chosen again", "{SPACE}{RET}{S-XFER}{UP}{RET}{RET}", "私\n", nullptr},
+      {"another chosen", "{SPACE}{RET}{S-XFER}{SPACE}{RET}{RET}", "わたし\n",
+       "# rozu learning 1\nわたし\tわたし\n"},
+      {"the same chosen again", "{SPACE}{RET}{S-XFER}{RET}{RET}", "渡し\n",
+       "# rozu learning 1\nわたし\t渡し\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / ".learn");
+    EXPECT_EQ(convert(c.keys), c.output);
+    if (c.learnt == nullptr) {
+      EXPECT_FALSE(exists(".learn")) << read(".learn");
+    } else {
+      EXPECT_EQ(read(".learn"), c.learnt);
+    }
+  }
+  // What was learnt before the commit is what stays.
+  write(".learn", "# rozu learning 1\nわたし\tワタシ\n");
+  EXPECT_EQ(convert("{SPACE}{RET}{S-XFER}{UP}{RET}{RET}"), "ワタシ\n");
+  EXPECT_EQ(read(".learn"), "# rozu learning 1\nわたし\tワタシ\n");
 }
 
 TEST_F(LearningRun, WithMinusNNothingIsLearntOrWritten) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "src/driver/credit.h"
 #include "tests/app/app_run.h"
 
 namespace rozu::app_test {
@@ -59,6 +60,19 @@ TEST_F(Manual, HelpListsTheHostOptionsAndPointsToTheProgramsUsage) {
         "rozu -g memo.txt --batch --existing=overwrite"}) {
     EXPECT_NE(run.out.find(text), std::string::npos) << text;
   }
+}
+
+// The page's footer names the version --version shows and the year of the title bar's credit.
+TEST_F(Manual, TheFooterAgreesWithTheProgram) {
+  const std::string page = read_file(std::string(ROZU_SOURCE_DIR) + "/man/rozu.1");
+  const size_t th = page.find("\n.TH ");
+  ASSERT_NE(th, std::string::npos);
+  const std::string footer = page.substr(th + 1, page.find('\n', th + 1) - th - 1);
+  RunResult version = rozu({"--version"});
+  const std::string shown = version.out.substr(0, version.out.find('\n'));  // "rozu 1.21"
+  const std::string credit = CREDIT_TEXT;
+  const std::string year = credit.substr(credit.size() - 4);
+  EXPECT_EQ(footer, ".TH ROZU 1 \"" + year + "\" \"" + shown + "\" \"User Commands\"");
 }
 
 }  // namespace

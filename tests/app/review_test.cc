@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,6 +171,84 @@ TEST_F(Review, TheReviewNeverReplacesTheInputOrTheOutput) {
     EXPECT_EQ(read("out.txt"), "公園\n");
     std::filesystem::remove(dir_ / "out.txt");
   }
+}
+
+TEST_F(Review, PlacesAfterATakeBackAndAfterAByteOrderMark) {
+  // 公園 and 記者 committed, 記者 taken back and 汽車 chosen by hand (no doubt), which then ranks
+  // first as learnt on the next line.
+  write("in.txt", "kouen kisha\nkisha\n");
+  AppRun r = run_keys("{RET}{RET}{S-XFER}{SPACE}{RET}{RET}{RET}{RET}",
+                      {"--encoding=utf-8", "--review=review.txt", "-o=out.txt", "in.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read("out.txt"), "公園汽車汽車\n");
+  EXPECT_EQ(read("review.txt"), std::string("out.txt:1:1:") + kPark +
+                                    "out.txt:1:5: 汽車 (記者): a learnt choice where the models "
+                                    "prefer another\n");
+  EXPECT_EQ(check_places(read("review.txt"), read("out.txt")), 2u);
+
+  // Appended to a UTF-8 file that begins with a byte-order mark: the mark is no character.
+  write("in.txt", "kouen kisha\n");
+  std::filesystem::remove(dir_ / ".learn");
+  for (const char* before : {"\xEF\xBB\xBF終わり", "\xEF\xBB\xBF前からの行\n終わり"}) {
+    SCOPED_TRACE(before);
+    write("out.txt", before);
+    r = convert({"--dict=dict.txt", "--encoding=utf-8", "--existing=append"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string output = read("out.txt");
+    ASSERT_TRUE(output.starts_with("\xEF\xBB\xBF"));
+    const std::string line = std::string(before).find('\n') == std::string::npos ? "1" : "2";
+    EXPECT_EQ(read("review.txt"), "out.txt:" + line + ":4:" + kPark + "out.txt:" + line + ":6:" +
+                                      kReporter);
+    EXPECT_EQ(check_places(read("review.txt"), output.substr(3)), 2u);
+  }
+}
+
+TEST_F(Review, ALearntChoiceIsItsOwnReasonAndCastsNoDoubtAround) {
+  write("in.txt", "kouen kisha\n");
+  write(".learn", "# rozu learning 1\nこうえん\t公演\n");
+  AppRun r = convert({"--dict=dict.txt", "--encoding=utf-8", "-n"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read("out.txt"), "公演記者\n");
+  EXPECT_EQ(read("review.txt"),
+            std::string("out.txt:1:1: 公演 (公園): a learnt choice where the models prefer "
+                        "another\nout.txt:1:3:") +
+                kReporter);
+}
+
+TEST_F(Review, ALearntChoiceLeavesTheSystemEnginesOtherDoubtsAsTheyWere) {
+  struct stat info {};
+  if (::stat("/usr/lib/mozc/mozc_server", &info) != 0) GTEST_SKIP() << "mozc-server is missing";
+  write("in.txt",
+        "kyouhatenkigayoinodekouendesanposhimashita.\n"
+        "ashitahaamegafurusoudesu.\n"
+        "tomodachitoeigawominiikitaitoomoimasu.\n");
+  auto review_lines = [&](const std::string& learnt) {
+    write(".learn", learnt);
+    std::filesystem::remove(dir_ / "out.txt");
+    std::filesystem::remove(dir_ / "review.txt");
+    AppRun r = convert({"--encoding=utf-8", "-n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(read("review.txt"));
+    // Each entry without its place: a learnt choice of another length moves what follows it.
+    for (std::string line; std::getline(in, line);) {
+      size_t at = 0;
+      for (int colon = 0; colon < 3 && at != std::string::npos; ++colon) at = line.find(':', at + 1);
+      lines.push_back(at == std::string::npos ? line : line.substr(at + 1));
+    }
+    return lines;
+  };
+  std::vector<std::string> without = review_lines("");
+  std::vector<std::string> with = review_lines("# rozu learning 1\nさんぽ\tサンポ\n");
+  EXPECT_NE(read("out.txt").find("サンポ"), std::string::npos);
+  const std::string learnt = "サンポ (散歩";
+  auto it = std::find_if(with.begin(), with.end(),
+                         [&](const std::string& l) { return l.find(learnt) != std::string::npos; });
+  ASSERT_NE(it, with.end()) << "the learnt choice is not listed";
+  EXPECT_NE(it->find(": a learnt choice where the models prefer another"), std::string::npos)
+      << *it;
+  with.erase(it);
+  EXPECT_EQ(with, without);
 }
 
 TEST_F(Review, TheSystemEnginesDoubtsPointAtTheirTexts) {

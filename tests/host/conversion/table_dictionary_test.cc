@@ -42,6 +42,30 @@ TEST(TableDictionary, RefusesWhatItCannotRead) {
   EXPECT_NE(why.find("not UTF-8"), std::string::npos);
 }
 
+// Another kind of file given by mistake would leave every reading in kana.
+TEST(TableDictionary, RefusesAFileWithoutAnEntry) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"comments only", "# words\n; more\n"},
+      {"no tab (a password file)", "root:x:0:0:root:/root:/bin/bash\n"},
+      {"readings without candidates", "わたし\t\nがくせい\t\t\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = testing::temporary_file("no-entry.txt", c.text);
+    std::string why;
+    EXPECT_FALSE(load_table_dictionary(path, &why).has_value());
+    EXPECT_EQ(why, "the dictionary " + path + " holds no entry (lines reading<TAB>candidate...)");
+  }
+  std::string why;
+  std::string path = testing::temporary_file("one-entry.txt", "root:x:0\nわたし\t私\n");
+  EXPECT_TRUE(load_table_dictionary(path, &why).has_value()) << why;
+}
+
 // Found by fuzz/sjis_fuzz.cc: the input method's UTF-8 check let surrogates, overlong forms and
 // code points past U+10FFFF through, so such a dictionary was read.
 TEST(TableDictionary, RefusesSurrogatesAndOverlongForms) {

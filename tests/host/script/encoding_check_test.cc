@@ -13,6 +13,8 @@
 namespace rozu::host {
 namespace {
 
+using namespace std::string_literals;
+
 using Verdict = EncodingCheck::Verdict;
 
 TEST(ProgramInputName, TheOneArgumentThatIsNoOption) {
@@ -59,12 +61,29 @@ TEST(CheckInputEncoding, RefusesOrWarnsBeforeTheRun) {
       {"plain UTF-8 read as Shift_JIS", "%%かな%%\n", false, Verdict::kLooksUtf8,
        " looks like UTF-8 text, but --encoding=shift_jis reads it as Shift_JIS; without that "
        "option it is read and written as UTF-8"},
-      {"UTF-8 that is no Shift_JIS", "\xC3\xA0\xC3\xA0\n", false, Verdict::kLooksUtf8,
-       " looks like UTF-8 text, but --encoding=shift_jis reads it as Shift_JIS; without that "
-       "option it is read and written as UTF-8"},
+      {"UTF-8 whose bytes Shift_JIS would drop", "\xC3\xA0\xC3\xA0\n", false, Verdict::kRefused,
+       ": line 1, column 2: invalid Shift_JIS (byte 0xA0); it looks like UTF-8 text, read as "
+       "UTF-8 without --encoding=shift_jis"},
       {"Shift_JIS", "%%\x82\xA9\x82\xC8%%\n\xB6\xC5\n", false, Verdict::kFine, ""},
       {"half-width kana that happen to be UTF-8", "\xC3\xBD\n", false, Verdict::kFine, ""},
       {"ASCII", "watashi\n", false, Verdict::kFine, ""},
+      {"a NUL in UTF-8", "ok\n漢\0字\n"s, true, Verdict::kRefused,
+       ": line 2, column 2: NUL byte (0x00)"},
+      {"a NUL after a character without a code", "😀\0\n"s, true, Verdict::kRefused,
+       ": line 1, column 1: 😀 (U+1F600) has no Shift_JIS code"},
+      {"a NUL in Shift_JIS", "\x8A\xBF\0\n"s, false, Verdict::kRefused,
+       ": line 1, column 2: NUL byte (0x00)"},
+      {"0xFF in Shift_JIS", "ok\n\xB6\x8A\xBF\xFF\n", false, Verdict::kRefused,
+       ": line 2, column 3: invalid Shift_JIS (byte 0xFF)"},
+      {"a UTF-16 mark", "\xFF\xFEo\0k\0"s, true, Verdict::kRefused,
+       ": line 1, column 1: UTF-16 byte order mark (bytes 0xFF 0xFE, little-endian): the file is "
+       "UTF-16 text, and only UTF-8 and Shift_JIS text is read"},
+      {"a UTF-32 mark read as Shift_JIS", "\0\0\xFE\xFF\0\0\0k"s, false, Verdict::kRefused,
+       ": line 1, column 1: UTF-32 byte order mark (bytes 0x00 0x00 0xFE 0xFF, big-endian): the "
+       "file is UTF-32 text, and only UTF-8 and Shift_JIS text is read"},
+      {"a UTF-8 mark read as Shift_JIS", "\xEF\xBB\xBFok\n", false, Verdict::kLooksUtf8,
+       " begins with a UTF-8 byte order mark, but --encoding=shift_jis reads it as Shift_JIS; "
+       "without that option it is read and written as UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,6 +116,7 @@ TEST(ChooseFileEncoding, TheInputTellsAndAPlainAsciiOneFollowsTheLocale) {
       {"Shift_JIS half-width kana", "\xB6\xC5\n", kSjis, kSjis},
       {"Shift_JIS half-width kana that happen to be UTF-8", "\xC3\xBD\n", kSjis, kSjis},
       {"bytes that are neither", "a\xFF\n", kSjis, kSjis},
+      {"a UTF-8 mark before bytes that are no UTF-8", "\xEF\xBB\xBF\x8A\xBF\n", kUtf8, kUtf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -134,7 +134,10 @@ TEST(HostOptions, BadHostOptionsAreRefused) {
       {{"--bogus"}, "unknown option --bogus (rozu --help lists the options)"},
       {{"-g", "memo.txt", "--bogus"}, "unknown option --bogus (rozu --help lists the options)"},
       {{"memo.txt", "---"}, "unknown option --- (rozu --help lists the options)"},
-      {{"memo.txt", "--batch=yes", "--"}, "unknown option --batch=yes"},
+      {{"memo.txt", "--batch=yes", "--"}, "--batch takes no value, not \"yes\""},
+      {{"--no-ime="}, "--no-ime takes no value, not \"\""},
+      {{"--help=all"}, "--help takes no value, not \"all\""},
+      {{"--version=1"}, "--version takes no value, not \"1\""},
       {{"memo.txt", "--encoding=latin-1"}, "--encoding takes shift_jis or utf-8"},
       {{"--keys"}, "--keys needs a file name"},
       {{"--screen="}, "--screen needs a file name"},
@@ -157,12 +160,55 @@ TEST(HostOptions, BadHostOptionsAreRefused) {
   }
 }
 
+TEST(HostOptions, ModelAndThreads) {
+  Parsed bare({});
+  ASSERT_TRUE(bare.options.has_value());
+  EXPECT_EQ(bare.options->model, "");  // no pretrained model
+  EXPECT_EQ(bare.options->threads, 0);  // the cores the process may use
+
+  Parsed given({"-g", "--model=FacebookAI/xlm-roberta-base", "memo.txt", "--threads=4"});
+  ASSERT_TRUE(given.options.has_value()) << given.error;
+  EXPECT_EQ(given.options->model, "FacebookAI/xlm-roberta-base");
+  EXPECT_EQ(given.options->threads, 4);
+  EXPECT_EQ(program_args(*given.options), (std::vector<std::string>{"rozu", "-g", "memo.txt"}));
+  Parsed folder({"--model=./models/xlmr", "--model=/m", "--threads=256"});
+  ASSERT_TRUE(folder.options.has_value()) << folder.error;
+  EXPECT_EQ(folder.options->model, "/m");  // the later one wins
+  EXPECT_EQ(folder.options->threads, kMaxThreads);
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } bad[] = {
+      {{"--model"}, "--model needs a model: --model=NAME (on the hub, e.g. "
+                    "FacebookAI/xlm-roberta-base) or --model=DIR (a folder holding its files)"},
+      {{"--model="}, "--model needs a model"},
+      {{"--threads=0"}, "--threads takes a number of threads from 1 to 256, not \"0\""},
+      {{"--threads=-2"}, "--threads takes a number of threads from 1 to 256, not \"-2\""},
+      {{"--threads=257"}, "not \"257\""},
+      {{"--threads=99999999999"}, "not \"99999999999\""},
+      {{"--threads=four"}, "not \"four\""},
+      {{"--threads=4x"}, "not \"4x\""},
+      {{"--threads="}, "not \"\""},
+      {{"--threads"}, "--threads takes a number of threads"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(command_line(c.args));
+    Parsed parsed(c.args);
+    EXPECT_FALSE(parsed.options.has_value());
+    EXPECT_NE(parsed.error.find(c.message), std::string::npos) << parsed.error;
+  }
+  const std::string help = host_help_text();
+  for (const char* option : {"--model=NAME|DIR", "--threads=N"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
 TEST(HostOptions, HelpAndVersionTexts) {
   std::string help = host_help_text();
-  for (const char* option : {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE",
-                             "--batch", "--encoding=", "--existing=", "--engine=",
-                             "--mozc-data=FILE", "--no-ime", "--help",
-                             "--version"}) {
+  for (const char* option :
+       {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE", "--batch", "--encoding=",
+        "--existing=", "--engine=", "--mozc-data=FILE", "--no-ime", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   std::string version = host_version_text("1.21");

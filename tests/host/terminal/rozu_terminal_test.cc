@@ -36,8 +36,8 @@ std::string read_file(const fs::path& path) {
 }
 
 // Rows 2 to 25 of a screen (one line per row). The title bar on row 1 holds a full-width dash
-// that terminals draw in one column, which the front pads with a blank, so the dump and the
-// terminal differ there by design.
+// that terminals draw in one column, which the front draws twice to fill its two columns, so the
+// dump (one character for each full-width one) and the terminal differ there by design.
 std::string below_title(const std::string& screen) {
   size_t first = screen.find('\n');
   return first == std::string::npos ? std::string() : screen.substr(first + 1);
@@ -161,20 +161,39 @@ TEST_F(RozuInTerminal, TwoLinesConvertedByHand) {
   EXPECT_EQ(read_file(dir_ / "two.$$$"), "私は学生京は天気\n");
 }
 
+// The report line comes in the encoding the screen was drawn in (UTF-8, also in the C locale,
+// where the files are Shift_JIS), and the screen left behind shows the title bar as the first
+// screen did.
 TEST_F(RozuInTerminal, EscapeAbortsWithTheReportLine) {
-  write("two.txt", "watashi ha gakusei\nkyou ha tenki\n");
-  auto t = start("two.txt");
-  ASSERT_TRUE(t->wait_for("│ 私 ")) << t->last();
-  press(*t, "{RET}{RET}{RET}{RET}");
-  ASSERT_TRUE(t->wait_for("│ 今日 ")) << t->last();
-  // ESC leaves the conversion, ESC drops the composition, and the ESC that the input method
-  // passes back aborts; typed in one go, the three arrive together.
-  t->send("Escape Escape Escape");
-  ASSERT_TRUE(t->wait_for("EXIT=0")) << t->last();
-  EXPECT_NE(joined(t->last()).find("two.txt (2) : この行番号の途中（5桁め）で処理を中断した。"),
-            std::string::npos)
-      << t->last();
-  EXPECT_EQ(read_file(dir_ / "two.$$$"), "私は学生");
+  struct Case {
+    const char* locale;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", "私は学生"},
+      {"C", "\x8E\x84\x82\xCD\x8Aw\x90\xB6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    write("two.txt", "watashi ha gakusei\nkyou ha tenki\n");
+    fs::remove(dir_ / "two.$$$");
+    auto t = std::make_unique<TmuxSession>(
+        command("two.txt", std::string("TERM=tmux-256color LC_ALL=") + c.locale));
+    ASSERT_TRUE(t->wait_for("│ 私 ")) << t->last();
+    const std::string title = first_rows(t->last(), 1);
+    EXPECT_NE(title.find(" ―― ATOK8 による ANK テキスト変換 "), std::string::npos) << title;
+    press(*t, "{RET}{RET}{RET}{RET}");
+    ASSERT_TRUE(t->wait_for("│ 今日 ")) << t->last();
+    // ESC leaves the conversion, ESC drops the composition, and the ESC that the input method
+    // passes back aborts; typed in one go, the three arrive together.
+    t->send("Escape Escape Escape");
+    ASSERT_TRUE(t->wait_for("EXIT=0")) << t->last();
+    EXPECT_NE(joined(t->last()).find("two.txt (2) : この行番号の途中（5桁め）で処理を中断した。"),
+              std::string::npos)
+        << t->last();
+    EXPECT_EQ(first_rows(t->last(), 1), title);
+    EXPECT_EQ(read_file(dir_ / "two.$$$"), c.output);
+  }
 }
 
 TEST_F(RozuInTerminal, ATerminalResizedDuringTheRunIsDrawnAgain) {

@@ -10,14 +10,15 @@
 namespace rozu::host {
 namespace {
 
-// A stand-in decoder: ASCII as itself, 0x1001 the left half of 漢, 0x1002 the left half of a
-// full-width character shown in one column (ｶ), 0x1100 a right half.
+// A stand-in decoder: ASCII as itself, 0x1001 the left half of 漢, 0x1002 and 0x1003 the left
+// halves of full-width characters shown in one column (ｶ, and the horizontal bar ―), 0x1100 a
+// right half.
 CellGlyph fake_decode(uint16_t word) {
   CellGlyph g;
-  if (word == 0x1001 || word == 0x1002) {
+  if (word == 0x1001 || word == 0x1002 || word == 0x1003) {
     g.kind = CellGlyph::Kind::kWideLeft;
-    g.text = word == 0x1001 ? "漢" : "ｶ";
-    g.narrow = word == 0x1002;
+    g.text = word == 0x1001 ? "漢" : word == 0x1002 ? "ｶ" : "―";
+    g.narrow = word != 0x1001;
   } else if (word == 0x1100) {
     g.kind = CellGlyph::Kind::kWideRight;
   } else {
@@ -89,6 +90,8 @@ TEST(ScreenModelTest, FullWidthHalves) {
   const Case cases[] = {
       {"pair", {0x1001, 0x1100, 'a'}, {"漢", "", "a"}, {true, false, false}},
       {"narrow pair", {0x1002, 0x1100, 'a'}, {"ｶ", " ", "a"}, {false, false, false}},
+      {"horizontal bar", {0x1003, 0x1100, ' ', 'a'}, {"―", "―", " ", "a"},
+       {false, false, false, false}},
       {"left without right", {0x1001, 'b'}, {" ", "b"}, {false, false}},
       {"right without left", {'c', 0x1100}, {"c", " "}, {false, false}},
       {"two pairs", {0x1001, 0x1100, 0x1001, 0x1100}, {"漢", "", "漢", ""}, {true, false, true, false}},
