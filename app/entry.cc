@@ -166,7 +166,7 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
       converter = engine(&why);
     } else {
       const EngineChoice choice{options.dict_path, options.engine, options.second_model_path,
-                                &indexing};
+                                &indexing,         options.model,  options.threads};
       std::string warning;
       converter = build_engine(choice, &why, &warning);
       if (!warning.empty()) say(warning);
@@ -175,8 +175,9 @@ int run_entry(int argc, char** argv, const EngineFactory& engine, const RunLimit
       const ImeOptions ime_options{options.learn_path, review ? &*review : nullptr};
       ime = install_resident_ime(machine, ime_options, std::move(converter));
     }
-    // A dictionary of --dict that cannot be used is refused before the program starts.
-    if (!ime && !options.dict_path.empty()) {
+    // A dictionary of --dict or a model of --model that cannot be used is refused before the
+    // program starts.
+    if (!ime && (!options.dict_path.empty() || !options.model.empty())) {
       say(why);
       return 1;
     }

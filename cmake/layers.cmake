@@ -30,7 +30,7 @@ rozu_layer(host/search USES host/mozc)       # the joint lattice and search over
 rozu_layer(host/neural)
 # The conversion engines. whole_file.h: the atomic writer of the learning file, until the
 # writers have a folder of their own beneath.
-rozu_layer(host/conversion USES host/search ALSO host/ime/whole_file.h)
+rozu_layer(host/conversion USES host/search host/neural ALSO host/ime/whole_file.h)
 rozu_layer(host/ime USES host/conversion host/machine)  # the resident input method
 rozu_layer(host/review USES host/ime)        # the review of a run's commits
 rozu_layer(host/script USES host/machine host/conversion)  # fronts, key scripts, host options

@@ -117,4 +117,12 @@ std::vector<std::string> convert_dev_set(host::ClauseConverter& converter, const
   return outputs;
 }
 
+std::vector<host::search::ScoredPath> scored_paths(host::DecoderConverter& converter,
+                                                   const std::string& reading, int nbest) {
+  const host::DocumentContext context = converter.document_context(reading);
+  host::search::JointSearch& joint = *converter.joint();
+  return joint.search(reading, nbest, {},
+                      joint.context_after(context.words, context.ends_sentence));
+}
+
 }  // namespace rozu::tools

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/conversion/clause_converter.h"
+#include "host/conversion/decoder_converter.h"
 #include "tools/bench_score.h"
 
 namespace rozu::tools {
@@ -53,5 +54,10 @@ struct PieceVisit {
 // UTF-8 line per item.
 std::vector<std::string> convert_dev_set(host::ClauseConverter& converter, const DevSet& set,
                                          const std::function<void(const PieceVisit&)>& visit);
+
+// The joint search's `nbest` best paths for `reading` as the converter's next conversion would
+// read the document, with their scores and features (the converter must have the second model).
+std::vector<host::search::ScoredPath> scored_paths(host::DecoderConverter& converter,
+                                                   const std::string& reading, int nbest);
 
 }  // namespace rozu::tools

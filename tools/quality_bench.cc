@@ -13,6 +13,10 @@
 // sentences per second, start-up included. Then the first INPUT, N times over (default 20), runs
 // K times (default 3) in mode 0, each engine reading the document and the trigram decoding as
 // libkkc does, taking turns: the median rates.
+// With --model=NAME|DIR (and --threads=N), the "model" engine, the combined one with that
+// pretrained model's second opinion, runs each INPUT too, in mode 0 with the document read;
+// --engines=LIST (of trigram, combined, model) runs only those (the speed runs need the first
+// two). The peak memory of a run is printed after the summary.
 // Outputs and logs are kept in OUTDIR.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -34,6 +38,7 @@
 #include "app/entry.h"
 #include "host/conversion/decoder_converter.h"
 #include "host/machine/text_cells.h"
+#include "host/neural/model_scorer.h"
 #include "host/text/utf8.h"
 #include "tools/bench_figures.h"
 #include "tools/bench_score.h"
@@ -64,21 +69,32 @@ constexpr Mode kModes[] = {{"0", nullptr}, {"1 (-t)", "-t"}, {"2 (-j)", "-j"}};
 struct Engine {
   const char* name;
   EngineKind kind;
+  bool model = false;  // the combined engine with the pretrained model of --model
 };
 constexpr Engine kEngines[] = {{"trigram", EngineKind::kTrigram},
-                               {"combined", EngineKind::kCombined}};
+                               {"combined", EngineKind::kCombined},
+                               {"model", EngineKind::kCombined, true}};
+
+// --model=NAME|DIR and --threads=N: the model of the "model" engine.
+struct ModelChoice {
+  std::string name;
+  int threads = 0;
+};
+ModelChoice g_model;
 
 [[noreturn]] void usage() {
   std::fputs(
-      "usage: quality_bench [--repeat=N] [--runs=K] OUTDIR KEY.jsonl INPUT.txt "
-      "[KEY.jsonl INPUT.txt ...]\n",
+      "usage: quality_bench [--repeat=N] [--runs=K] [--model=NAME|DIR [--threads=N]] "
+      "[--engines=trigram,combined,model] OUTDIR KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]\n",
       stderr);
   std::exit(2);
 }
 
 // One run of the program in a child process: its seconds, or a negative number when it failed.
 double run_child(const std::string& input, const std::string& output, const char* mode_flag,
-                 EngineKind kind, DocumentReading reading, const std::string& outdir) {
+                 const Engine& chosen, DocumentReading reading, const std::string& outdir) {
+  const EngineKind kind = chosen.kind;
+  const bool with_model = chosen.model;
   const std::string learn = outdir + "/learning";
   std::remove(learn.c_str());
   std::remove(output.c_str());
@@ -87,9 +103,14 @@ double run_child(const std::string& input, const std::string& output, const char
   if (mode_flag != nullptr) words.emplace_back(mode_flag);
   words.push_back("-o=" + output);
   words.push_back(input);
-  const EngineFactory engine = [kind, reading](std::string* why) -> std::unique_ptr<Converter> {
+  const EngineFactory engine = [kind, reading,
+                                with_model](std::string* why) -> std::unique_ptr<Converter> {
     EngineOptions options;
     options.kind = kind;
+    if (with_model) {
+      options.scorer = neural::open_model_scorer(g_model.name, g_model.threads, why);
+      if (options.scorer == nullptr) return nullptr;
+    }
     std::string warning;
     std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(options, why, &warning);
     if (converter == nullptr) return nullptr;
@@ -157,6 +178,7 @@ double oracle(EngineKind kind, const std::string& key, const std::string& input)
 int main(int argc, char** argv) {
   int repeat = 20;
   int runs = 3;
+  std::string engines;  // ",name,name,": the engines to run; empty: all but model without --model
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -164,6 +186,12 @@ int main(int argc, char** argv) {
       repeat = std::max(1, std::atoi(arg.c_str() + 9));
     } else if (arg.starts_with("--runs=")) {
       runs = std::max(1, std::atoi(arg.c_str() + 7));
+    } else if (arg.starts_with("--model=")) {
+      g_model.name = arg.substr(8);
+    } else if (arg.starts_with("--threads=")) {
+      g_model.threads = std::max(1, std::atoi(arg.c_str() + 10));
+    } else if (arg.starts_with("--engines=")) {
+      engines = "," + arg.substr(10) + ",";
     } else if (arg.starts_with("--")) {
       usage();
     } else {
@@ -171,6 +199,10 @@ int main(int argc, char** argv) {
     }
   }
   if (args.size() < 3 || args.size() % 2 != 1) usage();
+  auto runs_engine = [&](const Engine& e) {
+    if (e.model && g_model.name.empty()) return false;
+    return engines.empty() || engines.find(std::string(",") + e.name + ",") != std::string::npos;
+  };
   const std::string outdir = args[0];
   ::mkdir(outdir.c_str(), 0755);
 
@@ -193,12 +225,16 @@ int main(int argc, char** argv) {
     }
     const std::string& input = args[f + 1];
     for (const Engine& engine : kEngines) {
+      if (!runs_engine(engine)) continue;
       for (const Mode& mode : kModes) {
         for (const Reading& reading : kReadings) {
+          // The model's runs are slow: the program's default mode and reading alone.
+          if (engine.model && (mode.flag != nullptr || reading.reading != DocumentReading::kDocument))
+            continue;
           const std::string output = outdir + "/" + file_stem(input) + "-" + engine.name + "-mode" +
                                      mode.name[0] + "-" + reading.name + ".txt";
           const double seconds =
-              run_child(input, output, mode.flag, engine.kind, reading.reading, outdir);
+              run_child(input, output, mode.flag, engine, reading.reading, outdir);
           if (seconds < 0) {
             std::fprintf(stderr, "quality_bench: the run on %s failed (see %s/run.log)\n",
                          input.c_str(), outdir.c_str());
@@ -221,11 +257,14 @@ int main(int argc, char** argv) {
   std::printf("\n%-22s %-9s %7s %9s %10s %11s\n", "file", "engine", "exact", "chars", "oracle@10",
               "sentences/s");
   for (const Summary& s : summaries) {
-    std::printf("%-22s %-9s %7.3f %9.3f %10.3f %11.0f\n", s.file.c_str(), s.engine->name,
+    std::printf("%-22s %-9s %7.3f %9.3f %10.3f %11.1f\n", s.file.c_str(), s.engine->name,
                 s.score.exact_rate(), s.score.character_rate(),
-                oracle(s.engine->kind, s.key, s.input), s.rate);
+                s.engine->model ? 0.0 : oracle(s.engine->kind, s.key, s.input), s.rate);
   }
-  std::printf("\n");
+  struct rusage usage {};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  std::printf("\npeak memory of a run: %.1f MB\n\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  if (!runs_engine(kEngines[0]) || !runs_engine(kEngines[1])) return 0;
 
   // Speed: the first input N times over, mode 0, the configurations taking turns.
   const std::string input = args[2];
@@ -246,7 +285,7 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> times(std::size(timed));
   for (int r = 0; r < runs; ++r) {
     for (size_t k = 0; k < std::size(timed); ++k) {
-      const double seconds = run_child(big, outdir + "/speed.txt", nullptr, timed[k].engine.kind,
+      const double seconds = run_child(big, outdir + "/speed.txt", nullptr, timed[k].engine,
                                        timed[k].reading.reading, outdir);
       if (seconds < 0) return 1;
       times[k].push_back(seconds);

@@ -86,14 +86,6 @@ int fold_of(const std::string& index, int folds) {
 
 // The `nbest` best paths of the converter's joint search for `reading` after `context`, with
 // their scores and features.
-std::vector<search::ScoredPath> scored_paths(DecoderConverter& converter,
-                                             const std::string& reading, int nbest,
-                                             const DocumentContext& context) {
-  search::JointSearch& joint = *converter.joint();
-  return joint.search(reading, nbest, {},
-                      joint.context_after(context.words, context.ends_sentence));
-}
-
 // Converts a file as a run does, keeping each piece's n-best list (merged into what it had);
 // returns the first paths, one line per item.
 std::vector<std::string> generate(DevFile& file, const Features& weights, int nbest) {
@@ -122,7 +114,7 @@ std::vector<std::string> generate(DevFile& file, const Features& weights, int nb
       return;
     }
     for (search::ScoredPath& p :
-         scored_paths(*converter, v.reading, nbest, converter->document_context(v.reading))) {
+         rozu::tools::scored_paths(*converter, v.reading, nbest)) {
       std::string text;
       for (const auto& s : p.path) text += s.output;
       bool known = false;

@@ -78,6 +78,12 @@ DocumentContext ClauseConverter::context_for(const std::string& reading,
     }
   }
   context.words.assign(latest.rbegin(), latest.rend());
+  if (keeps_text_) {
+    for (const Commit& c : commits_) context.text_before += joined_output(c.words);
+    context.text_before += joined_output(before);
+    const std::u32string text = utf8_to_u32(context.text_before);
+    if (text.size() > kTextBefore) context.text_before = u32_to_utf8(text.substr(text.size() - kTextBefore));
+  }
   return context;
 }
 

@@ -22,7 +22,13 @@ struct DocumentContext {
   std::vector<decoder::Segment> words;
   // Whether the reading ends a sentence (it does when the document is not read).
   bool ends_sentence = true;
+  // The text committed before the reading in this run, at most kTextBefore characters, across
+  // sentence ends; kept only for an engine that asks for it (set_keeps_text).
+  std::string text_before;
 };
+
+// The characters of committed text a conversion is told at most.
+inline constexpr size_t kTextBefore = 64;
 
 // How much of the document a conversion reads.
 enum class DocumentReading {
@@ -43,6 +49,8 @@ class ClauseConverter : public Converter {
 
   // kDocument by default. A change drops what was kept of the document.
   void set_document_reading(DocumentReading reading);
+  // Whether contexts carry the text committed before (off by default: nothing reads it).
+  void set_keeps_text(bool keeps) { keeps_text_ = keeps; }
   // What stands before `reading` when it is converted next, as a conversion would read it.
   DocumentContext document_context(const std::string& reading) const {
     return context_for(reading, {});
@@ -99,6 +107,7 @@ class ClauseConverter : public Converter {
                                 const std::vector<size_t>& chosen) const;
 
   DocumentReading document_reading_ = DocumentReading::kDocument;
+  bool keeps_text_ = false;
   std::vector<Commit> commits_;
   std::vector<Joined> joined_;  // of the current conversion
 };

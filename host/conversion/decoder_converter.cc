@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "host/decoder/word_score.h"
 #include "host/conversion/path_evidence.h"
 
@@ -57,8 +59,14 @@ std::unique_ptr<DecoderConverter> DecoderConverter::create(const EngineOptions& 
       }
     }
   }
-  return std::unique_ptr<DecoderConverter>(new DecoderConverter(
+  std::unique_ptr<DecoderConverter> converter(new DecoderConverter(
       std::move(model), std::move(dictionary), std::move(second), options.weights));
+  if (options.scorer != nullptr && converter->joint_ != nullptr) {
+    converter->scorer_ = options.scorer;
+    converter->rescorer_ = std::make_unique<ModelRescorer>(*options.scorer, options.rescore);
+    converter->set_keeps_text(true);
+  }
+  return converter;
 }
 
 std::unique_ptr<DecoderConverter> DecoderConverter::create(const decoder::ModelOptions& options,
@@ -100,8 +108,16 @@ std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, 
     const search::SearchContext before =
         joint_->context_after(context.words, context.ends_sentence);
     std::vector<decoder::Path> paths;
-    for (search::ScoredPath& p : joint_->search(reading, nbest, constraint, before))
-      paths.push_back(std::move(p.path));
+    if (rescorer_ == nullptr) {
+      for (search::ScoredPath& p : joint_->search(reading, nbest, constraint, before))
+        paths.push_back(std::move(p.path));
+      return paths;
+    }
+    const int asked = std::max(nbest, static_cast<int>(rescorer_->options().paths));
+    std::vector<search::ScoredPath> scored = joint_->search(reading, asked, constraint, before);
+    rescorer_->rerank(context.text_before, scored);
+    if (scored.size() > static_cast<std::size_t>(nbest)) scored.resize(static_cast<std::size_t>(nbest));
+    for (search::ScoredPath& p : scored) paths.push_back(std::move(p.path));
     return paths;
   }
   return decoder_.decode(reading, nbest, constraint, decode_context(context));

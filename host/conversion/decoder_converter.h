@@ -14,6 +14,7 @@
 #include "host/decoder/skk_dictionary.h"
 #include "host/conversion/clause_converter.h"
 #include "host/conversion/engine_kind.h"
+#include "host/conversion/model_rescorer.h"
 #include "host/mozc/lattice_decoder.h"
 #include "host/mozc/mozc_model.h"
 #include "host/search/joint_search.h"
@@ -29,6 +30,10 @@ struct EngineOptions {
   decoder::IndexNotice* notice = nullptr;
   // The joint search's weights (the tuning of the weights tries others).
   search::Features weights = search::kWeights;
+  // When set (with the second model), a language model's second opinion orders the search's
+  // best paths where the search is unsure (model_rescorer.h).
+  std::shared_ptr<neural::CandidateScorer> scorer;
+  RescoreOptions rescore;
 };
 
 class DecoderConverter : public ClauseConverter {
@@ -80,6 +85,8 @@ class DecoderConverter : public ClauseConverter {
   std::unique_ptr<mozc::MozcModel> second_;
   decoder::Decoder decoder_;
   std::unique_ptr<search::JointSearch> joint_;
+  std::shared_ptr<neural::CandidateScorer> scorer_;
+  std::unique_ptr<ModelRescorer> rescorer_;  // with a scorer and the second model
   // The second model alone, for the evidence of a review (made when first asked).
   std::unique_ptr<mozc::LatticeDecoder> second_decoder_;
   // The score of a text the joint search cannot spell.
