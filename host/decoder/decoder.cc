@@ -146,7 +146,8 @@ void Decoder::StartIndex::build(const std::vector<int>& starts, const std::vecto
     while (end < sorted.size() && sorted[end].first == sorted[i].first) ++end;
     std::size_t at = slot_of(sorted[i].first);
     while (slots[at].word != kEmptySlot) at = (at + 1) & (slots.size() - 1);
-    slots[at] = {sorted[i].first, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end - i)};
+    slots[at] = {sorted[i].first, static_cast<std::uint32_t>(i),
+                 static_cast<std::uint32_t>(end - i)};
     i = end;
   }
 }
@@ -156,8 +157,8 @@ void Decoder::StartIndex::build(const std::vector<int>& starts, const std::vecto
 // looked up word by word in their filter and hash table; through a longer one the starts
 // gallop, over its skips (every kSkipStride-th word) when it has them.
 template <typename Hit>
-void Decoder::match_starts(std::span<const std::uint32_t> list, const StartIndex& index,
-                           Hit&& hit, std::span<const std::uint32_t> skips) {
+void Decoder::match_starts(std::span<const std::uint32_t> list, const StartIndex& index, Hit&& hit,
+                           std::span<const std::uint32_t> skips) {
   const auto& starts = index.sorted;
   if (list.size() <= 16 * starts.size()) {
     const std::size_t mask = index.slots.size() - 1;
@@ -185,8 +186,8 @@ void Decoder::match_starts(std::span<const std::uint32_t> list, const StartIndex
         block += step;
         step *= 2;
       }
-      const auto* above = std::upper_bound(skips.data() + block,
-                                           skips.data() + std::min(block + step, skips.size()), word);
+      const auto* above = std::upper_bound(
+          skips.data() + block, skips.data() + std::min(block + step, skips.size()), word);
       if (above != skips.data()) block = static_cast<std::size_t>(above - skips.data()) - 1;
       const std::uint32_t* low = std::max(it, list.data() + block * kSkipStride);
       const std::uint32_t* high = std::min(list.data() + (block + 1) * kSkipStride, end);
@@ -252,10 +253,13 @@ void Decoder::find_bigram_hits() {
       const std::size_t first = bigram_hits_.size();
       const auto& successors = successors_[next_list++];
       // (The values are read below, once all are asked for.)
-      match_starts(successors.next, sorted, [&](std::size_t at, int pos) {
-        __builtin_prefetch(successors.values.data() + at);
-        bigram_hits_.push_back({pos, successors.first + static_cast<BigramId>(at), 0, 0});
-      }, successors.skips);
+      match_starts(
+          successors.next, sorted,
+          [&](std::size_t at, int pos) {
+            __builtin_prefetch(successors.values.data() + at);
+            bigram_hits_.push_back({pos, successors.first + static_cast<BigramId>(at), 0, 0});
+          },
+          successors.skips);
       const auto hits = bigram_hits_.begin() + static_cast<std::ptrdiff_t>(first);
       if (bigram_hits_.end() - hits > 1) {
         std::sort(hits, bigram_hits_.end(),
@@ -397,8 +401,7 @@ double Decoder::path_cost(int p, int n) const {
   return cost;
 }
 
-void Decoder::fill_row(std::size_t j, const Node& last, BigramId context,
-                       double context_backoff) {
+void Decoder::fill_row(std::size_t j, const Node& last, BigramId context, double context_backoff) {
   const auto& starts = starts_[j];
   const std::size_t width = starts.size();
   double* const row = sweep_row_.data();

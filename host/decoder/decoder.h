@@ -45,8 +45,7 @@ class Decoder {
   // `context` gives the words before the reading: the first of them scores as the trigram
   // (before_last, last, first). With the default context the paths are libkkc's.
   std::vector<Path> decode(std::string_view reading, int nbest,
-                           std::span<const int> constraint = {},
-                           const DecodeContext& context = {});
+                           std::span<const int> constraint = {}, const DecodeContext& context = {});
   // The scores (log10 probabilities) of the paths the last decode returned, in their order.
   std::span<const double> scores() const { return scores_; }
 
@@ -165,8 +164,8 @@ class Decoder {
     }
   };
   template <typename Hit>
-  static void match_starts(std::span<const std::uint32_t> list, const StartIndex& index,
-                           Hit&& hit, std::span<const std::uint32_t> skips = {});
+  static void match_starts(std::span<const std::uint32_t> list, const StartIndex& index, Hit&& hit,
+                           std::span<const std::uint32_t> skips = {});
   std::vector<StartIndex> sorted_starts_;
   std::vector<double> start_costs_;
   // The forward pass's best node before each word node, found a boundary at a time.

@@ -238,8 +238,8 @@ std::optional<MozcPath> LatticeDecoder::best_path_spelling(std::string_view read
   const int start = state_of(0, 0);
   for (int i = 0; i < n; ++i) {
     const std::size_t from = chars_.offsets[static_cast<std::size_t>(i)];
-    const std::string_view own(
-        std::string_view(reading_).substr(from, chars_.offsets[static_cast<std::size_t>(i) + 1] - from));
+    const std::string_view own(std::string_view(reading_).substr(
+        from, chars_.offsets[static_cast<std::size_t>(i) + 1] - from));
     // Every node into a state at i starts before i, so the states at i are complete.
     for (int s = state_first_[static_cast<std::size_t>(i)]; s >= 0;
          s = state_next_[static_cast<std::size_t>(s)]) {

@@ -134,10 +134,10 @@ class LatticeDecoder {
   // The prepared reading.
   std::string reading_;
   bool prepared_ = false;
-  KeyedReading chars_;  // the reading's characters and its trie form
-  std::vector<Found> found_;        // readings found, by the character they start at
-  std::vector<int> found_first_;    // those at i: [found_first_[i], found_first_[i + 1])
-  std::vector<char> one_char_;      // whether a one-character reading has usable entries at i
+  KeyedReading chars_;            // the reading's characters and its trie form
+  std::vector<Found> found_;      // readings found, by the character they start at
+  std::vector<int> found_first_;  // those at i: [found_first_[i], found_first_[i + 1])
+  std::vector<char> one_char_;    // whether a one-character reading has usable entries at i
   // The lattice.
   std::vector<Node> nodes_;
   std::vector<int> start_first_;  // nodes starting at i: [start_first_[i], start_first_[i + 1])

@@ -69,7 +69,8 @@ void JointLattice::collect(std::span<const int> constraint) {
         });
     second_first_[ui] = static_cast<int>(second_spans_.size());
     const std::size_t kfrom = chars_.keyed_offsets[ui];
-    const std::size_t limit = chars_.keyed_offsets[std::min<std::size_t>(ui + kMaxWordChars, chars_.codes.size())];
+    const std::size_t limit =
+        chars_.keyed_offsets[std::min<std::size_t>(ui + kMaxWordChars, chars_.codes.size())];
     second_.for_each_prefix(std::string_view(chars_.keyed).substr(kfrom, limit - kfrom),
                             [&](std::size_t bytes, mozc::MozcModel::Entries entries) {
                               const int end = chars_.keyed_char_at[kfrom + bytes];
@@ -219,8 +220,8 @@ void JointLattice::keep(SecondSurfaces::Reading reading, std::size_t node_from,
   memo_text_.append(surfaces_, text_from);
 }
 
-SurfaceFacts JointLattice::add_surface(int begin, int end, const SpanSurface& g,
-                                       bool kana_reading, std::uint64_t reading_hash) {
+SurfaceFacts JointLattice::add_surface(int begin, int end, const SpanSurface& g, bool kana_reading,
+                                       std::uint64_t reading_hash) {
   const std::string_view surface = g.surface;
   const SurfaceFacts facts = g.second != nullptr ? g.second->facts : surface_facts(surface);
   LatticeNode node;
@@ -263,7 +264,8 @@ SurfaceFacts JointLattice::add_surface(int begin, int end, const SpanSurface& g,
 
 void JointLattice::add_numbers(int begin, std::span<const int> constraint) {
   const auto from = static_cast<std::size_t>(begin);
-  for (const NumberWord& w : number_words(std::span<const std::uint32_t>(chars_.codes).subspan(from))) {
+  for (const NumberWord& w :
+       number_words(std::span<const std::uint32_t>(chars_.codes).subspan(from))) {
     const int end = begin + static_cast<int>(w.length);
     if (!decoder::fits_constraint(constraint, begin, end)) continue;
     bool known = false;
@@ -287,9 +289,9 @@ void JointLattice::make_nodes(int begin, int end, std::span<TrigramWord> trigram
   const std::size_t text_from = surfaces_.size();
   bool kana_made = false;
   // The second model's surfaces of the span; the trigram's words join theirs, or stand alone.
-  const std::span<const SecondSurface> surfaces =
-      second != nullptr ? second_surfaces_.surfaces(second->reading)
-                        : std::span<const SecondSurface>();
+  const std::span<const SecondSurface> surfaces = second != nullptr
+                                                      ? second_surfaces_.surfaces(second->reading)
+                                                      : std::span<const SecondSurface>();
   std::vector<SpanSurface>& kept = kept_;
   kept.clear();
   second_words_.assign(surfaces.size(), nullptr);
@@ -411,17 +413,19 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
     kana_made_ = false;
     // Spans in rising order of their end, from both lists at once.
     while (t < t_end || s < s_end) {
-      const int end = std::min(t < t_end ? trigram_words_[static_cast<std::size_t>(t)].end : 1 << 30,
-                               s < s_end ? second_spans_[static_cast<std::size_t>(s)].end : 1 << 30);
+      const int end =
+          std::min(t < t_end ? trigram_words_[static_cast<std::size_t>(t)].end : 1 << 30,
+                   s < s_end ? second_spans_[static_cast<std::size_t>(s)].end : 1 << 30);
       const int t_from = t;
       while (t < t_end && trigram_words_[static_cast<std::size_t>(t)].end == end) ++t;
       const SecondSpan* second = nullptr;
       if (s < s_end && second_spans_[static_cast<std::size_t>(s)].end == end)
         second = &second_spans_[static_cast<std::size_t>(s++)];
-      make_nodes(i, end,
-                 std::span<TrigramWord>(trigram_words_).subspan(
-                     static_cast<std::size_t>(t_from), static_cast<std::size_t>(t - t_from)),
-                 second);
+      make_nodes(
+          i, end,
+          std::span<TrigramWord>(trigram_words_)
+              .subspan(static_cast<std::size_t>(t_from), static_cast<std::size_t>(t - t_from)),
+          second);
     }
     add_numbers(i, constraint);
     // The character as it is, unless a node of the span spells it so already.
@@ -439,7 +443,8 @@ void JointLattice::cover_clauses(std::span<const int> constraint) {
   for (int c : constraint) {
     if (c > n) break;
     bool covered = false;
-    for (int k = node_first_[static_cast<std::size_t>(last)]; k < static_cast<int>(nodes_.size()); ++k) {
+    for (int k = node_first_[static_cast<std::size_t>(last)]; k < static_cast<int>(nodes_.size());
+         ++k) {
       const LatticeNode& m = nodes_[static_cast<std::size_t>(k)];
       if (m.begin != last) break;
       if (m.end == c) covered = true;
@@ -451,7 +456,8 @@ void JointLattice::cover_clauses(std::span<const int> constraint) {
       nodes_.pop_back();
       const auto at = nodes_.begin() + node_first_[static_cast<std::size_t>(last) + 1];
       nodes_.insert(at, node);
-      for (std::size_t k = static_cast<std::size_t>(last) + 1; k <= static_cast<std::size_t>(n); ++k)
+      for (std::size_t k = static_cast<std::size_t>(last) + 1; k <= static_cast<std::size_t>(n);
+           ++k)
         ++node_first_[k];
     }
     last = c;

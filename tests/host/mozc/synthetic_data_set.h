@@ -46,7 +46,6 @@ inline void pad4(std::string& out) {
   }
 }
 
-
 inline std::vector<std::uint32_t> code_points(const std::string& s) {
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < s.size();) {
