@@ -3,9 +3,14 @@
 #include <cstddef>
 #include <string>
 
-// The matrix product and its threads, from OpenBLAS. OpenBLAS picks its kernels by the CPU when
-// it is loaded (OPENBLAS_CORETYPE overrides its choice).
+// The matrix product and its threads, from OpenBLAS, which is loaded when first asked for (a run
+// without a model never loads it). OpenBLAS picks its kernels by the CPU when it is loaded
+// (OPENBLAS_CORETYPE overrides its choice).
 namespace rozu::host::neural::blas {
+
+// Loads OpenBLAS when it is not yet; false, with the reason in *why, when it cannot be. The
+// functions below need it loaded (set_threads does nothing without it).
+bool open(std::string* why);
 
 // The kernels OpenBLAS chose ("Cooperlake", "SkylakeX", "Haswell", ...).
 std::string core_name();

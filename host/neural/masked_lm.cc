@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "host/neural/blas.h"
 #include "host/neural/kernels.h"
 #include "host/neural/model_config.h"
 #include "host/neural/safetensors.h"
@@ -42,6 +43,7 @@ std::unique_ptr<MaskedLm> MaskedLm::open(const std::string& folder, std::string*
 }
 
 std::unique_ptr<MaskedLm> MaskedLm::open(const ModelFiles& files, std::string* why) {
+  if (!blas::open(why)) return nullptr;
   const std::string& config_path = files.config;
   const auto config = read_encoder_config(config_path, why);
   if (!config) return nullptr;
