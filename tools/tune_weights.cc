@@ -90,12 +90,13 @@ int fold_of(const std::string& index, int folds) {
 // returns the first paths, one line per item.
 std::vector<std::string> generate(DevFile& file, const Features& weights, int nbest) {
   std::string why;
-  std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(&why);
+  rozu::host::EngineOptions options;
+  options.weights = weights;
+  std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(options, &why);
   if (converter == nullptr || !converter->combined()) {
     std::fprintf(stderr, "tune_weights: no joint search: %s\n", why.c_str());
     std::exit(1);
   }
-  converter->joint()->set_weights(weights);
   const bool fresh = file.pieces.empty();
   if (fresh) {
     file.lines.assign(file.set.key.size(), Line{});
