@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "host/decoder/word_score.h"
 #include "host/conversion/path_evidence.h"
+#include "host/decoder/word_score.h"
 
 namespace rozu::host {
 
@@ -116,7 +116,8 @@ std::vector<decoder::Path> DecoderConverter::decode(const std::string& reading, 
     const int asked = std::max(nbest, static_cast<int>(rescorer_->options().paths));
     std::vector<search::ScoredPath> scored = joint_->search(reading, asked, constraint, before);
     rescorer_->rerank(context.text_before, scored);
-    if (scored.size() > static_cast<std::size_t>(nbest)) scored.resize(static_cast<std::size_t>(nbest));
+    if (scored.size() > static_cast<std::size_t>(nbest))
+      scored.resize(static_cast<std::size_t>(nbest));
     for (search::ScoredPath& p : scored) paths.push_back(std::move(p.path));
     return paths;
   }
@@ -152,16 +153,16 @@ std::vector<ClauseEvidence> DecoderConverter::gather_evidence(const CommittedTex
     const std::vector<search::ScoredPath> nbest =
         joint_->search(commit.reading, kJointPaths, {}, context);
     for (const search::ScoredPath& p : nbest) analyses.nbest.push_back(p.path);
-    if (second_decoder_ == nullptr) second_decoder_ = std::make_unique<mozc::LatticeDecoder>(*second_);
-    const mozc::MozcPath best =
-        second_decoder_->best_path(commit.reading, context.second_rid, context.trigram.ends_sentence);
+    if (second_decoder_ == nullptr)
+      second_decoder_ = std::make_unique<mozc::LatticeDecoder>(*second_);
+    const mozc::MozcPath best = second_decoder_->best_path(commit.reading, context.second_rid,
+                                                           context.trigram.ends_sentence);
     decoder::Path second;
     for (std::size_t i = 0; i < best.segments.size(); ++i) {
       second.push_back({best.segments[i].reading, best.segments[i].surface});
       std::vector<std::string>& others = analyses.second_others.emplace_back();
-      for (const mozc::MozcSegment& s :
-           second_decoder_->alternatives(best, i, kSecondOthers, context.second_rid,
-                                         context.trigram.ends_sentence))
+      for (const mozc::MozcSegment& s : second_decoder_->alternatives(
+               best, i, kSecondOthers, context.second_rid, context.trigram.ends_sentence))
         others.push_back(s.surface);
     }
     analyses.second = std::move(second);
@@ -180,7 +181,8 @@ std::vector<ClauseEvidence> DecoderConverter::gather_evidence(const CommittedTex
       for (const auto& [other, score] : scored) {
         if (other == text) return score;
       }
-      if (text == committed) return joint_->score_of(commit.reading, path, context).value_or(kUnscored);
+      if (text == committed)
+        return joint_->score_of(commit.reading, path, context).value_or(kUnscored);
       return kUnscored;
     };
   } else {

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "host/decoder/decoder.h"
-#include "host/decoder/language_model.h"
-#include "host/decoder/skk_dictionary.h"
 #include "host/conversion/clause_converter.h"
 #include "host/conversion/engine_kind.h"
 #include "host/conversion/model_rescorer.h"
+#include "host/decoder/decoder.h"
+#include "host/decoder/language_model.h"
+#include "host/decoder/skk_dictionary.h"
 #include "host/mozc/lattice_decoder.h"
 #include "host/mozc/mozc_model.h"
 #include "host/search/joint_search.h"

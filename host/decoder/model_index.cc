@@ -357,8 +357,9 @@ std::optional<IndexImage> IndexImage::load(const std::string& path, const ModelS
   // the look-ups touch stay mapped.
   bool shaped = false;
   const std::uint64_t value = image.file_.check_value(
-      sizeof(Header), offsetof(Header, checksum), sizeof(Header::checksum),
-      [&] { shaped = image.attach({image.file_.data(), image.file_.size()}, &stamps); });
+      sizeof(Header), offsetof(Header, checksum), sizeof(Header::checksum), [&] {
+        shaped = image.attach({image.file_.data(), image.file_.size()}, &stamps);
+      });
   if (!shaped) return std::nullopt;
   Header h;
   std::memcpy(&h, image.file_.data(), sizeof h);

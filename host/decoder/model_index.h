@@ -71,15 +71,15 @@ struct ModelIndex {
   // Every kSkipStride-th next word of the lists of at least kSkipMinimum, by previous word.
   std::span<const std::uint32_t> skip_offsets;
   std::span<const std::uint32_t> skips;
-  std::span<const std::uint32_t> trigram_next;     // next word ids, ascending, by context
-  std::span<const std::uint16_t> trigram_costs;    // encoded costs
+  std::span<const std::uint32_t> trigram_next;   // next word ids, ascending, by context
+  std::span<const std::uint16_t> trigram_costs;  // encoded costs
   // Lone trigrams: those (a, b, c) whose bigram (b, c) is not in the model, again apart. A bit
   // per bigram (a, b) that has any, then those contexts ascending, each with its range of
   // lone_next and lone_costs: [lone_offsets[i], lone_offsets[i + 1]).
   std::span<const std::uint64_t> lone_flags;
   std::span<const std::uint32_t> lone_contexts;
   std::span<const std::uint32_t> lone_offsets;
-  std::span<const std::uint32_t> lone_next;        // ascending within a context
+  std::span<const std::uint32_t> lone_next;  // ascending within a context
   std::span<const std::uint16_t> lone_costs;
 };
 

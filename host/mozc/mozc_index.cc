@@ -393,8 +393,9 @@ std::optional<MozcIndexImage> MozcIndexImage::load(const std::string& path,
   // one from converting otherwise. Its shape is checked while other threads take the value.
   bool shaped = false;
   const std::uint64_t value = image.file_.check_value(
-      sizeof(Header), offsetof(Header, checksum), sizeof(Header::checksum),
-      [&] { shaped = image.attach({image.file_.data(), image.file_.size()}, &stamp); });
+      sizeof(Header), offsetof(Header, checksum), sizeof(Header::checksum), [&] {
+        shaped = image.attach({image.file_.data(), image.file_.size()}, &stamp);
+      });
   if (!shaped) {
     return std::nullopt;
   }

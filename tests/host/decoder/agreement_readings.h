@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/decoder/bench_readings.h"
 #include "host/decoder/language_model.h"
+#include "tools/decoder/bench_readings.h"
 
 namespace rozu::host::decoder {
 

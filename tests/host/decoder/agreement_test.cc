@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/decoder/bench_readings.h"
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
 #include "tests/host/decoder/agreement_readings.h"
+#include "tools/decoder/bench_readings.h"
 #include "tools/decoder/kkc_oracle.h"
 
 namespace rozu::host::decoder {
@@ -88,7 +88,8 @@ TEST_F(Agreement, FirstPathsOfSubstrings) {
 
 TEST_F(Agreement, ShortAndEdgeReadings) {
   Decoder decoder(*model_);
-  for (const char* r : {"", "わたし", "わたしはがくせい", "ー", "ゔ", "abc", "きょう、", "　", "んんんんん"}) {
+  for (const char* r :
+       {"", "わたし", "わたしはがくせい", "ー", "ゔ", "abc", "きょう、", "　", "んんんんん"}) {
     SCOPED_TRACE(r);
     EXPECT_EQ(describe(decoder.decode(r, 1)), describe(oracle_->decode(r, 1)));
   }
@@ -102,7 +103,8 @@ TEST_F(Agreement, FirstPathsWithConstraintsAndNbest) {
     std::string reading;
     std::vector<int> constraint;
   };
-  std::vector<Case> cases = {{"わたしはがくせい", {2}}, {"わたしはがくせい", {4, 8}}, {"わたしはがくせい", {4}}};
+  std::vector<Case> cases = {
+      {"わたしはがくせい", {2}}, {"わたしはがくせい", {4, 8}}, {"わたしはがくせい", {4}}};
   // Clause boundaries as a user moves them: the first path's first clause one
   // shorter and one longer, and the first two clauses fixed.
   for (std::size_t i = 0; i < 8; ++i) {

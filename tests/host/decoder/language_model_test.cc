@@ -2,9 +2,9 @@
 // the test, and the decoder's lattice rules on it.
 #include "host/decoder/language_model.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <marisa.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/decoder/bench_readings.h"
 #include "host/decoder/decoder.h"
 #include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"
+#include "tools/decoder/bench_readings.h"
 
 namespace rozu::host::decoder {
 namespace {
@@ -37,11 +37,14 @@ class SmallModel {
  public:
   explicit SmallModel(const std::string& dir) : dir_(dir) {
     marisa::Keyset keys;
-    for (const char* k : {"<s>", "</s>", "わたし/私", "わたし/渡し", "は/は", "がくせい/学生", "x", "y"}) keys.push_back(k);
+    for (const char* k :
+         {"<s>", "</s>", "わたし/私", "わたし/渡し", "は/は", "がくせい/学生", "x", "y"})
+      keys.push_back(k);
     marisa::Trie words;
     words.build(keys);
     words.save((dir + "/data.1gram.index").c_str());
-    for (const char* k : {"<s>", "</s>", "わたし/私", "わたし/渡し", "は/は", "がくせい/学生", "x", "y"}) {
+    for (const char* k :
+         {"<s>", "</s>", "わたし/私", "わたし/渡し", "は/は", "がくせい/学生", "x", "y"}) {
       marisa::Agent a;
       a.set_query(k);
       words.lookup(a);
@@ -61,13 +64,14 @@ class SmallModel {
     }
     write_file(dir + "/data.1gram", unigram);
     std::string bigram;
-    auto add_bigram = [&](const char* w1, const char* w2, std::uint16_t cost, std::uint16_t backoff) {
+    auto add_bigram = [&](const char* w1, const char* w2, std::uint16_t cost,
+                          std::uint16_t backoff) {
       put32(bigram, ids_[w2]);
       put32(bigram, ids_[w1]);
       put16(bigram, cost);
       put16(bigram, backoff);
     };
-    add_bigram("<s>", "わたし/私", 1000, 500);       // bigram 0
+    add_bigram("<s>", "わたし/私", 1000, 500);        // bigram 0
     add_bigram("わたし/私", "は/は", 1000, 500);      // bigram 1
     add_bigram("は/は", "がくせい/学生", 2000, 500);  // bigram 2
     add_bigram("<s>", "わたし/渡し", 5000, 500);      // bigram 3
@@ -96,7 +100,8 @@ class SmallModel {
   std::map<std::string, std::uint32_t> ids_;
 };
 
-std::unique_ptr<LanguageModel> open_model(const std::string& dir, const std::string& cache, std::string& error) {
+std::unique_ptr<LanguageModel> open_model(const std::string& dir, const std::string& cache,
+                                          std::string& error) {
   ModelOptions options;
   options.model_dir = dir;
   options.cache_dir = cache;
@@ -260,8 +265,9 @@ TEST(LanguageModel, ACacheWithAnyByteChangedIsRebuilt) {
     ASSERT_NE(m, nullptr) << error;
     EXPECT_EQ(m->index_origin(), IndexOrigin::kBuiltAndSaved);
     std::ifstream again(first->cache_path(), std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
-              good);
+    EXPECT_EQ(
+        std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+        good);
   }
   EXPECT_EQ(open_model(dir.path(), cache.path(), error)->index_origin(), IndexOrigin::kCache);
 }
@@ -290,7 +296,8 @@ TEST(LanguageModel, UnwritableCacheKeepsTheIndexInMemory) {
   ASSERT_NE(m, nullptr) << error;
   EXPECT_EQ(m->index_origin(), IndexOrigin::kBuiltInMemory);
   Decoder decoder(*m);
-  EXPECT_EQ(joined(decoder.decode("わたしはがくせい", 1).front()), "わたし/私 は/は がくせい/学生 ");
+  EXPECT_EQ(joined(decoder.decode("わたしはがくせい", 1).front()),
+            "わたし/私 は/は がくせい/学生 ");
 }
 
 TEST(LanguageModel, MissingOrMalformedModelIsAnError) {
@@ -309,7 +316,8 @@ TEST(BenchReadings, KatakanaBecomeHiragana) {
   const struct {
     const char* in;
     const char* out;
-  } cases[] = {{"セイネンシ", "せいねんし"}, {"ヴァ、ー（", "ゔぁ、ー（"}, {"abcカ", "abcか"}, {"ヷ", "ヷ"}};
+  } cases[] = {
+      {"セイネンシ", "せいねんし"}, {"ヴァ、ー（", "ゔぁ、ー（"}, {"abcカ", "abcか"}, {"ヷ", "ヷ"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(katakana_to_hiragana(c.in), c.out);

@@ -39,8 +39,8 @@ TEST(SkkDictionary, LooksUpTheSystemDictionary) {
   EXPECT_TRUE(contains(kanji, "漢字"));
   EXPECT_TRUE(contains(kanji, "感じ"));
   EXPECT_TRUE(contains(d->candidates("ao"), "and/or"));
-  EXPECT_TRUE(contains(d->candidates("!"), "！"));        // first line of the section
-  EXPECT_FALSE(d->candidates("をんな").empty());          // last line of the section
+  EXPECT_TRUE(contains(d->candidates("!"), "！"));  // first line of the section
+  EXPECT_FALSE(d->candidates("をんな").empty());    // last line of the section
   EXPECT_TRUE(d->candidates("ぬぬぬぬぬぬ").empty());
   EXPECT_TRUE(d->candidates("").empty());
   // Okuri-ari entries ("reading + okurigana letter") are not candidates here.
@@ -51,8 +51,9 @@ TEST(SkkDictionary, SmallFileAndErrors) {
   TempDir dir;
   const std::string path = dir.path() + "/jisyo";
   // EUC-JP: あ = A4 A2, い = A4 A4, 亜 = B0 A1, 胃 = B0 DF.
-  std::ofstream(path, std::ios::binary) << ";; okuri-ari entries.\n\xA4\xA2k /\xB0\xA1/\n"
-                                        << ";; okuri-nasi entries.\n\xA4\xA2 /\xB0\xA1;note/\n\xA4\xA4 /\xB0\xDF/\xA4\xA4/\n";
+  std::ofstream(path, std::ios::binary)
+      << ";; okuri-ari entries.\n\xA4\xA2k /\xB0\xA1/\n"
+      << ";; okuri-nasi entries.\n\xA4\xA2 /\xB0\xA1;note/\n\xA4\xA4 /\xB0\xDF/\xA4\xA4/\n";
   std::string error;
   auto d = SkkDictionary::open(path, error);
   ASSERT_NE(d, nullptr) << error;

@@ -10,7 +10,8 @@ namespace rozu::host::decoder {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rozu-decoder-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "rozu-decoder-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TempDir() {

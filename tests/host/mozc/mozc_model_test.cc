@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "host/mozc/lattice_decoder.h"
-#include "tools/mozc/best_cost.h"
 #include "tests/host/decoder/agreement_readings.h"
 #include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"
 #include "tests/host/mozc/shipped_model.h"
 #include "tests/host/mozc/synthetic_data_set.h"
+#include "tools/mozc/best_cost.h"
 
 namespace rozu::host::mozc {
 namespace {
