@@ -44,8 +44,8 @@ inline int original_stderr() {
   std::abort();
 }
 
-#define FUZZ_CHECK(condition, ...)                                        \
-  do {                                                                    \
+#define FUZZ_CHECK(condition, ...)                                           \
+  do {                                                                       \
     if (!(condition)) ::rozu::fuzz::finding("" #condition ": " __VA_ARGS__); \
   } while (0)
 
@@ -61,7 +61,8 @@ inline const std::filesystem::path& scratch_dir() {
       base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
     }
     std::string pattern = base + "/rozu-fuzz-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) finding("cannot make a scratch folder in %s", base.c_str());
+    if (::mkdtemp(pattern.data()) == nullptr)
+      finding("cannot make a scratch folder in %s", base.c_str());
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(scratch_dir(), ignored);

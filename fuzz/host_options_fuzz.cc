@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto input = rozu::host::program_input_name(program, &rozu::is_option_argument);
   size_t names = 0;
   for (size_t i = 1; i < program.size(); ++i) names += !rozu::is_option_argument(program[i]);
-  FUZZ_CHECK(input.has_value() == (names == 1), "%zu input names, but program_input_name %s",
-             names, input ? "found one" : "found none");
+  FUZZ_CHECK(input.has_value() == (names == 1), "%zu input names, but program_input_name %s", names,
+             input ? "found one" : "found none");
   if (input) FUZZ_CHECK(!rozu::is_option_argument(input->c_str()), "the input name is an option");
   return 0;
 }

@@ -9,13 +9,14 @@
 // taught itself decodes to a key; the kitty answer and SHIFT readers only ever learn more from
 // more bytes (a prefix never says yes where the whole says no); the same bytes (UTF-8) typed
 // twice give the same keys.
-#include <clocale>
-#include <cstring>
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-#include <fcntl.h>
-#include <sys/ioctl.h>
+
+#include <clocale>
+#include <cstring>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -77,14 +78,16 @@ struct Key {
 std::vector<Key> type(std::string_view bytes) {
   Terminal& t = terminal();
   flushinp();  // nothing of the bytes typed before
-  if (!bytes.empty() && ::write(t.master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+  if (!bytes.empty() &&
+      ::write(t.master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     rozu::fuzz::finding("the pseudo-terminal took less than %zu bytes", bytes.size());
   }
   // The pseudo-terminal hands the bytes on to its other side in the background: wait until they
   // are all there, so that ncurses sees whole sequences as a terminal sends them.
   for (int waited = 0; waited < 2000; ++waited) {
     int there = 0;
-    if (::ioctl(t.slave, FIONREAD, &there) != 0 || static_cast<size_t>(there) >= bytes.size()) break;
+    if (::ioctl(t.slave, FIONREAD, &there) != 0 || static_cast<size_t>(there) >= bytes.size())
+      break;
     ::usleep(50);
   }
   std::vector<Key> keys;

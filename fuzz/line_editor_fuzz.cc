@@ -41,10 +41,10 @@ class Caught : public rozu::host::ConsoleSink {
 };
 
 constexpr SpecialKey kSpecial[] = {
-    SpecialKey::kReturn, SpecialKey::kEsc,    SpecialKey::kBackspace, SpecialKey::kTab,
-    SpecialKey::kSpace,  SpecialKey::kRollUp, SpecialKey::kRollDown,  SpecialKey::kInsert,
-    SpecialKey::kDelete, SpecialKey::kUp,     SpecialKey::kLeft,      SpecialKey::kRight,
-    SpecialKey::kDown,   SpecialKey::kHomeClr, SpecialKey::kHelp,     SpecialKey::kXfer,
+    SpecialKey::kReturn, SpecialKey::kEsc,     SpecialKey::kBackspace, SpecialKey::kTab,
+    SpecialKey::kSpace,  SpecialKey::kRollUp,  SpecialKey::kRollDown,  SpecialKey::kInsert,
+    SpecialKey::kDelete, SpecialKey::kUp,      SpecialKey::kLeft,      SpecialKey::kRight,
+    SpecialKey::kDown,   SpecialKey::kHomeClr, SpecialKey::kHelp,      SpecialKey::kXfer,
     SpecialKey::kF1,     SpecialKey::kF6,
 };
 constexpr size_t kSpecialCount = sizeof kSpecial / sizeof kSpecial[0];
@@ -95,13 +95,14 @@ Outcome edit(const uint8_t* data, size_t size) {
   const int fill_colour = (colours >> 3) & 7;
   const int flags = (mode >> 1) & (rozu::STATUS_KEY_LINE | rozu::STATUS_LABEL_LINE);
   std::string initial(in.until('\0'));
-  if (initial.size() > static_cast<size_t>(max_length)) initial.resize(static_cast<size_t>(max_length));
+  if (initial.size() > static_cast<size_t>(max_length))
+    initial.resize(static_cast<size_t>(max_length));
 
   // One machine for the process, its memory put back to the boot contents for every edit
   // (building a machine costs ten times the edit).
   static rozu::host::Machine* const machine = new rozu::host::Machine;
-  static const std::vector<uint8_t> boot(machine->memory().data(),
-                                         machine->memory().data() + rozu::host::layout::kMemorySize);
+  static const std::vector<uint8_t> boot(
+      machine->memory().data(), machine->memory().data() + rozu::host::layout::kMemorySize);
   std::memcpy(machine->memory().data(), boot.data(), boot.size());
   machine->keyboard().clear();
   machine->keyboard().pending_console_bytes().clear();
@@ -179,8 +180,8 @@ Outcome edit(const uint8_t* data, size_t size) {
       const int x = static_cast<int>(i % plane) % rozu::kScreenColumns + 1;
       const int y = static_cast<int>(i % plane) / rozu::kScreenColumns + 1;
       if (x >= left && x <= right && y >= top && y <= bottom) continue;
-      FUZZ_CHECK(after[i] == before[i], "the cell at column %d, row %d outside the area changed",
-                 x, y);
+      FUZZ_CHECK(after[i] == before[i], "the cell at column %d, row %d outside the area changed", x,
+                 y);
     }
   }
   out.cells = all_cells(*machine);

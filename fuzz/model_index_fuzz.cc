@@ -37,12 +37,12 @@ using namespace rozu::host::decoder;
 void put16(std::string& out, uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); }
 void put32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
 
-const char* const kWords[] = {"<s>",          "</s>",          "わたし/私", "わたし/渡し",
-                              "は/は",        "がくせい/学生", "が/が",     "くせ/癖",
-                              "い/胃",        "い/井",         "し/死",     "x"};
+const char* const kWords[] = {"<s>",   "</s>",          "わたし/私", "わたし/渡し",
+                              "は/は", "がくせい/学生", "が/が",     "くせ/癖",
+                              "い/胃", "い/井",         "し/死",     "x"};
 const char* const kReadings[] = {"わたし", "は", "がくせい", "が", "くせ", "い", "し"};
-const char* const kTestReadings[] = {"わたしはがくせい", "わたしがくせい", "くせいし",
-                                     "いいいいい", "がくせいはわたし", "ぬ"};
+const char* const kTestReadings[] = {"わたしはがくせい", "わたしがくせい",   "くせいし",
+                                     "いいいいい",       "がくせいはわたし", "ぬ"};
 
 // Writes the model into `dir`, every file with a fixed modification time so that the index's
 // stamps are the same in every process.
@@ -79,14 +79,14 @@ void write_model(const std::string& dir) {
     put16(bigram, cost);
     put16(bigram, 500);
   };
-  add_bigram("<s>", "わたし/私", 1000);          // 0
-  add_bigram("わたし/私", "は/は", 1000);        // 1
-  add_bigram("は/は", "がくせい/学生", 2000);    // 2
-  add_bigram("<s>", "わたし/渡し", 5000);        // 3
-  add_bigram("が/が", "くせ/癖", 3000);          // 4
-  add_bigram("くせ/癖", "い/胃", 3000);          // 5
-  add_bigram("がくせい/学生", "</s>", 1000);     // 6
-  add_bigram("い/井", "し/死", 4000);            // 7
+  add_bigram("<s>", "わたし/私", 1000);        // 0
+  add_bigram("わたし/私", "は/は", 1000);      // 1
+  add_bigram("は/は", "がくせい/学生", 2000);  // 2
+  add_bigram("<s>", "わたし/渡し", 5000);      // 3
+  add_bigram("が/が", "くせ/癖", 3000);        // 4
+  add_bigram("くせ/癖", "い/胃", 3000);        // 5
+  add_bigram("がくせい/学生", "</s>", 1000);   // 6
+  add_bigram("い/井", "し/死", 4000);          // 7
   rozu::fuzz::write_file(dir + "/data.2gram", bigram);
   std::string trigram;
   auto add_trigram = [&](const char* w3, uint32_t context, uint16_t cost) {

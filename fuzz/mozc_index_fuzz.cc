@@ -29,8 +29,8 @@ namespace {
 
 using namespace rozu::host::mozc;
 
-const char* const kTestReadings[] = {"わたしはがくせい", "わたし、がくせい", "せい", "はは",
-                                     "きごう", "ぬ"};
+const char* const kTestReadings[] = {
+    "わたしはがくせい", "わたし、がくせい", "せい", "はは", "きごう", "ぬ"};
 
 struct Fixture {
   MozcOptions options;

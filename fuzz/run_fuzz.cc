@@ -22,9 +22,9 @@
 
 #include "app/entry.h"
 #include "fuzz/fuzz_support.h"
-#include "host/text/utf8.h"
 #include "host/review/review_log.h"
 #include "host/script/key_names.h"
+#include "host/text/utf8.h"
 #include "src/atok/atok_interface.h"
 #include "src/atok/atok_modes.h"
 #include "src/atok/ems_patch.h"

@@ -104,8 +104,8 @@ void sjis_side(std::string_view s, size_t limit, const rozu::host::SjisVariants&
   const size_t p = rozu::host::sjis_whole_prefix(s, limit);
   const size_t most = limit < s.size() ? limit : s.size();
   FUZZ_CHECK(p <= most, "the whole prefix (%zu) is longer than %zu", p, most);
-  FUZZ_CHECK(p == most || (p + 1 == most &&
-                           rozu::host::is_sjis_lead_byte(static_cast<unsigned char>(s[p]))),
+  FUZZ_CHECK(p == most ||
+                 (p + 1 == most && rozu::host::is_sjis_lead_byte(static_cast<unsigned char>(s[p]))),
              "the whole prefix %zu of %zu stops short without a cut character", p, most);
   FUZZ_CHECK(rozu::host::sjis_whole_prefix(s.substr(0, p), limit) == p,
              "the whole prefix of a whole prefix is shorter");

@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   bool sorted = true;
   for (size_t i = 1; i < lines.size() && sorted; ++i) {
-    sorted = lines[i - 1].substr(0, lines[i - 1].find(' ')) < lines[i].substr(0, lines[i].find(' '));
+    sorted =
+        lines[i - 1].substr(0, lines[i - 1].find(' ')) < lines[i].substr(0, lines[i].find(' '));
   }
   if (sorted && lines.size() < 64) {
     for (std::string_view line : lines) {

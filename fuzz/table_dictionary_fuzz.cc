@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/conversion/table_dictionary.h"
 #include "host/conversion/table_converter.h"
+#include "host/conversion/table_dictionary.h"
 #include "host/text/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -36,15 +36,22 @@ std::optional<std::u32string> json_string(std::string_view line, size_t& at) {
     if (++at >= line.size()) break;
     flush();
     switch (line[at]) {
-      case 'n': value += U'\n'; break;
-      case 't': value += U'\t'; break;
+      case 'n':
+        value += U'\n';
+        break;
+      case 't':
+        value += U'\t';
+        break;
       case 'u':
         if (at + 4 < line.size()) {
-          value += static_cast<char32_t>(std::stoul(std::string(line.substr(at + 1, 4)), nullptr, 16));
+          value +=
+              static_cast<char32_t>(std::stoul(std::string(line.substr(at + 1, 4)), nullptr, 16));
           at += 4;
         }
         break;
-      default: value += static_cast<char32_t>(line[at]); break;
+      default:
+        value += static_cast<char32_t>(line[at]);
+        break;
     }
   }
   return std::nullopt;
@@ -93,8 +100,7 @@ std::vector<size_t> edits_between(const std::u32string& a, const std::u32string&
   std::vector<size_t> edits;
   const size_t last = a.empty() ? 0 : a.size() - 1;
   for (size_t i = a.size(), j = b.size(); i > 0 || j > 0;) {
-    if (i > 0 && j > 0 &&
-        d[i * w + j] == d[(i - 1) * w + j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0)) {
+    if (i > 0 && j > 0 && d[i * w + j] == d[(i - 1) * w + j - 1] + (a[i - 1] != b[j - 1] ? 1 : 0)) {
       if (a[i - 1] != b[j - 1]) edits.push_back(i - 1);
       --i, --j;
     } else if (i > 0 && d[i * w + j] == d[(i - 1) * w + j] + 1) {
@@ -148,7 +154,8 @@ std::optional<std::vector<KeyItem>> load_key(const std::string& path) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     KeyItem item;
     item.index = u32_to_utf8(string_field(line, "index"));
-    for (const std::u32string& e : string_list(line, "expected")) item.expected.push_back(normalise(e));
+    for (const std::u32string& e : string_list(line, "expected"))
+      item.expected.push_back(normalise(e));
     key.push_back(std::move(item));
   }
   return key;

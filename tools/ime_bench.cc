@@ -29,13 +29,13 @@
 
 #include "host/conversion/engine.h"
 #include "host/ime/ime_link.h"
-#include "tools/decoder/kkc_converter.h"
 #include "host/ime/resident.h"
 #include "host/machine/machine.h"
 #include "host/machine/pc98_keyboard.h"
 #include "host/text/sjis_encoder.h"
 #include "host/text/utf8.h"
 #include "tools/bench_figures.h"
+#include "tools/decoder/kkc_converter.h"
 
 namespace {
 
@@ -91,9 +91,12 @@ enum class Engine { kDecoder, kLibkkc, kTable };
 
 const char* engine_name(Engine engine) {
   switch (engine) {
-    case Engine::kDecoder: return "decoder";
-    case Engine::kLibkkc: return "libkkc";
-    case Engine::kTable: return "table";
+    case Engine::kDecoder:
+      return "decoder";
+    case Engine::kLibkkc:
+      return "libkkc";
+    case Engine::kTable:
+      return "table";
   }
   return "?";
 }

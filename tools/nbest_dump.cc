@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   }
   for (std::size_t f = 0; f < files.size(); f += 2) {
     std::string error;
-    std::optional<rozu::tools::DevSet> set = rozu::tools::load_dev_set(files[f], files[f + 1], &error);
+    std::optional<rozu::tools::DevSet> set =
+        rozu::tools::load_dev_set(files[f], files[f + 1], &error);
     if (!set) {
       std::fprintf(stderr, "nbest_dump: %s\n", error.c_str());
       return 1;
@@ -98,8 +99,9 @@ int main(int argc, char** argv) {
       const bool shown = gate < 0 || (texts.size() >= 2 && costs[1] - costs[0] <= gate);
       std::string line = "{\"file\":" + json_string(set->name) +
                          ",\"item\":" + json_string(set->key[v.item].index) +
-                         ",\"point\":" + std::to_string(point++) + ",\"before\":" +
-                         json_string(before) + ",\"reading\":" + json_string(v.reading);
+                         ",\"point\":" + std::to_string(point++) +
+                         ",\"before\":" + json_string(before) +
+                         ",\"reading\":" + json_string(v.reading);
       if (!texts.empty()) before += texts.front();
       if (!shown) return;
       std::string list;

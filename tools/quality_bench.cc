@@ -121,10 +121,9 @@ double run_child(const std::string& input, const std::string& output, const char
     converter->set_document_reading(reading);
     return converter;
   };
-  return rozu::tools::run_in_child(std::move(words), outdir + "/run.log",
-                                   [&engine](int argc, char** argv) {
-                                     return run_entry(argc, argv, engine);
-                                   });
+  return rozu::tools::run_in_child(
+      std::move(words), outdir + "/run.log",
+      [&engine](int argc, char** argv) { return run_entry(argc, argv, engine); });
 }
 
 // How often an expected output is among the engine's first 10 paths: each item converted in
@@ -229,7 +228,8 @@ int main(int argc, char** argv) {
       for (const Mode& mode : kModes) {
         for (const Reading& reading : kReadings) {
           // The model's runs are slow: the program's default mode and reading alone.
-          if (engine.model && (mode.flag != nullptr || reading.reading != DocumentReading::kDocument))
+          if (engine.model &&
+              (mode.flag != nullptr || reading.reading != DocumentReading::kDocument))
             continue;
           const std::string output = outdir + "/" + file_stem(input) + "-" + engine.name + "-mode" +
                                      mode.name[0] + "-" + reading.name + ".txt";
@@ -296,8 +296,8 @@ int main(int argc, char** argv) {
     std::printf(
         "speed: %s x%d, %s, mode 0, %s: %zu sentences in %.3f s (median of %d), "
         "%.0f sentences/s\n",
-        file_stem(input).c_str(), repeat, timed[k].engine.name, timed[k].reading.name, items, seconds,
-        runs, rozu::tools::per_second(items, seconds));
+        file_stem(input).c_str(), repeat, timed[k].engine.name, timed[k].reading.name, items,
+        seconds, runs, rozu::tools::per_second(items, seconds));
   }
   return 0;
 }

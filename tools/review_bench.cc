@@ -34,9 +34,9 @@
 
 #include "app/entry.h"
 #include "host/conversion/confidence.h"
-#include "host/text/utf8.h"
 #include "host/machine/text_cells.h"
 #include "host/review/review_log.h"
+#include "host/text/utf8.h"
 #include "tools/bench_score.h"
 #include "tools/child_run.h"
 #include "tools/dev_run.h"
@@ -97,8 +97,8 @@ std::vector<Flag> read_flags(const std::string& review_utf8) {
     if (column_at == std::string::npos || line_at == std::string::npos) continue;
     std::string text = row.substr(text_at + 2);
     text = text.substr(0, std::min(text.find(" ("), text.find(": ")));
-    flags.push_back({std::stol(row.substr(line_at + 1)),
-                     std::stoul(row.substr(column_at + 1)) - 1, utf8_to_u32(text).size()});
+    flags.push_back({std::stol(row.substr(line_at + 1)), std::stoul(row.substr(column_at + 1)) - 1,
+                     utf8_to_u32(text).size()});
   }
   return flags;
 }
@@ -148,10 +148,11 @@ int main(int argc, char** argv) {
 
   std::printf("threshold %.2f; lines and chars: flagged, wrong ones flagged, flagged ones wrong\n",
               kReviewThreshold);
-  std::printf("%-18s %5s %6s | %6s %6s %6s | %6s %6s %6s | caught at %3d%% %5d%% %5d%% %5d%% "
-              "%5d%% | seconds: %6s %6s\n",
-              "file", "lines", "exact", "lines", "wrong", "prec", "chars", "wrong", "prec", 10, 20,
-              30, 40, 50, "plain", "review");
+  std::printf(
+      "%-18s %5s %6s | %6s %6s %6s | %6s %6s %6s | caught at %3d%% %5d%% %5d%% %5d%% "
+      "%5d%% | seconds: %6s %6s\n",
+      "file", "lines", "exact", "lines", "wrong", "prec", "chars", "wrong", "prec", 10, 20, 30, 40,
+      50, "plain", "review");
   for (size_t f = 0; f + 1 < args.size(); f += 2) {
     auto key = rozu::tools::load_key(args[f]);
     if (!key || key->empty()) {
@@ -171,7 +172,8 @@ int main(int argc, char** argv) {
     }
     const std::string output = sjis_to_utf8(read_file(base + ".txt"));
     if (output != sjis_to_utf8(read_file(base + ".plain.txt"))) {
-      std::fprintf(stderr, "review_bench: %s: the output with --review differs from the one without\n",
+      std::fprintf(stderr,
+                   "review_bench: %s: the output with --review differs from the one without\n",
                    input.c_str());
       return 1;
     }
@@ -223,7 +225,8 @@ int main(int argc, char** argv) {
         by_char.all += 1;
         by_char.flagged += flagged[c] ? 1 : 0;
       }
-      for (size_t c = 0; c < raw.size(); ++c) by_char.flagged_wrong += flagged[c] && wrong[c] ? 1 : 0;
+      for (size_t c = 0; c < raw.size(); ++c)
+        by_char.flagged_wrong += flagged[c] && wrong[c] ? 1 : 0;
       auto it = lowest.find(number);
       ranked.emplace_back(it == lowest.end() ? 1.0 : it->second, !is_exact);
     }

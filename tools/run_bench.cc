@@ -41,8 +41,8 @@
 
 #include "app/entry.h"
 #include "host/conversion/converter.h"
-#include "tools/decoder/kkc_converter.h"
 #include "tools/bench_figures.h"
+#include "tools/decoder/kkc_converter.h"
 
 namespace {
 
@@ -123,7 +123,8 @@ int child_main(Engine engine, const std::string& input, const std::string& outpu
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   rozu::host::EngineFactory factory;
-  if (engine == Engine::kLibkkc) factory = [](std::string* why) { return KkcConverter::create(why); };
+  if (engine == Engine::kLibkkc)
+    factory = [](std::string* why) { return KkcConverter::create(why); };
   const int status = rozu::host::run_entry(static_cast<int>(words.size()), argv.data(), factory);
   std::fflush(stdout);
   std::fflush(stderr);
@@ -308,8 +309,8 @@ int main(int argc, char** argv) {
   if (want_libkkc) add_side(Engine::kLibkkc);
   if (want_decoder) add_side(Engine::kDecoder);
 
-  std::printf("input %s: %zu sentences; %zu for each engine (%s)\n", input_path.c_str(),
-              lines_once, lines_once * static_cast<size_t>(repeat), full_path.c_str());
+  std::printf("input %s: %zu sentences; %zu for each engine (%s)\n", input_path.c_str(), lines_once,
+              lines_once * static_cast<size_t>(repeat), full_path.c_str());
 
   for (int k = 0; k < runs; ++k) {
     for (Side& side : sides) {
@@ -391,8 +392,8 @@ int main(int argc, char** argv) {
       differ += (x == nullptr || y == nullptr) ? (x != y) : (*x != *y);
     }
     bool same = *theirs.first_output == *ours.first_output;
-    std::printf("outputs %s: %zu of %zu lines differ\n", same ? "byte-identical" : "differ",
-                differ, lines);
+    std::printf("outputs %s: %zu of %zu lines differ\n", same ? "byte-identical" : "differ", differ,
+                lines);
   }
   return 0;
 }

@@ -10,13 +10,13 @@
 // piece the joint search's N best paths (default 16) are kept with their features; the weights
 // are then fitted on those lists by coordinate ascent on the lines' exact matches plus their
 // character accuracy (a file of n lines weighs (largest / n)^P a line, P 0.5 by default
-// (--balance), so that a small set still counts). The lists are made again with the new weights and merged with the old ones, I
-// times (default 3). Then K-fold cross-validation (default 5; folds by document, the same for
-// every file, so that a sentence and its spaced form fall in one fold) fits the weights again
-// without each fold and scores it on that fold. It prints, for each file, the cross-validated
-// and the full figures on the lists, and the weights as a table; --write=FILE writes the table
-// as the source of weights.h; --outputs=DIR writes each file's first paths under the fitted
-// weights, one line per item, for a check against the program's own output.
+// (--balance), so that a small set still counts). The lists are made again with the new weights and
+// merged with the old ones, I times (default 3). Then K-fold cross-validation (default 5; folds by
+// document, the same for every file, so that a sentence and its spaced form fall in one fold) fits
+// the weights again without each fold and scores it on that fold. It prints, for each file, the
+// cross-validated and the full figures on the lists, and the weights as a table; --write=FILE
+// writes the table as the source of weights.h; --outputs=DIR writes each file's first paths under
+// the fitted weights, one line per item, for a check against the program's own output.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -70,11 +70,11 @@ struct DevFile {
 [[noreturn]] void usage() {
   std::fputs(
       "usage: tune_weights [--folds=K] [--nbest=N] [--iterations=I] [--method=loglinear|ascent] "
-      "[--l2=X] [--balance=P] [--drop=FEATURE,...] [--write=FILE] [--outputs=DIR] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]\n",
+      "[--l2=X] [--balance=P] [--drop=FEATURE,...] [--write=FILE] [--outputs=DIR] KEY.jsonl "
+      "INPUT.txt [KEY.jsonl INPUT.txt ...]\n",
       stderr);
   std::exit(2);
 }
-
 
 // The document an item belongs to: its index up to '#'.
 int fold_of(const std::string& index, int folds) {
@@ -90,12 +90,13 @@ int fold_of(const std::string& index, int folds) {
 // returns the first paths, one line per item.
 std::vector<std::string> generate(DevFile& file, const Features& weights, int nbest) {
   std::string why;
-  std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(&why);
+  rozu::host::EngineOptions options;
+  options.weights = weights;
+  std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(options, &why);
   if (converter == nullptr || !converter->combined()) {
     std::fprintf(stderr, "tune_weights: no joint search: %s\n", why.c_str());
     std::exit(1);
   }
-  converter->joint()->set_weights(weights);
   const bool fresh = file.pieces.empty();
   if (fresh) {
     file.lines.assign(file.set.key.size(), Line{});
@@ -112,8 +113,7 @@ std::vector<std::string> generate(DevFile& file, const Features& weights, int nb
       if (piece.candidates.empty()) piece.candidates.push_back({v.copied, Features{}});
       return;
     }
-    for (search::ScoredPath& p :
-         rozu::tools::scored_paths(*converter, v.reading, nbest)) {
+    for (search::ScoredPath& p : rozu::tools::scored_paths(*converter, v.reading, nbest)) {
       std::string text;
       for (const auto& s : p.path) text += s.output;
       bool known = false;
@@ -186,8 +186,8 @@ class Objective {
         auto it = cache_.find(key);
         if (it == cache_.end()) {
           bool exact = false;
-          const double chars =
-              rozu::tools::line_accuracy(*line.key, rozu::tools::normalise(utf8_to_u32(output)), &exact);
+          const double chars = rozu::tools::line_accuracy(
+              *line.key, rozu::tools::normalise(utf8_to_u32(output)), &exact);
           it = cache_.emplace(key, std::make_pair(exact, chars)).first;
         }
         fig.exact[f] += it->second.first ? 1 : 0;
@@ -301,7 +301,8 @@ class Objective {
         double low = HUGE_VAL;
         for (std::size_t c = 0; c < cs.size(); ++c) {
           double s = 0.0;
-          for (std::size_t k = 0; k < kFeatureCount; ++k) s += theta[k] * cs[c].features[k] / spread[k];
+          for (std::size_t k = 0; k < kFeatureCount; ++k)
+            s += theta[k] * cs[c].features[k] / spread[k];
           score[c] = s;
           low = std::min(low, s);
         }
@@ -479,8 +480,8 @@ int main(int argc, char** argv) {
       for (Line& line : files[f].lines) {
         line.file = f;
         line.fold = fold_of(line.key->index, folds);
-        line.weight = std::pow(static_cast<double>(largest) / static_cast<double>(files[f].lines.size()),
-                               balance);
+        line.weight = std::pow(
+            static_cast<double>(largest) / static_cast<double>(files[f].lines.size()), balance);
       }
       if (keep_outputs && !outputs_dir.empty()) {
         std::ofstream out(outputs_dir + "/" + files[f].set.name + ".txt", std::ios::binary);
@@ -515,7 +516,8 @@ int main(int argc, char** argv) {
   for (std::size_t f = 0; f < files.size(); ++f) {
     const double n = static_cast<double>(files[f].lines.size());
     int reachable = 0;
-    for (const Line& line : files[f].lines) reachable += objective.reachable(files[f], line) ? 1 : 0;
+    for (const Line& line : files[f].lines)
+      reachable += objective.reachable(files[f], line) ? 1 : 0;
     std::printf("%-22s %7.3f %7.3f %9.4f %9.4f %7.3f %7zu\n", files[f].set.name.c_str(),
                 cv_exact[f] / n, full.exact[f] / n, cv_chars[f] / n, full.characters[f] / n,
                 reachable / n, files[f].lines.size());

@@ -31,7 +31,8 @@ std::string joined_output(const decoder::Path& path) {
 
 // Splits `reading` at the character offsets `ends` (rising); the rest after the last is a piece
 // of its own when not empty.
-std::vector<std::string> split_reading(const std::string& reading, const std::vector<size_t>& ends) {
+std::vector<std::string> split_reading(const std::string& reading,
+                                       const std::vector<size_t>& ends) {
   std::vector<std::string> pieces;
   std::u32string text = utf8_to_u32(reading);
   size_t from = 0;
@@ -82,7 +83,8 @@ DocumentContext ClauseConverter::context_for(const std::string& reading,
     for (const Commit& c : commits_) context.text_before += joined_output(c.words);
     context.text_before += joined_output(before);
     const std::u32string text = utf8_to_u32(context.text_before);
-    if (text.size() > kTextBefore) context.text_before = u32_to_utf8(text.substr(text.size() - kTextBefore));
+    if (text.size() > kTextBefore)
+      context.text_before = u32_to_utf8(text.substr(text.size() - kTextBefore));
   }
   return context;
 }

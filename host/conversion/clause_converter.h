@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/decoder/decoder.h"
 #include "host/conversion/converter.h"
+#include "host/decoder/decoder.h"
 
 namespace rozu::host {
 

@@ -34,8 +34,7 @@ class Converter {
                                       Segmentation segmentation) = 0;
   // Completes the candidates of clauses[index] (its first candidate stays first), for clauses
   // that `convert` gave with `segmentation`.
-  virtual void complete(std::vector<Clause>& clauses, size_t index,
-                        Segmentation segmentation) = 0;
+  virtual void complete(std::vector<Clause>& clauses, size_t index, Segmentation segmentation) = 0;
   // A committed choice, to learn from. Engines without learning ignore it.
   virtual void learn(const std::string& reading, const std::string& candidate) {
     (void)reading;

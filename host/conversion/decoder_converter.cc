@@ -59,8 +59,8 @@ std::unique_ptr<DecoderConverter> DecoderConverter::create(const EngineOptions& 
       }
     }
   }
-  std::unique_ptr<DecoderConverter> converter(
-      new DecoderConverter(std::move(model), std::move(dictionary), std::move(second)));
+  std::unique_ptr<DecoderConverter> converter(new DecoderConverter(
+      std::move(model), std::move(dictionary), std::move(second), options.weights));
   if (options.scorer != nullptr && converter->joint_ != nullptr) {
     converter->scorer_ = options.scorer;
     converter->rescorer_ = std::make_unique<ModelRescorer>(*options.scorer, options.rescore);
@@ -79,12 +79,14 @@ std::unique_ptr<DecoderConverter> DecoderConverter::create(const decoder::ModelO
 
 DecoderConverter::DecoderConverter(std::unique_ptr<decoder::LanguageModel> model,
                                    std::unique_ptr<decoder::SkkDictionary> dictionary,
-                                   std::unique_ptr<mozc::MozcModel> second)
+                                   std::unique_ptr<mozc::MozcModel> second,
+                                   const search::Features& weights)
     : model_(std::move(model)),
       dictionary_(std::move(dictionary)),
       second_(std::move(second)),
       decoder_(*model_) {
-  if (second_ != nullptr) joint_ = std::make_unique<search::JointSearch>(*model_, *second_);
+  if (second_ != nullptr)
+    joint_ = std::make_unique<search::JointSearch>(*model_, *second_, weights);
 }
 
 decoder::DecodeContext DecoderConverter::decode_context(const DocumentContext& context) const {

@@ -28,6 +28,8 @@ struct EngineOptions {
   // When set, told of both models' index builds (in place of model.notice and second.notice),
   // and finished() once create() is done, whatever its outcome.
   decoder::IndexNotice* notice = nullptr;
+  // The joint search's weights (the tuning of the weights tries others).
+  search::Features weights = search::kWeights;
   // When set (with the second model), a language model's second opinion orders the search's
   // best paths where the search is unsure (model_rescorer.h).
   std::shared_ptr<neural::CandidateScorer> scorer;
@@ -55,8 +57,8 @@ class DecoderConverter : public ClauseConverter {
   // Whether the second model takes part.
   bool combined() const { return joint_ != nullptr; }
 
-  // The joint search, or null without the second model (the tuning of its weights sets them
-  // here and reads its paths).
+  // The joint search, or null without the second model (the tuning of its weights reads its
+  // paths; it gives the weights through EngineOptions).
   search::JointSearch* joint() { return joint_.get(); }
 
  protected:
@@ -74,7 +76,7 @@ class DecoderConverter : public ClauseConverter {
  private:
   DecoderConverter(std::unique_ptr<decoder::LanguageModel> model,
                    std::unique_ptr<decoder::SkkDictionary> dictionary,
-                   std::unique_ptr<mozc::MozcModel> second);
+                   std::unique_ptr<mozc::MozcModel> second, const search::Features& weights);
   // The trigram's context for a conversion after `context`.
   decoder::DecodeContext decode_context(const DocumentContext& context) const;
 

@@ -27,7 +27,8 @@ void ModelRescorer::rerank(std::string_view before, std::vector<search::ScoredPa
   ++consulted_;
   const double w = options_.weight;
   std::vector<double> combined(n);
-  for (std::size_t i = 0; i < n; ++i) combined[i] = (1.0 - w) * paths[i].score - w * last_scores_[i];
+  for (std::size_t i = 0; i < n; ++i)
+    combined[i] = (1.0 - w) * paths[i].score - w * last_scores_[i];
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),

@@ -103,8 +103,8 @@ void judge_words(const Analysis& words, size_t from, size_t to, const WordLookup
   for (const decoder::Segment& w : words.within(from, to)) {
     if (lookups.known(w)) continue;
     const std::vector<std::string> found = lookups.dictionary(w.input);
-    const bool has_word = std::any_of(found.begin(), found.end(),
-                                      [](const std::string& d) { return !is_kana(d); });
+    const bool has_word =
+        std::any_of(found.begin(), found.end(), [](const std::string& d) { return !is_kana(d); });
     if (is_kana(w.output) && has_word) {
       e.kana_left = true;
     } else if (std::find(found.begin(), found.end(), w.output) == found.end()) {

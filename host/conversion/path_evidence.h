@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "host/decoder/decoder.h"
 #include "host/conversion/confidence.h"
+#include "host/decoder/decoder.h"
 
 namespace rozu::host {
 

@@ -2,8 +2,8 @@
 // right, with the kana between them as clauses of their own; fully deterministic.
 #pragma once
 
-#include "host/conversion/table_dictionary.h"
 #include "host/conversion/converter.h"
+#include "host/conversion/table_dictionary.h"
 
 namespace rozu::host {
 

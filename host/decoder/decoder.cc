@@ -91,18 +91,13 @@ void Decoder::build_lattice(std::string_view reading, std::span<const int> const
 
   // The BOS node stands for the word before the reading: the sentence start, or the last word
   // of the context, whose bigram with the word before it is the first word's trigram context.
-  const bool at_start = context.last == DecodeContext::kStart;
-  start_context_ = kNoBigram;
-  start_context_backoff_ = 0.0;
-  if (!at_start) {
-    const std::uint32_t before =
-        context.before_last == DecodeContext::kStart ? model_.bos() : context.before_last;
-    start_context_ = model_.find_bigram(before, context.last);
-    if (start_context_ != kNoBigram) start_context_backoff_ = model_.bigram_backoff(start_context_);
-  }
+  const TrigramState start = start_state(model_, context);
+  start_context_ = start.context;
+  start_context_backoff_ =
+      start_context_ != kNoBigram ? model_.bigram_backoff(start_context_) : 0.0;
   ends_sentence_ = context.ends_sentence;
   bos_ = static_cast<int>(nodes_.size());
-  add_word_node(Kind::kBos, -1, 0, at_start ? model_.bos() : context.last);
+  add_word_node(Kind::kBos, -1, 0, start.last);
   eos_ = static_cast<int>(nodes_.size());
   add_word_node(Kind::kEos, length, length + 1, model_.eos());
 
@@ -151,7 +146,8 @@ void Decoder::StartIndex::build(const std::vector<int>& starts, const std::vecto
     while (end < sorted.size() && sorted[end].first == sorted[i].first) ++end;
     std::size_t at = slot_of(sorted[i].first);
     while (slots[at].word != kEmptySlot) at = (at + 1) & (slots.size() - 1);
-    slots[at] = {sorted[i].first, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end - i)};
+    slots[at] = {sorted[i].first, static_cast<std::uint32_t>(i),
+                 static_cast<std::uint32_t>(end - i)};
     i = end;
   }
 }
@@ -161,8 +157,8 @@ void Decoder::StartIndex::build(const std::vector<int>& starts, const std::vecto
 // looked up word by word in their filter and hash table; through a longer one the starts
 // gallop, over its skips (every kSkipStride-th word) when it has them.
 template <typename Hit>
-void Decoder::match_starts(std::span<const std::uint32_t> list, const StartIndex& index,
-                           Hit&& hit, std::span<const std::uint32_t> skips) {
+void Decoder::match_starts(std::span<const std::uint32_t> list, const StartIndex& index, Hit&& hit,
+                           std::span<const std::uint32_t> skips) {
   const auto& starts = index.sorted;
   if (list.size() <= 16 * starts.size()) {
     const std::size_t mask = index.slots.size() - 1;
@@ -190,8 +186,8 @@ void Decoder::match_starts(std::span<const std::uint32_t> list, const StartIndex
         block += step;
         step *= 2;
       }
-      const auto* above = std::upper_bound(skips.data() + block,
-                                           skips.data() + std::min(block + step, skips.size()), word);
+      const auto* above = std::upper_bound(
+          skips.data() + block, skips.data() + std::min(block + step, skips.size()), word);
       if (above != skips.data()) block = static_cast<std::size_t>(above - skips.data()) - 1;
       const std::uint32_t* low = std::max(it, list.data() + block * kSkipStride);
       const std::uint32_t* high = std::min(list.data() + (block + 1) * kSkipStride, end);
@@ -257,10 +253,13 @@ void Decoder::find_bigram_hits() {
       const std::size_t first = bigram_hits_.size();
       const auto& successors = successors_[next_list++];
       // (The values are read below, once all are asked for.)
-      match_starts(successors.next, sorted, [&](std::size_t at, int pos) {
-        __builtin_prefetch(successors.values.data() + at);
-        bigram_hits_.push_back({pos, successors.first + static_cast<BigramId>(at), 0, 0});
-      }, successors.skips);
+      match_starts(
+          successors.next, sorted,
+          [&](std::size_t at, int pos) {
+            __builtin_prefetch(successors.values.data() + at);
+            bigram_hits_.push_back({pos, successors.first + static_cast<BigramId>(at), 0, 0});
+          },
+          successors.skips);
       const auto hits = bigram_hits_.begin() + static_cast<std::ptrdiff_t>(first);
       if (bigram_hits_.end() - hits > 1) {
         std::sort(hits, bigram_hits_.end(),
@@ -373,9 +372,8 @@ std::pair<BigramId, double> Decoder::pair_context(int a, int b) const {
 
 double Decoder::trigram_backoff_cost(BigramId context, double context_backoff, int b, int c) const {
   if (c == eos_ && !ends_sentence_) return 0.0;
-  double cost = 0;
-  if (context != kNoBigram && model_.find_trigram(context, node(c).word, cost)) return cost;
-  return context_backoff + bigram_backoff_cost(b, c);
+  return backed_off(model_, context, context_backoff, node(c).word,
+                    [&] { return bigram_backoff_cost(b, c); });
 }
 
 double Decoder::path_cost(int p, int n) const {
@@ -403,8 +401,7 @@ double Decoder::path_cost(int p, int n) const {
   return cost;
 }
 
-void Decoder::fill_row(std::size_t j, const Node& last, BigramId context,
-                       double context_backoff) {
+void Decoder::fill_row(std::size_t j, const Node& last, BigramId context, double context_backoff) {
   const auto& starts = starts_[j];
   const std::size_t width = starts.size();
   double* const row = sweep_row_.data();

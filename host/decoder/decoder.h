@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/decoder/language_model.h"
+#include "host/decoder/trigram_step.h"
 
 namespace rozu::host::decoder {
 
@@ -26,17 +27,6 @@ using Path = std::vector<Segment>;
 
 // The word that scores kana passed through unconverted (the model's unknown word).
 inline constexpr std::uint32_t kUnknownWord = 2;
-
-// What stands before a reading, and whether the reading ends a sentence. By default the reading
-// is a sentence of its own: it follows the sentence start and ends with the sentence end.
-struct DecodeContext {
-  static constexpr std::uint32_t kStart = 0xFFFFFFFFu;
-  // The two words before the reading, the last one last (kStart: the sentence start).
-  std::uint32_t before_last = kStart;
-  std::uint32_t last = kStart;
-  // False: the path ends where the reading ends, without the transition to the sentence end.
-  bool ends_sentence = true;
-};
 
 // Whether a word may stand over characters [i, j) of a reading whose leading clauses end at
 // `constraint` (offsets in characters, rising): it is one of those clauses, or after them all.
@@ -55,8 +45,7 @@ class Decoder {
   // `context` gives the words before the reading: the first of them scores as the trigram
   // (before_last, last, first). With the default context the paths are libkkc's.
   std::vector<Path> decode(std::string_view reading, int nbest,
-                           std::span<const int> constraint = {},
-                           const DecodeContext& context = {});
+                           std::span<const int> constraint = {}, const DecodeContext& context = {});
   // The scores (log10 probabilities) of the paths the last decode returned, in their order.
   std::span<const double> scores() const { return scores_; }
 
@@ -113,6 +102,8 @@ class Decoder {
   void forward();
   // Fills sweep_row_ with the path costs from `last` (ending at j) to the words starting at j
   // when the trigram context is `context`: back-offs, then last's bigrams, then the trigrams.
+  // This is backed_off (trigram_step.h) for a whole row at once, each case overwriting the one
+  // it takes precedence over; the decoder's other steps call backed_off itself.
   void fill_row(std::size_t j, const Node& last, BigramId context, double context_backoff);
   void sweep_boundary(std::size_t j);
   std::vector<Path> best_path();
@@ -173,8 +164,8 @@ class Decoder {
     }
   };
   template <typename Hit>
-  static void match_starts(std::span<const std::uint32_t> list, const StartIndex& index,
-                           Hit&& hit, std::span<const std::uint32_t> skips = {});
+  static void match_starts(std::span<const std::uint32_t> list, const StartIndex& index, Hit&& hit,
+                           std::span<const std::uint32_t> skips = {});
   std::vector<StartIndex> sorted_starts_;
   std::vector<double> start_costs_;
   // The forward pass's best node before each word node, found a boundary at a time.

@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <span>
 
-#include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
+#include "host/decoder/trigram_step.h"
 
 namespace rozu::host::decoder {
 
 // The log10 probability of `words` after `context`, closed by the sentence end when
-// context.ends_sentence: each word by its trigram, else the back-off of the two words before
-// it plus its bigram, else the back-off of the word before it plus its unigram.
+// context.ends_sentence: the sum of their trigram steps (trigram_step.h).
 double score_words(const LanguageModel& model, std::span<const std::uint32_t> words,
                    const DecodeContext& context);
 

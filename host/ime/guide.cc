@@ -17,8 +17,8 @@ constexpr size_t kIndicatorWidth = 8;
 constexpr size_t kListWidth = kGuideBytes - kModeWidth - kIndicatorWidth;
 
 constexpr std::array<std::u32string_view, 3> kInputModeNames = {U"ローマ字", U"カナ", U"--"};
-constexpr std::array<std::u32string_view, 4> kConversionModeNames = {U"連文節", U"単文節",
-                                                                      U"自動", U"--"};
+constexpr std::array<std::u32string_view, 4> kConversionModeNames = {U"連文節", U"単文節", U"自動",
+                                                                     U"--"};
 
 size_t text_width(std::u32string_view text) {
   size_t n = 0;

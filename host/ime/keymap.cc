@@ -58,21 +58,36 @@ KeyClass classify_key(uint16_t key, uint8_t shift) {
   auto c = static_cast<uint8_t>(key);
   bool shifted = (shift & kShiftBit) != 0;
   switch (code) {
-    case kKeySpace: return K::kSpace;
-    case kKeyXfer: return shifted ? K::kShiftXfer : K::kXfer;
-    case kKeyShiftXfer: return K::kShiftXfer;
-    case kKeyReturn: return K::kReturn;
-    case kKeyBackspace: return K::kBackspace;
-    case kKeyUp: return K::kUp;
-    case kKeyDown: return K::kDown;
-    case kKeyLeft: return shifted ? K::kShiftLeft : K::kLeft;
-    case kKeyRight: return shifted ? K::kShiftRight : K::kRight;
-    case kKeyF6: return K::kF6;
-    case kKeyF6 + 1: return K::kF7;
-    case kKeyF6 + 2: return K::kF8;
-    case kKeyF6 + 3: return K::kF9;
-    case kKeyF6 + 4: return K::kF10;
-    default: break;
+    case kKeySpace:
+      return K::kSpace;
+    case kKeyXfer:
+      return shifted ? K::kShiftXfer : K::kXfer;
+    case kKeyShiftXfer:
+      return K::kShiftXfer;
+    case kKeyReturn:
+      return K::kReturn;
+    case kKeyBackspace:
+      return K::kBackspace;
+    case kKeyUp:
+      return K::kUp;
+    case kKeyDown:
+      return K::kDown;
+    case kKeyLeft:
+      return shifted ? K::kShiftLeft : K::kLeft;
+    case kKeyRight:
+      return shifted ? K::kShiftRight : K::kRight;
+    case kKeyF6:
+      return K::kF6;
+    case kKeyF6 + 1:
+      return K::kF7;
+    case kKeyF6 + 2:
+      return K::kF8;
+    case kKeyF6 + 3:
+      return K::kF9;
+    case kKeyF6 + 4:
+      return K::kF10;
+    default:
+      break;
   }
   if (code == 0 && c == kCharEscape) return K::kEscape;
   if (code <= 0x33 && is_character(c)) return K::kCharacter;

@@ -104,9 +104,9 @@ class Resident : public ResidentIme {
   CommitWatch* review_;
   SjisEncoder encoder_;
   std::map<uint16_t, uint16_t> items_ = {{0x23, 1}, {0x29, 1}};  // code 0x10
-  uint16_t program_keys_ = 0;   // code 0x480
-  uint16_t pass_unused_ = 1;    // code 0x481
-  bool guide_held_ = false;     // between codes 2 and 1
+  uint16_t program_keys_ = 0;                                    // code 0x480
+  uint16_t pass_unused_ = 1;                                     // code 0x481
+  bool guide_held_ = false;                                      // between codes 2 and 1
   std::string composition_, composition_attrs_;
   std::string previous_text_, previous_attrs_;  // what they were before the last key
   // The session's composition at this key and the last (their storage is reused), and the
@@ -135,18 +135,35 @@ void Resident::call(Regs& regs) {
     case 2:  // a change of settings begins: the guide line waits
       guide_held_ = true;
       break;
-    case 3: setting(regs, settings_.input_mode); break;
-    case 4: setting(regs, settings_.conversion_mode); break;
-    case 6: setting(regs, settings_.learning); break;
-    case 7: setting(regs, settings_.setting7); break;
+    case 3:
+      setting(regs, settings_.input_mode);
+      break;
+    case 4:
+      setting(regs, settings_.conversion_mode);
+      break;
+    case 6:
+      setting(regs, settings_.learning);
+      break;
+    case 7:
+      setting(regs, settings_.setting7);
+      break;
     case 0x10:  // items 0x23 (own composition window) and 0x29 (own guide line)
       items_[field(regs, kKeyCode)] = field(regs, kValue);
       break;
-    case 0x480: program_keys_ = field(regs, kValue); break;
-    case 0x481: pass_unused_ = field(regs, kValue); break;
-    case 0x484: settings_.max_candidates = field(regs, kValue); break;
-    case 0x150: key(regs); return;
-    default: break;  // codes we do not know do nothing
+    case 0x480:
+      program_keys_ = field(regs, kValue);
+      break;
+    case 0x481:
+      pass_unused_ = field(regs, kValue);
+      break;
+    case 0x484:
+      settings_.max_candidates = field(regs, kValue);
+      break;
+    case 0x150:
+      key(regs);
+      return;
+    default:
+      break;  // codes we do not know do nothing
   }
   if (regs.ax != 0x400) {
     write_guide(regs, flags);
@@ -285,7 +302,8 @@ void Resident::key(Regs& regs) {
 
 std::unique_ptr<ResidentIme> install_resident_ime(Machine& machine, const ImeOptions& options,
                                                   std::unique_ptr<Converter> engine) {
-  std::string learn_path = options.learn_path.empty() ? default_learning_path() : options.learn_path;
+  std::string learn_path =
+      options.learn_path.empty() ? default_learning_path() : options.learn_path;
   auto resident =
       std::make_unique<Resident>(machine, std::move(engine), std::move(learn_path), options.review);
   resident->install();

@@ -26,7 +26,7 @@ class CommitWatch {
 };
 
 struct ImeOptions {
-  std::string learn_path;  // --learn=FILE; empty: $XDG_DATA_HOME/rozu/learning
+  std::string learn_path;         // --learn=FILE; empty: $XDG_DATA_HOME/rozu/learning
   CommitWatch* review = nullptr;  // --review: every commit and the evidence on it go there
 };
 

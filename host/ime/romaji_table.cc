@@ -6,6 +6,7 @@
 namespace rozu::host {
 namespace {
 
+// clang-format off
 constexpr std::array<RomajiRule, 260> kRules = {{
     {"a", "あ", ""},
     {"i", "い", ""},
@@ -268,6 +269,7 @@ constexpr std::array<RomajiRule, 260> kRules = {{
     {"8", "８", ""},
     {"9", "９", ""},
 }};
+// clang-format on
 
 }  // namespace
 

@@ -10,7 +10,9 @@
 namespace rozu::host {
 namespace {
 
-bool is_stop_key(uint8_t byte) { return byte == ',' || byte == '.' || byte == 0xA1 || byte == 0xA4; }
+bool is_stop_key(uint8_t byte) {
+  return byte == ',' || byte == '.' || byte == 0xA1 || byte == 0xA4;
+}
 
 }  // namespace
 
@@ -23,27 +25,60 @@ KeyResult Session::handle_key(uint16_t key, uint8_t shift) {
   const bool after_stop = std::exchange(context_.stop_converted, false);
   if (after_stop && key_class == KeyClass::kSpace) return result;
   switch (command_for(context_.state, key_class)) {
-    case Command::kNothing: break;
+    case Command::kNothing:
+      break;
     case Command::kPassBack:
       result.status = kStatusPassed;
       result.passed_key = passed_back_code(key);
       break;
-    case Command::kInsert: insert(byte, result); break;
-    case Command::kTakeBack: take_back(key, result); break;
-    case Command::kConvert: convert(); break;
-    case Command::kCommitKana: commit_kana(result); break;
-    case Command::kBackspace: backspace(); break;
-    case Command::kCancel: cancel(); break;
-    case Command::kTransliterate: transliterate(key_class); break;
-    case Command::kNextCandidate: next_candidate(); break;
-    case Command::kPreviousCandidate: previous_candidate(); break;
-    case Command::kFocusLeft: move_focus(-1); break;
-    case Command::kFocusRight: move_focus(1); break;
-    case Command::kShrink: shrink(); break;
-    case Command::kGrow: grow(); break;
-    case Command::kCommitAll: commit_all(result); break;
-    case Command::kBackToComposing: back_to_composing(); break;
-    case Command::kCommitAndInsert: commit_and_insert(byte, result); break;
+    case Command::kInsert:
+      insert(byte, result);
+      break;
+    case Command::kTakeBack:
+      take_back(key, result);
+      break;
+    case Command::kConvert:
+      convert();
+      break;
+    case Command::kCommitKana:
+      commit_kana(result);
+      break;
+    case Command::kBackspace:
+      backspace();
+      break;
+    case Command::kCancel:
+      cancel();
+      break;
+    case Command::kTransliterate:
+      transliterate(key_class);
+      break;
+    case Command::kNextCandidate:
+      next_candidate();
+      break;
+    case Command::kPreviousCandidate:
+      previous_candidate();
+      break;
+    case Command::kFocusLeft:
+      move_focus(-1);
+      break;
+    case Command::kFocusRight:
+      move_focus(1);
+      break;
+    case Command::kShrink:
+      shrink();
+      break;
+    case Command::kGrow:
+      grow();
+      break;
+    case Command::kCommitAll:
+      commit_all(result);
+      break;
+    case Command::kBackToComposing:
+      back_to_composing();
+      break;
+    case Command::kCommitAndInsert:
+      commit_and_insert(byte, result);
+      break;
   }
   if (context_.list_shown && !context_.list_seen) {
     context_.list_seen = true;

@@ -22,9 +22,9 @@ inline constexpr uint16_t kStatusTakenBack = 3;
 
 struct KeyResult {
   uint16_t status = kStatusNothing;
-  uint16_t passed_key = 0;    // status 1: the key's code for key_extra
-  std::u32string commit;      // status 2: the committed text
-  bool list_appeared = false; // the candidate list was shown for the first time in this conversion
+  uint16_t passed_key = 0;     // status 1: the key's code for key_extra
+  std::u32string commit;       // status 2: the committed text
+  bool list_appeared = false;  // the candidate list was shown for the first time in this conversion
   // status 2 in a reviewed run: the engine's evidence on the committed clauses
   std::vector<ClauseEvidence> evidence;
 };

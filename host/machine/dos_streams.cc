@@ -68,8 +68,8 @@ struct Stream {
   bool utf8 = false;    // the file is UTF-8: transcoded at the file boundary
   // utf8 writing: the forms of kAmbiguousCodes it is written in
   SjisVariants variants;
-  std::string name;     // the path it was opened with, for messages
-  std::string line;     // utf8 reading: the current line in Shift_JIS, handed out from line_pos on
+  std::string name;  // the path it was opened with, for messages
+  std::string line;  // utf8 reading: the current line in Shift_JIS, handed out from line_pos on
   size_t line_pos = 0;
   long lines_read = 0;  // utf8 reading: lines taken from the file so far
   bool input = false;   // the program's input: the first file opened for reading

@@ -52,7 +52,9 @@ inline constexpr std::array<KeySettingKey, 56> kKeySettingKeys = {{
     {3, 0x64, 16, " CA  ", "\x1bU"},
     {4, 0x65, 16, " S1  ", "\x1bV"},
     {5, 0x66, 16, " SU  ", "\x1bW"},
-    {6, 0x67, 16, "VOID ", "\x1b" "E"},
+    {6, 0x67, 16, "VOID ",
+     "\x1b"
+     "E"},
     {7, 0x68, 16, "NWL  ", "\x1bJ"},
     {8, 0x69, 16, "INS  ", "\x1bP"},
     {9, 0x6A, 16, "REP  ", "\x1bQ"},

@@ -9,7 +9,8 @@ namespace rozu::host {
 
 struct KeyEvent {
   uint16_t code = 0;  // high byte key code, low byte character code
-  uint8_t shift = 0;  // shift byte at the time of the stroke (SHIFT 01, CAPS 02, kana 04, GRPH 08, CTRL 10)
+  uint8_t shift =
+      0;  // shift byte at the time of the stroke (SHIFT 01, CAPS 02, kana 04, GRPH 08, CTRL 10)
   // A two-byte Shift_JIS character typed as one stroke (by an input method of the front): the lead
   // byte is the low byte of `code` (high byte 0) and this is the second byte. A console read gives
   // both bytes in order; a BIOS read gives `code` only. 0 for every other key.

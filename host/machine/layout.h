@@ -12,9 +12,9 @@ inline constexpr uint16_t kVectorSegment = 0x0000;
 
 // BIOS work area, segment 0x0000.
 inline constexpr uint16_t kBiosSegment = 0x0000;
-inline constexpr uint16_t kBiosAh2aGate = 0x0458;     // bit 7 set: INT 18h AH=2Ah is issued
-inline constexpr uint16_t kBiosShiftState = 0x053A;   // SHIFT 01, CAPS 02, kana 04, GRPH 08, CTRL 10
-inline constexpr uint16_t kBiosResolution = 0x053C;   // bit 7 clear: high resolution
+inline constexpr uint16_t kBiosAh2aGate = 0x0458;    // bit 7 set: INT 18h AH=2Ah is issued
+inline constexpr uint16_t kBiosShiftState = 0x053A;  // SHIFT 01, CAPS 02, kana 04, GRPH 08, CTRL 10
+inline constexpr uint16_t kBiosResolution = 0x053C;  // bit 7 clear: high resolution
 
 // MS-DOS work area, segment 0x0060.
 inline constexpr uint16_t kDosSegment = 0x0060;

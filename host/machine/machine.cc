@@ -116,8 +116,8 @@ void Machine::set_console(ConsoleSink* sink) {
 ConsoleSink& Machine::console() { return *console_; }
 
 void Machine::keys_exhausted(KeyWait why) {
-  std::string message = front_ != nullptr ? front_->keys_exhausted_message(why)
-                                          : "rozu: no keyboard is connected";
+  std::string message =
+      front_ != nullptr ? front_->keys_exhausted_message(why) : "rozu: no keyboard is connected";
   message += "\n";
   streams_->flush_all();
   console_->write(2, message.data(), message.size());

@@ -48,11 +48,11 @@ struct StepLimitReached : std::runtime_error {
 
 // What the BIOS display calls leave for a front to show: set by INT 18h, read by the fronts.
 struct DisplayState {
-  int lines = 25;              // rows of the text mode (INT 18h AH=0Ah)
-  bool cursor_shown = false;   // INT 18h AH=11h / 12h
-  bool cursor_blinks = true;   // INT 18h AH=10h AL=0
-  uint16_t cursor_cell = 0;    // row * 80 + column, from INT 18h AH=13h
-  bool beeper_on = false;      // INT 18h AH=17h / 18h
+  int lines = 25;             // rows of the text mode (INT 18h AH=0Ah)
+  bool cursor_shown = false;  // INT 18h AH=11h / 12h
+  bool cursor_blinks = true;  // INT 18h AH=10h AL=0
+  uint16_t cursor_cell = 0;   // row * 80 + column, from INT 18h AH=13h
+  bool beeper_on = false;     // INT 18h AH=17h / 18h
 };
 
 class Machine : public MachinePort {

@@ -103,9 +103,9 @@ class MachinePort {
   virtual int stream_handle(StreamId stream) const = 0;
 
   // --- Handles (INT 21h AH=45h and 46h, AH=3Eh).
-  virtual int handle_dup(int handle) = 0;              // new handle, or -1
+  virtual int handle_dup(int handle) = 0;               // new handle, or -1
   virtual int handle_dup2(int handle, int target) = 0;  // 0, or -1
-  virtual int handle_close(int handle) = 0;            // 0, or -1
+  virtual int handle_close(int handle) = 0;             // 0, or -1
 
   // --- The rest of the runtime the program relies on.
   // _fullpath: the absolute form of `path` into out (capacity bytes); false when it cannot be

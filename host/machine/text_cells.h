@@ -14,9 +14,9 @@ struct CellGlyph {
     kWideRight,  // the right half of a full-width character: nothing of its own to show
   };
   Kind kind = Kind::kSingle;
-  std::string text;       // UTF-8
-  bool narrow = false;    // kWideLeft whose character takes one terminal column (a blank follows)
-  bool wide = false;      // kSingle whose character takes two terminal columns (円 年 月 日 時 分 秒)
+  std::string text;     // UTF-8
+  bool narrow = false;  // kWideLeft whose character takes one terminal column (a blank follows)
+  bool wide = false;  // kSingle whose character takes two terminal columns (円 年 月 日 時 分 秒)
 };
 
 // Decodes a character-plane word: single bytes (ASCII, half-width kana, the PC-9801 graphic

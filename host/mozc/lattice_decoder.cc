@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/mozc/lattice_fallback.h"
 #include "host/text/kana.h"
 #include "host/text/utf8.h"
 
@@ -67,14 +68,9 @@ void LatticeDecoder::prepare(std::string_view reading) {
 }
 
 LatticeDecoder::Node LatticeDecoder::fallback_node(int at) const {
-  const std::uint32_t c = chars_.codes[static_cast<std::size_t>(at)];
-  if (is_kana(c)) {
-    return {at, at + 1, model_.noun_id(), model_.noun_id(), options_.kana_cost, nullptr};
-  }
-  if (const Symbol* s = model_.symbol(c)) {
-    return {at, at + 1, s->lid, s->rid, options_.symbol_cost, nullptr};
-  }
-  return {at, at + 1, model_.symbol_id(), model_.symbol_id(), options_.other_cost, nullptr};
+  const Fallback f = fallback_of(model_, chars_.codes[static_cast<std::size_t>(at)]);
+  const int costs[] = {options_.kana_cost, options_.symbol_cost, options_.other_cost};
+  return {at, at + 1, f.lid, f.rid, costs[f.kind], nullptr};
 }
 
 MozcSegment LatticeDecoder::segment_of(const Node& n) const {
@@ -242,8 +238,8 @@ std::optional<MozcPath> LatticeDecoder::best_path_spelling(std::string_view read
   const int start = state_of(0, 0);
   for (int i = 0; i < n; ++i) {
     const std::size_t from = chars_.offsets[static_cast<std::size_t>(i)];
-    const std::string_view own(
-        std::string_view(reading_).substr(from, chars_.offsets[static_cast<std::size_t>(i) + 1] - from));
+    const std::string_view own(std::string_view(reading_).substr(
+        from, chars_.offsets[static_cast<std::size_t>(i) + 1] - from));
     // Every node into a state at i starts before i, so the states at i are complete.
     for (int s = state_first_[static_cast<std::size_t>(i)]; s >= 0;
          s = state_next_[static_cast<std::size_t>(s)]) {

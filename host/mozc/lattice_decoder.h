@@ -14,15 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include "host/mozc/lattice_fallback.h"
 #include "host/mozc/mozc_model.h"
 
 namespace rozu::host::mozc {
 
 struct LatticeOptions {
   // Fallback nodes, for a character without a one-character dictionary entry at its place.
-  int kana_cost = 10000;   // kana, as a plain noun
-  int symbol_cost = 1000;  // a symbol of the symbol dictionary, with its ids there
-  int other_cost = 10000;  // anything else, as a plain symbol
+  int kana_cost = kFallbackKanaCost;      // kana, as a plain noun
+  int symbol_cost = kFallbackSymbolCost;  // a symbol of the symbol dictionary, with its ids there
+  int other_cost = kFallbackOtherCost;    // anything else, as a plain symbol
   // Longest dictionary entry looked up, in characters.
   std::size_t max_word_chars = 30;
 };
@@ -133,10 +134,10 @@ class LatticeDecoder {
   // The prepared reading.
   std::string reading_;
   bool prepared_ = false;
-  KeyedReading chars_;  // the reading's characters and its trie form
-  std::vector<Found> found_;        // readings found, by the character they start at
-  std::vector<int> found_first_;    // those at i: [found_first_[i], found_first_[i + 1])
-  std::vector<char> one_char_;      // whether a one-character reading has usable entries at i
+  KeyedReading chars_;            // the reading's characters and its trie form
+  std::vector<Found> found_;      // readings found, by the character they start at
+  std::vector<int> found_first_;  // those at i: [found_first_[i], found_first_[i + 1])
+  std::vector<char> one_char_;    // whether a one-character reading has usable entries at i
   // The lattice.
   std::vector<Node> nodes_;
   std::vector<int> start_first_;  // nodes starting at i: [start_first_[i], start_first_[i + 1])

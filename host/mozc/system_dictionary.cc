@@ -7,7 +7,6 @@
 
 namespace rozu::host::mozc {
 
-
 std::uint32_t swap_key_char(std::uint32_t c) {
   if (c >= 0x01 && c <= 0x1F) {
     return c + 0x3040;

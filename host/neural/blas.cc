@@ -1,9 +1,9 @@
 #include "host/neural/blas.h"
 
+#include <cblas.h>
 #include <dlfcn.h>
 
 #include <cassert>
-#include <cblas.h>
 
 namespace rozu::host::neural::blas {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "host/text/utf8.h"
 #include "host/machine/file_encoding.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host {
 
@@ -67,8 +67,7 @@ void ReviewLog::output_opened(const std::string& path, bool utf8) {
       tail.append(got);
     }
   }
-  const size_t columns =
-      utf8 ? utf8_to_u32(tail).size() : sjis_codes(tail).size();
+  const size_t columns = utf8 ? utf8_to_u32(tail).size() : sjis_codes(tail).size();
   end_ = {lines + 1, static_cast<long>(columns) + 1};
 }
 

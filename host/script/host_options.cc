@@ -106,8 +106,9 @@ bool take_host_option(std::string_view arg, HostOptions* options, std::string* e
     }
   } else if (auto model = option_value(arg, "--model", &bare); model || bare) {
     if (!model || model->empty()) {
-      *error = "--model needs a model: --model=NAME (on the hub, e.g. FacebookAI/xlm-roberta-base) "
-               "or --model=DIR (a folder holding its files)";
+      *error =
+          "--model needs a model: --model=NAME (on the hub, e.g. FacebookAI/xlm-roberta-base) "
+          "or --model=DIR (a folder holding its files)";
       return false;
     }
     options->model = *model;

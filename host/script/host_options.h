@@ -22,21 +22,22 @@ inline constexpr int kMaxThreads = 256;
 enum class ExistingAnswer { kAsk, kOverwrite, kAppend };
 
 struct HostOptions {
-  std::string keys_path;    // --keys=FILE
-  std::string screen_path;  // --screen=FILE
-  std::string dict_path;    // --dict=FILE
-  std::string learn_path;   // --learn=FILE
+  std::string keys_path;          // --keys=FILE
+  std::string screen_path;        // --screen=FILE
+  std::string dict_path;          // --dict=FILE
+  std::string learn_path;         // --learn=FILE
   std::string second_model_path;  // --mozc-data=FILE
-  std::string review_path;  // --review=FILE
+  std::string review_path;        // --review=FILE
   // --model=NAME|DIR: a pretrained model (a hub name such as FacebookAI/xlm-roberta-base, or the
   // folder of its files) that scores the conversions; empty: none.
   std::string model;
-  int threads = 0;  // --threads=N, from 1 to kMaxThreads; 0: the cores the process may use, at most 8
+  int threads =
+      0;  // --threads=N, from 1 to kMaxThreads; 0: the cores the process may use, at most 8
   EngineKind engine = EngineKind::kCombined;  // --engine=trigram or combined
-  bool batch = false;       // --batch
-  bool no_ime = false;      // --no-ime
-  bool help = false;        // --help
-  bool version = false;     // --version
+  bool batch = false;                         // --batch
+  bool no_ime = false;                        // --no-ime
+  bool help = false;                          // --help
+  bool version = false;                       // --version
   // --encoding; unset: the input and the locale decide (choose_file_encoding).
   std::optional<FileEncoding> encoding;
   ExistingAnswer existing = ExistingAnswer::kAsk;  // --existing

@@ -30,8 +30,11 @@ class Reader {
     auto b = [&](size_t i) { return static_cast<unsigned char>(text_[pos_ + i]); };
     size_t left = text_.size() - pos_;
     unsigned char lead = b(0);
-    size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-             : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    size_t n = lead < 0x80             ? 1
+               : (lead & 0xE0) == 0xC0 ? 2
+               : (lead & 0xF0) == 0xE0 ? 3
+               : (lead & 0xF8) == 0xF0 ? 4
+                                       : 0;
     if (n == 0 || n > left) return std::nullopt;
     char32_t c = n == 1 ? lead : n == 2 ? (lead & 0x1F) : n == 3 ? (lead & 0x0F) : (lead & 0x07);
     for (size_t i = 1; i < n; ++i) {

@@ -59,9 +59,7 @@ bool ScriptFront::push_next_key(Machine& machine) {
   return true;
 }
 
-bool ScriptFront::wait_for_key(Machine& machine, KeyWait /*why*/) {
-  return push_next_key(machine);
-}
+bool ScriptFront::wait_for_key(Machine& machine, KeyWait /*why*/) { return push_next_key(machine); }
 
 bool ScriptFront::poll_keys(Machine& machine) {
   if (!machine.keyboard().empty()) return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/decoder/decoder.h"
+#include "host/mozc/lattice_fallback.h"
 #include "host/search/number_words.h"
 #include "host/text/kana.h"
 #include "host/text/utf8.h"
@@ -20,6 +21,18 @@ bool starts_with(std::string_view text, std::size_t at, std::string_view prefix)
   return text.compare(at, prefix.size(), prefix) == 0;
 }
 
+// A spelling's step into (next.at, next.spelled): a state of its own, or the cheaper of the two
+// where one is there already (the first on a tie). Both models' spellings take their states so.
+template <typename State>
+void reach(std::vector<State>& states, const State& next) {
+  for (State& s : states) {
+    if (s.at == next.at && s.spelled == next.spelled) {
+      if (next.cost < s.cost) s = next;
+      return;
+    }
+  }
+  states.push_back(next);
+}
 
 }  // namespace
 
@@ -56,7 +69,8 @@ void JointLattice::collect(std::span<const int> constraint) {
         });
     second_first_[ui] = static_cast<int>(second_spans_.size());
     const std::size_t kfrom = chars_.keyed_offsets[ui];
-    const std::size_t limit = chars_.keyed_offsets[std::min<std::size_t>(ui + kMaxWordChars, chars_.codes.size())];
+    const std::size_t limit =
+        chars_.keyed_offsets[std::min<std::size_t>(ui + kMaxWordChars, chars_.codes.size())];
     second_.for_each_prefix(std::string_view(chars_.keyed).substr(kfrom, limit - kfrom),
                             [&](std::size_t bytes, mozc::MozcModel::Entries entries) {
                               const int end = chars_.keyed_char_at[kfrom + bytes];
@@ -96,15 +110,6 @@ bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, L
   std::vector<TrigramState>& states = trigram_states_;
   states.assign(1, {begin, 0, 0.0, -1, 0});
   const double unknown_cost = -trigram_.unigram_cost(decoder::kUnknownWord);
-  auto reach = [&](int at, std::size_t spelled, double cost, int prev, std::uint32_t word) {
-    for (TrigramState& s : states) {
-      if (s.at == at && s.spelled == spelled) {
-        if (cost < s.cost) s = {at, spelled, cost, prev, word};
-        return;
-      }
-    }
-    states.push_back({at, spelled, cost, prev, word});
-  };
   for (std::size_t k = 0; k < states.size(); ++k) {
     const TrigramState s = states[k];
     if (s.at >= end) continue;
@@ -114,13 +119,14 @@ bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, L
       if (w.end > end) continue;
       const std::string_view text = surface_of(w);
       if (text.empty() || !starts_with(surface, s.spelled, text)) continue;
-      reach(w.end, s.spelled + text.size(), s.cost + w.unigram, static_cast<int>(k), w.word);
+      reach(states,
+            {w.end, s.spelled + text.size(), s.cost + w.unigram, static_cast<int>(k), w.word});
     }
     // The character left as it is.
     const std::string_view c = reading(s.at, s.at + 1);
     if (starts_with(surface, s.spelled, c))
-      reach(s.at + 1, s.spelled + c.size(), s.cost + unknown_cost, static_cast<int>(k),
-            decoder::kUnknownWord);
+      reach(states, {s.at + 1, s.spelled + c.size(), s.cost + unknown_cost, static_cast<int>(k),
+                     decoder::kUnknownWord});
   }
   int goal = -1;
   for (std::size_t k = 0; k < states.size(); ++k) {
@@ -145,15 +151,6 @@ bool JointLattice::spell_trigram(int begin, int end, std::string_view surface, L
 bool JointLattice::spell_second(int begin, int end, std::string_view surface, LatticeNode& node) {
   std::vector<SecondState>& states = second_states_;
   states.assign(1, {begin, 0, 0, 0, 0, 0});
-  auto reach = [&](const SecondState& next) {
-    for (SecondState& s : states) {
-      if (s.at == next.at && s.spelled == next.spelled) {
-        if (next.cost < s.cost) s = next;
-        return;
-      }
-    }
-    states.push_back(next);
-  };
   for (std::size_t k = 0; k < states.size(); ++k) {
     const SecondState s = states[k];
     if (s.at >= end) continue;
@@ -166,8 +163,8 @@ bool JointLattice::spell_second(int begin, int end, std::string_view surface, La
         const std::string_view text = second_.surface(e);
         if (text.empty() || !starts_with(surface, s.spelled, text)) continue;
         const std::int64_t connection = s.entries == 0 ? 0 : second_.connection_cost(s.rid, e.lid);
-        reach({span.end, s.spelled + text.size(), s.cost + e.cost + connection,
-               s.entries == 0 ? e.lid : s.lid, e.rid, s.entries + 1});
+        reach(states, {span.end, s.spelled + text.size(), s.cost + e.cost + connection,
+                       s.entries == 0 ? e.lid : s.lid, e.rid, s.entries + 1});
       }
     }
   }
@@ -223,8 +220,8 @@ void JointLattice::keep(SecondSurfaces::Reading reading, std::size_t node_from,
   memo_text_.append(surfaces_, text_from);
 }
 
-SurfaceFacts JointLattice::add_surface(int begin, int end, const SpanSurface& g,
-                                       bool kana_reading, std::uint64_t reading_hash) {
+SurfaceFacts JointLattice::add_surface(int begin, int end, const SpanSurface& g, bool kana_reading,
+                                       std::uint64_t reading_hash) {
   const std::string_view surface = g.surface;
   const SurfaceFacts facts = g.second != nullptr ? g.second->facts : surface_facts(surface);
   LatticeNode node;
@@ -267,7 +264,8 @@ SurfaceFacts JointLattice::add_surface(int begin, int end, const SpanSurface& g,
 
 void JointLattice::add_numbers(int begin, std::span<const int> constraint) {
   const auto from = static_cast<std::size_t>(begin);
-  for (const NumberWord& w : number_words(std::span<const std::uint32_t>(chars_.codes).subspan(from))) {
+  for (const NumberWord& w :
+       number_words(std::span<const std::uint32_t>(chars_.codes).subspan(from))) {
     const int end = begin + static_cast<int>(w.length);
     if (!decoder::fits_constraint(constraint, begin, end)) continue;
     bool known = false;
@@ -291,9 +289,9 @@ void JointLattice::make_nodes(int begin, int end, std::span<TrigramWord> trigram
   const std::size_t text_from = surfaces_.size();
   bool kana_made = false;
   // The second model's surfaces of the span; the trigram's words join theirs, or stand alone.
-  const std::span<const SecondSurface> surfaces =
-      second != nullptr ? second_surfaces_.surfaces(second->reading)
-                        : std::span<const SecondSurface>();
+  const std::span<const SecondSurface> surfaces = second != nullptr
+                                                      ? second_surfaces_.surfaces(second->reading)
+                                                      : std::span<const SecondSurface>();
   std::vector<SpanSurface>& kept = kept_;
   kept.clear();
   second_words_.assign(surfaces.size(), nullptr);
@@ -371,14 +369,14 @@ void JointLattice::add_kana_node(int begin, int end) {
   words_.push_back(word.value_or(decoder::kUnknownWord));
   node.unigram = -trigram_.unigram_cost(words_.back());
   if (!word) node.set(kTrigramLacks);
-  const std::uint32_t c = chars_.codes[static_cast<std::size_t>(begin)];
-  const mozc::Symbol* symbol = end - begin == 1 && !is_kana(c) ? second_.symbol(c) : nullptr;
-  if (symbol != nullptr) {
-    node.lid = symbol->lid;
-    node.rid = symbol->rid;
+  // The second model's fallback of its first character; a symbol's only for one character.
+  const mozc::Fallback fallback =
+      mozc::fallback_of(second_, chars_.codes[static_cast<std::size_t>(begin)], end - begin == 1);
+  node.lid = fallback.lid;
+  node.rid = fallback.rid;
+  if (fallback.kind == mozc::Fallback::kSymbol) {
     node.cost = kSymbolCost;
   } else {
-    node.lid = node.rid = is_kana(c) ? second_.noun_id() : second_.symbol_id();
     node.cost = kStandInCost * (end - begin);
     node.set(kSecondLacks);
   }
@@ -415,29 +413,38 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
     kana_made_ = false;
     // Spans in rising order of their end, from both lists at once.
     while (t < t_end || s < s_end) {
-      const int end = std::min(t < t_end ? trigram_words_[static_cast<std::size_t>(t)].end : 1 << 30,
-                               s < s_end ? second_spans_[static_cast<std::size_t>(s)].end : 1 << 30);
+      const int end =
+          std::min(t < t_end ? trigram_words_[static_cast<std::size_t>(t)].end : 1 << 30,
+                   s < s_end ? second_spans_[static_cast<std::size_t>(s)].end : 1 << 30);
       const int t_from = t;
       while (t < t_end && trigram_words_[static_cast<std::size_t>(t)].end == end) ++t;
       const SecondSpan* second = nullptr;
       if (s < s_end && second_spans_[static_cast<std::size_t>(s)].end == end)
         second = &second_spans_[static_cast<std::size_t>(s++)];
-      make_nodes(i, end,
-                 std::span<TrigramWord>(trigram_words_).subspan(
-                     static_cast<std::size_t>(t_from), static_cast<std::size_t>(t - t_from)),
-                 second);
+      make_nodes(
+          i, end,
+          std::span<TrigramWord>(trigram_words_)
+              .subspan(static_cast<std::size_t>(t_from), static_cast<std::size_t>(t - t_from)),
+          second);
     }
     add_numbers(i, constraint);
     // The character as it is, unless a node of the span spells it so already.
     if (!kana_made_ && decoder::fits_constraint(constraint, i, i + 1)) add_kana_node(i, i + 1);
   }
   node_first_[static_cast<std::size_t>(n)] = static_cast<int>(nodes_.size());
+  cover_clauses(constraint);
+  order_by_left_id();
+}
+
+void JointLattice::cover_clauses(std::span<const int> constraint) {
   // A leading clause that no node covers keeps its kana.
+  const int n = length();
   int last = 0;
   for (int c : constraint) {
     if (c > n) break;
     bool covered = false;
-    for (int k = node_first_[static_cast<std::size_t>(last)]; k < static_cast<int>(nodes_.size()); ++k) {
+    for (int k = node_first_[static_cast<std::size_t>(last)]; k < static_cast<int>(nodes_.size());
+         ++k) {
       const LatticeNode& m = nodes_[static_cast<std::size_t>(k)];
       if (m.begin != last) break;
       if (m.end == c) covered = true;
@@ -449,15 +456,18 @@ void JointLattice::build(std::string_view reading, std::span<const int> constrai
       nodes_.pop_back();
       const auto at = nodes_.begin() + node_first_[static_cast<std::size_t>(last) + 1];
       nodes_.insert(at, node);
-      for (std::size_t k = static_cast<std::size_t>(last) + 1; k <= static_cast<std::size_t>(n); ++k)
+      for (std::size_t k = static_cast<std::size_t>(last) + 1; k <= static_cast<std::size_t>(n);
+           ++k)
         ++node_first_[k];
     }
     last = c;
   }
-  // The nodes of each character by left id, so that a search meets each id once in a row: an
-  // insertion sort, which leaves each as it was where two have the same id (a character's nodes
-  // are few, and mostly in order already).
-  for (int i = 0; i < n; ++i) {
+}
+
+void JointLattice::order_by_left_id() {
+  // An insertion sort, which leaves each as it was where two have the same id (a character's
+  // nodes are few, and mostly in order already).
+  for (int i = 0; i < length(); ++i) {
     const auto first = nodes_.begin() + node_first_[static_cast<std::size_t>(i)];
     const auto last = nodes_.begin() + node_first_[static_cast<std::size_t>(i) + 1];
     for (auto k = first; k != last; ++k) {

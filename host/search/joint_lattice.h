@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/decoder/language_model.h"
+#include "host/mozc/lattice_fallback.h"
 #include "host/mozc/mozc_model.h"
 #include "host/search/features.h"
 #include "host/search/second_surfaces.h"
@@ -88,7 +89,8 @@ class JointLattice {
   }
   std::string_view reading(int begin, int end) const {
     const std::size_t from = chars_.offsets[static_cast<std::size_t>(begin)];
-    return std::string_view(reading_).substr(from, chars_.offsets[static_cast<std::size_t>(end)] - from);
+    return std::string_view(reading_).substr(from,
+                                             chars_.offsets[static_cast<std::size_t>(end)] - from);
   }
   std::span<const std::uint32_t> words(const LatticeNode& n) const {
     return std::span<const std::uint32_t>(words_).subspan(n.words, n.word_count);
@@ -102,8 +104,8 @@ class JointLattice {
   static constexpr std::size_t kMaxSurfaces = 8;
   // The second model's cost for a surface it cannot spell, and for a character its dictionary
   // lacks (as its own lattice falls back).
-  static constexpr std::int32_t kStandInCost = 10000;
-  static constexpr std::int32_t kSymbolCost = 1000;
+  static constexpr std::int32_t kStandInCost = mozc::kFallbackKanaCost;
+  static constexpr std::int32_t kSymbolCost = mozc::kFallbackSymbolCost;
 
  private:
   // A word of one model found for a span.
@@ -135,9 +137,9 @@ class JointLattice {
   // trigram's word of it, or both.
   struct SpanSurface {
     std::string_view surface;
-    int cost;                      // the second model's cheapest entry's
-    const SecondSurface* second;   // null: the second model has no entry of it
-    const TrigramWord* word;       // null: the trigram has no word of it
+    int cost;                     // the second model's cheapest entry's
+    const SecondSurface* second;  // null: the second model has no entry of it
+    const TrigramWord* word;      // null: the trigram has no word of it
   };
   // Paths over (character, bytes of the surface spelled), for the spellings.
   struct TrigramState {
@@ -183,6 +185,11 @@ class JointLattice {
            non_hiragana_before_[static_cast<std::size_t>(begin)];
   }
   void make_nodes(int begin, int end, std::span<TrigramWord> trigram, const SecondSpan* second);
+  // Gives each leading clause of `constraint` that no node covers a node of its kana.
+  void cover_clauses(std::span<const int> constraint);
+  // Puts the nodes of each character in order of their left ids, so that a search meets each
+  // id once in a row.
+  void order_by_left_id();
   // The nodes of a span whose reading the second model has depend on that reading alone (with
   // no clauses fixed and the same weights): those made once are kept by the reading, and made
   // again from there.
@@ -206,18 +213,18 @@ class JointLattice {
   const mozc::MozcModel& second_;
   const Features* weights_ = &kNeutralWeights;
   std::string reading_;
-  mozc::KeyedReading chars_;  // the reading's characters and its trie form
+  mozc::KeyedReading chars_;                // the reading's characters and its trie form
   std::vector<TrigramWord> trigram_words_;  // by begin, then end
   std::vector<int> trigram_first_;          // those beginning at i
-  std::vector<int> non_hiragana_before_;   // characters not hiragana before each
+  std::vector<int> non_hiragana_before_;    // characters not hiragana before each
   std::vector<SecondSpan> second_spans_;    // by begin, then end
   std::vector<int> second_first_;
   std::vector<LatticeNode> nodes_;
   std::vector<int> node_first_;
   bool kana_made_ = false;  // whether a node of the one character at the span's begin keeps it
   SecondSurfaces second_surfaces_;
-  bool memo_usable_ = false;  // no clauses are fixed
-  Features memo_weights_{};   // the weights the kept nodes were made with
+  bool memo_usable_ = false;    // no clauses are fixed
+  Features memo_weights_{};     // the weights the kept nodes were made with
   std::vector<SpanMemo> memo_;  // by the second model's reading
   std::vector<LatticeNode> memo_nodes_;
   std::vector<std::uint32_t> memo_words_;

@@ -17,6 +17,34 @@ constexpr std::size_t kRecentWords = 256;
 // A word hash's bit in JointSearch::recent_bits_[hash >> 58].
 std::uint64_t recent_bit(std::uint64_t hash) { return std::uint64_t{1} << (hash >> 52 & 63); }
 
+using Ways = std::vector<std::pair<std::uint16_t, double>>;
+
+// Ways into (or out of) a boundary, the cheapest of each key: `slot` gives a key's place in
+// `ways`, or -1. (Inlined: the pruning pass adds a way for most nodes of every search.)
+[[gnu::always_inline]] inline void add_way(std::vector<int>& slot, Ways& ways, std::uint16_t key,
+                                           double cost) {
+  int& at = slot[key];
+  if (at < 0) {
+    at = static_cast<int>(ways.size());
+    ways.emplace_back(key, cost);
+  } else {
+    double& known = ways[static_cast<std::size_t>(at)].second;
+    known = std::min(known, cost);
+  }
+}
+
+[[gnu::always_inline]] inline void forget_ways(std::vector<int>& slot, const Ways& ways) {
+  for (const auto& way : ways) slot[way.first] = -1;
+}
+
+// The connection costs are never negative: with a weight that is not either (`rising`), a way
+// in (or out) costs at least what it brings, so that the ways tried cheapest first can stop at
+// the first that brings no less than the best found.
+[[gnu::always_inline]] inline void cheapest_first(Ways& ways, bool rising) {
+  if (rising)
+    std::sort(ways.begin(), ways.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+}
 
 }  // namespace
 
@@ -24,9 +52,10 @@ JointSearch::JointSearch(const decoder::LanguageModel& trigram, const mozc::Mozc
                          const Features& weights, SearchOptions options)
     : trigram_(trigram),
       second_(second),
-      weights_(weights),
+      cost_(trigram, second, weights),
       options_(options),
-      lattice_(trigram, second) {}
+      lattice_(trigram, second),
+      word_lattice_(trigram, second) {}
 
 void JointSearch::note_commit(std::span<const decoder::Segment> words) {
   auto forget = [this](std::uint64_t h) {
@@ -60,108 +89,67 @@ void JointSearch::mark_recent() {
   }
 }
 
-double JointSearch::trigram_step(std::uint32_t& before_last, std::uint32_t& last,
-                                 decoder::BigramId& context, std::uint32_t word,
-                                 bool* unseen) const {
-  // The same step is taken for many hypotheses of a search: kept by its state and word.
-  const std::size_t slot = (std::size_t{context} * 0x9E3779B1u ^ std::size_t{last} * 0x85EBCA77u ^
-                            std::size_t{word} * 0xC2B2AE3Du) % kStepMemoSize;
-  StepMemo& memo = step_memo_[slot];
-  if (!(memo.context == context && memo.last == last && memo.word == word)) {
-    memo = {context, last, word, trigram_.find_bigram(last, word), 0.0};
-    double cost = 0.0;
-    if (context != decoder::kNoBigram && trigram_.find_trigram(context, word, cost)) {
-      memo.score = cost;
-    } else {
-      if (context != decoder::kNoBigram) memo.score += trigram_.bigram_backoff(context);
-      memo.score += memo.next != decoder::kNoBigram
-                        ? trigram_.bigram_cost(memo.next)
-                        : trigram_.unigram_backoff(last) + trigram_.unigram_cost(word);
-    }
-  }
-  const double score = memo.score;
-  const decoder::BigramId next = memo.next;
-  *unseen = next == decoder::kNoBigram;
-  before_last = last;
-  last = word;
-  context = next;
-  return score;
+void JointSearch::score_nodes() {
+  mark_recent();
+  const auto& nodes = lattice_.nodes();
+  own_score_.resize(nodes.size());
+  for (std::size_t k = 0; k < nodes.size(); ++k)
+    own_score_[k] = cost_.own_score(nodes[k], recent_[k] != 0);
 }
 
-void JointSearch::prune(const SearchContext& context, double margin) {
+void JointSearch::prune(std::uint16_t start_rid, bool ends_sentence, double margin) {
   const auto& nodes = lattice_.nodes();
-  const int length = lattice_.length();
-  const double second_weight = weights_[kSecondLinks] / 1000.0;
+  const auto length = static_cast<std::size_t>(lattice_.length());
   const std::size_t count = nodes.size();
   Scratch& w = scratch_;
-  std::vector<double>& estimate = w.estimate;
-  estimate.resize(count);
-  for (std::size_t k = 0; k < count; ++k)
-    estimate[k] = own_score_[k] + weights_[kTrigramCost] * nodes[k].unigram;
+  w.estimate.resize(count);
+  for (std::size_t k = 0; k < count; ++k) w.estimate[k] = cost_.estimate(nodes[k], own_score_[k]);
   // Nodes by the character they end at.
-  std::vector<std::vector<int>>& ending = w.ending;
-  if (ending.size() < static_cast<std::size_t>(length) + 1) ending.resize(static_cast<std::size_t>(length) + 1);
-  for (int i = 0; i <= length; ++i) ending[static_cast<std::size_t>(i)].clear();
+  if (w.ending.size() < length + 1) w.ending.resize(length + 1);
+  for (std::size_t i = 0; i <= length; ++i) w.ending[i].clear();
   for (std::size_t k = 0; k < count; ++k)
-    ending[static_cast<std::size_t>(nodes[k].end)].push_back(static_cast<int>(k));
-  std::vector<double>& forward = w.forward;
-  std::vector<double>& backward = w.backward;
-  forward.assign(count, kInfinity);
-  backward.assign(count, kInfinity);
-  // The connection costs are never negative: with a weight that is not either, a way in (or
-  // out) costs at least what it brings, so that the ways tried cheapest first can stop at the
-  // first that brings no less than the best found.
-  const bool rising = second_weight >= 0.0;
-  auto cheapest_first = [rising](std::vector<std::pair<std::uint16_t, double>>& ways) {
-    if (rising)
-      std::sort(ways.begin(), ways.end(),
-                [](const auto& a, const auto& b) { return a.second < b.second; });
-  };
-  std::vector<int>& slot = w.slot;  // by id: its place in arrivals or departures, or -1
+    w.ending[static_cast<std::size_t>(nodes[k].end)].push_back(static_cast<int>(k));
+  w.forward.assign(count, kInfinity);
+  w.backward.assign(count, kInfinity);
   // A way is keyed by its id; a way from a number with kNumberCounter, as into a counter, by
   // its id + id_count.
   const std::uint32_t ids = second_.id_count();
-  if (slot.size() != 2 * ids) slot.assign(2 * ids, -1);
-  const double number_counter = weights_[kNumberCounter];
+  if (w.slot.size() != 2 * ids) w.slot.assign(2 * ids, -1);
+  prune_forward(start_rid);
+  prune_backward(ends_sentence);
+  keep_close_to_best(margin);
+}
+
+void JointSearch::prune_forward(std::uint16_t start_rid) {
+  // The best arrivals at each boundary by right id, then each node from them.
+  Scratch& w = scratch_;
+  const int length = lattice_.length();
+  const std::uint32_t ids = second_.id_count();
   const std::uint16_t counter = second_.counter_id();
-  auto add_way = [&slot](std::vector<std::pair<std::uint16_t, double>>& ways, std::uint16_t id,
-                         double cost) {
-    int& at = slot[id];
-    if (at < 0) {
-      at = static_cast<int>(ways.size());
-      ways.emplace_back(id, cost);
-    } else {
-      ways[static_cast<std::size_t>(at)].second =
-          std::min(ways[static_cast<std::size_t>(at)].second, cost);
-    }
-  };
-  auto forget_ways = [&slot](const std::vector<std::pair<std::uint16_t, double>>& ways) {
-    for (const auto& way : ways) slot[way.first] = -1;
-  };
-  // Forward: the best arrivals at each boundary by right id, then each node from them.
-  auto& arrivals = w.arrivals;
+  Ways& arrivals = w.arrivals;
   for (int i = 0; i < length; ++i) {
     arrivals.clear();
     if (i == 0) {
-      arrivals.emplace_back(context.second_rid, 0.0);
+      arrivals.emplace_back(start_rid, 0.0);
     } else {
-      for (int k : ending[static_cast<std::size_t>(i)]) {
-        const double f = forward[static_cast<std::size_t>(k)];
+      for (int k : w.ending[static_cast<std::size_t>(i)]) {
+        const double f = w.forward[static_cast<std::size_t>(k)];
         if (f == kInfinity) continue;
-        const LatticeNode& m = nodes[static_cast<std::size_t>(k)];
-        add_way(arrivals, m.rid, f);
-        if (m.number && number_counter != 0.0)
-          add_way(arrivals, static_cast<std::uint16_t>(m.rid + ids),
-                  f + number_counter * (m.end - m.begin));
+        const LatticeNode& m = node(k);
+        add_way(w.slot, arrivals, m.rid, f);
+        if (m.number && cost_.counts_numbers())
+          add_way(w.slot, arrivals, static_cast<std::uint16_t>(m.rid + ids),
+                  f + cost_.number_counter(m));
       }
-      forget_ways(arrivals);
+      forget_ways(w.slot, arrivals);
     }
     if (arrivals.empty()) continue;
-    cheapest_first(arrivals);
+    cheapest_first(arrivals, cost_.links_rise());
+    const bool rising = cost_.links_rise();
     std::uint16_t last_lid = 0;
     double last_best = kInfinity;
     for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
-      const LatticeNode& n = nodes[static_cast<std::size_t>(k)];
+      const LatticeNode& n = node(k);
       double best = last_best;
       if (k == lattice_.first(i) || n.lid != last_lid) {
         best = kInfinity;
@@ -171,71 +159,80 @@ void JointSearch::prune(const SearchContext& context, double margin) {
           if (rising && f >= best) break;
           if (key >= ids && !into_counter) continue;
           const auto rid = static_cast<std::uint16_t>(key >= ids ? key - ids : key);
-          best = std::min(best, f + second_weight * second_.connection_cost(rid, n.lid));
+          best = std::min(best, f + cost_.link(rid, n.lid));
         }
         last_lid = n.lid;
         last_best = best;
       }
-      forward[static_cast<std::size_t>(k)] = best + estimate[static_cast<std::size_t>(k)];
+      w.forward[static_cast<std::size_t>(k)] = best + w.estimate[static_cast<std::size_t>(k)];
     }
   }
-  // Backward: from each node to the reading's end.
-  auto& departures = w.departures;
+}
+
+void JointSearch::prune_backward(bool ends_sentence) {
+  // From each node to the reading's end.
+  Scratch& w = scratch_;
+  const int length = lattice_.length();
+  const std::uint16_t counter = second_.counter_id();
+  const bool rising = cost_.links_rise();
+  Ways& departures = w.departures;
   for (int i = length; i > 0; --i) {
     departures.clear();
     if (i < length) {
       for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
-        const double b = backward[static_cast<std::size_t>(k)];
-        if (b == kInfinity) continue;
-        add_way(departures, nodes[static_cast<std::size_t>(k)].lid,
-                b + estimate[static_cast<std::size_t>(k)]);
+        const auto at = static_cast<std::size_t>(k);
+        if (w.backward[at] == kInfinity) continue;
+        add_way(w.slot, departures, node(k).lid, w.backward[at] + w.estimate[at]);
       }
-      forget_ways(departures);
+      forget_ways(w.slot, departures);
       if (departures.empty()) continue;
-      cheapest_first(departures);
+      cheapest_first(departures, cost_.links_rise());
     }
     // Each right id's way on, once.
-    rid_best_.clear();
-    for (int k : ending[static_cast<std::size_t>(i)]) {
-      const LatticeNode& n = nodes[static_cast<std::size_t>(k)];
-      int& at = slot[n.rid];
+    w.rid_best.clear();
+    for (int k : w.ending[static_cast<std::size_t>(i)]) {
+      const LatticeNode& n = node(k);
+      int& at = w.slot[n.rid];
       double best = kInfinity;
       if (at >= 0) {
-        best = rid_best_[static_cast<std::size_t>(at)].second;
+        best = w.rid_best[static_cast<std::size_t>(at)].second;
       } else {
         if (i == length) {
-          best = context.trigram.ends_sentence
-                     ? second_weight * second_.connection_cost(n.rid, mozc::kSentenceBoundaryId)
-                     : 0.0;
+          best = ends_sentence ? cost_.link(n.rid, mozc::kSentenceBoundaryId) : 0.0;
         } else {
           for (const auto& [lid, b] : departures) {
             if (rising && b >= best) break;
-            best = std::min(best, b + second_weight * second_.connection_cost(n.rid, lid));
+            best = std::min(best, b + cost_.link(n.rid, lid));
           }
         }
-        at = static_cast<int>(rid_best_.size());
-        rid_best_.emplace_back(n.rid, best);
+        at = static_cast<int>(w.rid_best.size());
+        w.rid_best.emplace_back(n.rid, best);
       }
       // A number on into a counter, with kNumberCounter.
-      if (n.number && number_counter != 0.0 && i < length) {
+      if (n.number && cost_.counts_numbers() && i < length) {
         for (const auto& [lid, b] : departures) {
           if (lid == counter)
-            best = std::min(best, b + second_weight * second_.connection_cost(n.rid, lid) +
-                                      number_counter * (n.end - n.begin));
+            best = std::min(best, b + cost_.link(n.rid, lid) + cost_.number_counter(n));
         }
       }
-      backward[static_cast<std::size_t>(k)] = best;
+      w.backward[static_cast<std::size_t>(k)] = best;
     }
-    forget_ways(rid_best_);
+    forget_ways(w.slot, w.rid_best);
   }
+}
+
+void JointSearch::keep_close_to_best(double margin) {
+  Scratch& w = scratch_;
+  const std::size_t count = lattice_.nodes().size();
   double best = kInfinity;
-  for (std::size_t k = 0; k < count; ++k) best = std::min(best, forward[k] + backward[k]);
+  for (std::size_t k = 0; k < count; ++k) best = std::min(best, w.forward[k] + w.backward[k]);
   kept_.assign(count, 0);
   auto& starting = w.starting;
-  for (int i = 0; i < length; ++i) {
+  for (int i = 0; i < lattice_.length(); ++i) {
     starting.clear();
     for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
-      const double through = forward[static_cast<std::size_t>(k)] + backward[static_cast<std::size_t>(k)];
+      const auto at = static_cast<std::size_t>(k);
+      const double through = w.forward[at] + w.backward[at];
       if (through <= best + margin) starting.emplace_back(through, k);
     }
     if (starting.size() > options_.nodes_per_start) {
@@ -248,192 +245,164 @@ void JointSearch::prune(const SearchContext& context, double margin) {
   }
 }
 
-void JointSearch::expand(const Hyp& from, int from_index, int node, std::vector<int>& into) {
-  const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(node)];
-  Hyp h = from;
-  double trigram_cost = 0.0;
-  int unseen = 0;
-  for (std::uint32_t w : lattice_.words(n)) {
-    bool u = false;
-    trigram_cost -= trigram_step(h.before_last, h.last, h.context, w, &u);
-    unseen += u ? 1 : 0;
+void JointSearch::keep_spelled(const decoder::Path& spelled) {
+  // Only the nodes of the given segments, with their texts, that a search would keep.
+  const int length = lattice_.length();
+  int at = 0;
+  for (const decoder::Segment& s : spelled) {
+    const int end = at + static_cast<int>(utf8_length(s.input));
+    for (int k = lattice_.first(at); at < length && k < lattice_.first(at + 1); ++k) {
+      const LatticeNode& n = node(k);
+      kept_[static_cast<std::size_t>(k)] &= n.end == end && lattice_.surface(n) == s.output;
+    }
+    at = end;
   }
-  h.score = from.score + own_score_[static_cast<std::size_t>(node)] +
-            weights_[kTrigramCost] * trigram_cost + weights_[kTrigramUnseen] * unseen +
-            weights_[kSecondLinks] / 1000.0 * second_.connection_cost(from.rid, n.lid);
-  if (from.node >= 0)
-    h.score += weights_[kNumberCounter] *
-               number_before_counter(lattice_.nodes()[static_cast<std::size_t>(from.node)], n);
-  h.rid = n.rid;
-  h.node = node;
+}
+
+void JointSearch::expand(int from_index, int to, std::vector<int>& into) {
+  const Hyp& from = hyps_[static_cast<std::size_t>(from_index)];
+  const LatticeNode& n = node(to);
+  Hyp h = from;
+  const EdgeTerms t =
+      cost_.enter(h.state, from.node >= 0 ? &node(from.node) : nullptr, n, lattice_.words(n));
+  h.score = cost_.scored(from.score + own_score_[static_cast<std::size_t>(to)], t);
+  h.node = to;
   h.prev = from_index;
   into.push_back(static_cast<int>(hyps_.size()));
   hyps_.push_back(h);
 }
 
-decoder::Path JointSearch::trace(int hyp) const {
-  decoder::Path path;
-  for (int k = hyp; k >= 0 && hyps_[static_cast<std::size_t>(k)].node >= 0;
-       k = hyps_[static_cast<std::size_t>(k)].prev) {
-    const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(hyps_[static_cast<std::size_t>(k)].node)];
-    path.push_back({std::string(lattice_.reading(n.begin, n.end)), std::string(lattice_.surface(n))});
+void JointSearch::select(std::vector<int>& list, const Run& how) {
+  std::sort(list.begin(), list.end(), [&](int a, int b) {
+    return hyps_[static_cast<std::size_t>(a)].score < hyps_[static_cast<std::size_t>(b)].score;
+  });
+  std::vector<int>& chosen = chosen_;
+  chosen.clear();
+  for (int k : list) {
+    const SearchState& h = hyps_[static_cast<std::size_t>(k)].state;
+    std::size_t same = 0;
+    for (int c : chosen) {
+      const SearchState& o = hyps_[static_cast<std::size_t>(c)].state;
+      if (o.trigram.last == h.trigram.last && o.rid == h.rid &&
+          o.trigram.context == h.trigram.context &&
+          (h.trigram.context == decoder::kNoBigram ||
+           o.trigram.before_last == h.trigram.before_last))
+        ++same;
+    }
+    if (same >= how.per_state) continue;
+    chosen.push_back(k);
+    if (chosen.size() == how.beam) break;
   }
-  std::reverse(path.begin(), path.end());
-  return path;
+  list.swap(chosen);
 }
 
-std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
-                                            std::span<const int> constraint,
-                                            const SearchContext& context) {
-  lattice_.build(reading, constraint, weights_);
-  const int length = lattice_.length();
-  if (length == 0) return {};
-  const auto& nodes = lattice_.nodes();
-  SearchContext start = context;
-  if (start.second_rid >= second_.id_count()) start.second_rid = mozc::kSentenceBoundaryId;
-  mark_recent();
-  own_score_.resize(nodes.size());
-  for (std::size_t k = 0; k < nodes.size(); ++k)
-    own_score_[k] = nodes[k].own_score(weights_) + weights_[kRecent] * recent_[k];
-  prune(start, nbest > 1 ? options_.nbest_margin : options_.margin);
-  if (spelled_ != nullptr) {
-    // Only the nodes of the given segments, with their texts, that a search would keep.
-    int at = 0;
-    for (const decoder::Segment& s : *spelled_) {
-      const int end = at + static_cast<int>(utf8_length(s.input));
-      for (int k = lattice_.first(at); at < length && k < lattice_.first(at + 1); ++k) {
-        const LatticeNode& n = nodes[static_cast<std::size_t>(k)];
-        kept_[static_cast<std::size_t>(k)] &= n.end == end && lattice_.surface(n) == s.output;
-      }
-      at = end;
-    }
-  }
-
+void JointSearch::beam(const SearchState& start, const Run& how) {
+  const auto length = static_cast<std::size_t>(lattice_.length());
   hyps_.clear();
-  if (at_.size() < static_cast<std::size_t>(length) + 1) at_.resize(static_cast<std::size_t>(length) + 1);
-  for (std::size_t i = 0; i <= static_cast<std::size_t>(length); ++i) at_[i].clear();
-  {
-    Hyp h{};
-    const bool at_start = context.trigram.last == decoder::DecodeContext::kStart;
-    h.last = at_start ? trigram_.bos() : context.trigram.last;
-    h.before_last = at_start || context.trigram.before_last == decoder::DecodeContext::kStart
-                        ? trigram_.bos()
-                        : context.trigram.before_last;
-    h.context = at_start ? decoder::kNoBigram : trigram_.find_bigram(h.before_last, h.last);
-    h.rid = start.second_rid;
-    h.node = -1;
-    h.prev = -1;
-    hyps_.push_back(h);
-    at_[0].push_back(0);
-  }
-  const std::size_t beam = nbest > 1 ? options_.nbest_beam : options_.beam;
-  const std::size_t per_state = nbest > 1 ? options_.per_state : 1;
-  auto select = [&](std::vector<int>& list) {
-    std::sort(list.begin(), list.end(), [&](int a, int b) {
-      return hyps_[static_cast<std::size_t>(a)].score < hyps_[static_cast<std::size_t>(b)].score;
-    });
-    std::vector<int>& chosen = chosen_;
-    chosen.clear();
-    for (int k : list) {
-      const Hyp& h = hyps_[static_cast<std::size_t>(k)];
-      std::size_t same = 0;
-      for (int c : chosen) {
-        const Hyp& o = hyps_[static_cast<std::size_t>(c)];
-        if (o.last == h.last && o.rid == h.rid && o.context == h.context &&
-            (h.context == decoder::kNoBigram || o.before_last == h.before_last))
-          ++same;
-      }
-      if (same >= per_state) continue;
-      chosen.push_back(k);
-      if (chosen.size() == beam) break;
-    }
-    list.swap(chosen);
-  };
-  for (int i = 0; i < length; ++i) {
+  if (at_.size() < length + 1) at_.resize(length + 1);
+  for (std::size_t i = 0; i <= length; ++i) at_[i].clear();
+  hyps_.push_back({0.0, start, -1, -1});
+  at_[0].push_back(0);
+  for (int i = 0; i < lattice_.length(); ++i) {
     std::vector<int>& here = at_[static_cast<std::size_t>(i)];
     if (here.empty()) continue;
-    select(here);
+    select(here, how);
     for (int k = lattice_.first(i); k < lattice_.first(i + 1); ++k) {
       if (!kept_[static_cast<std::size_t>(k)]) continue;
-      std::vector<int>& into = at_[static_cast<std::size_t>(nodes[static_cast<std::size_t>(k)].end)];
-      for (int h : here) expand(hyps_[static_cast<std::size_t>(h)], h, k, into);
+      std::vector<int>& into = at_[static_cast<std::size_t>(node(k).end)];
+      for (int h : here) expand(h, k, into);
     }
   }
-  // The ends, closed by the sentence end where the reading ends one.
-  std::vector<std::pair<double, int>> ends;
-  for (int k : at_[static_cast<std::size_t>(length)]) {
+}
+
+std::vector<ScoredPath> JointSearch::ends(bool ends_sentence, const Run& how) {
+  std::vector<std::pair<double, int>> closed;
+  for (int k : at_[static_cast<std::size_t>(lattice_.length())]) {
     Hyp h = hyps_[static_cast<std::size_t>(k)];
-    double score = h.score;
-    if (context.trigram.ends_sentence) {
-      bool u = false;
-      score -= weights_[kTrigramCost] * trigram_step(h.before_last, h.last, h.context,
-                                                     trigram_.eos(), &u);
-      score += weights_[kTrigramUnseen] * (u ? 1 : 0) +
-               weights_[kSecondLinks] / 1000.0 *
-                   second_.connection_cost(h.rid, mozc::kSentenceBoundaryId);
-    }
-    ends.emplace_back(score, k);
+    closed.emplace_back(ends_sentence ? cost_.scored(h.score, cost_.close(h.state)) : h.score, k);
   }
-  std::sort(ends.begin(), ends.end());
+  std::sort(closed.begin(), closed.end());
   std::vector<ScoredPath> paths;
   std::vector<std::string> outputs;
-  for (const auto& [score, k] : ends) {
+  for (const auto& [score, k] : closed) {
+    const std::vector<int> nodes = chain(k);
     ScoredPath p;
-    p.path = trace(k);
+    p.path = trace(nodes);
     std::string output;
     for (const auto& s : p.path) output += s.output;
     if (std::find(outputs.begin(), outputs.end(), output) != outputs.end()) continue;
     outputs.push_back(std::move(output));
     p.score = score;
-    p.features = features_of(k, start);
-    if (paths.empty() && spelled_ == nullptr) remember(k);
+    p.features = features_of(nodes, ends_sentence);
+    if (paths.empty() && how.spelled == nullptr) remember(nodes);
     paths.push_back(std::move(p));
-    if (static_cast<int>(paths.size()) >= nbest) break;
+    if (static_cast<int>(paths.size()) >= how.nbest) break;
   }
   return paths;
 }
 
-Features JointSearch::features_of(int hyp, const SearchContext& context) const {
-  std::vector<int> chain;
+std::vector<ScoredPath> JointSearch::run(std::string_view reading, std::span<const int> constraint,
+                                         const SearchContext& context, const Run& how) {
+  lattice_.build(reading, constraint, cost_.weights());
+  if (lattice_.length() == 0) return {};
+  start_.trigram = decoder::start_state(trigram_, context.trigram);
+  start_.rid =
+      context.second_rid < second_.id_count() ? context.second_rid : mozc::kSentenceBoundaryId;
+  score_nodes();
+  prune(start_.rid, context.trigram.ends_sentence,
+        how.nbest > 1 ? options_.nbest_margin : options_.margin);
+  if (how.spelled != nullptr) keep_spelled(*how.spelled);
+  beam(start_, how);
+  return ends(context.trigram.ends_sentence, how);
+}
+
+std::vector<ScoredPath> JointSearch::search(std::string_view reading, int nbest,
+                                            std::span<const int> constraint,
+                                            const SearchContext& context) {
+  Run how;
+  how.nbest = nbest;
+  how.beam = nbest > 1 ? options_.nbest_beam : options_.beam;
+  how.per_state = nbest > 1 ? options_.per_state : 1;
+  return run(reading, constraint, context, how);
+}
+
+std::vector<int> JointSearch::chain(int hyp) const {
+  std::vector<int> nodes;
   for (int k = hyp; k >= 0 && hyps_[static_cast<std::size_t>(k)].node >= 0;
        k = hyps_[static_cast<std::size_t>(k)].prev)
-    chain.push_back(hyps_[static_cast<std::size_t>(k)].node);
-  std::reverse(chain.begin(), chain.end());
+    nodes.push_back(hyps_[static_cast<std::size_t>(k)].node);
+  std::reverse(nodes.begin(), nodes.end());
+  return nodes;
+}
+
+decoder::Path JointSearch::trace(const std::vector<int>& nodes) const {
+  decoder::Path path;
+  for (int k : nodes) {
+    const LatticeNode& n = node(k);
+    path.push_back(
+        {std::string(lattice_.reading(n.begin, n.end)), std::string(lattice_.surface(n))});
+  }
+  return path;
+}
+
+Features JointSearch::features_of(const std::vector<int>& nodes, bool ends_sentence) const {
   Features f{};
-  const Hyp& start = hyps_.front();
-  std::uint32_t before_last = start.before_last;
-  std::uint32_t last = start.last;
-  decoder::BigramId bigram = start.context;
-  std::uint16_t rid = start.rid;
-  bool unseen = false;
+  SearchState state = start_;
   const LatticeNode* before = nullptr;
-  for (int node : chain) {
-    const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(node)];
-    add_to(f, n.own());
-    f[kRecent] += recent_[static_cast<std::size_t>(node)];
-    for (std::uint32_t w : lattice_.words(n)) {
-      f[kTrigramCost] -= trigram_step(before_last, last, bigram, w, &unseen);
-      f[kTrigramUnseen] += unseen ? 1.0 : 0.0;
-    }
-    f[kSecondLinks] += second_.connection_cost(rid, n.lid) / 1000.0;
-    rid = n.rid;
-    if (before != nullptr) f[kNumberCounter] += number_before_counter(*before, n);
+  for (int k : nodes) {
+    const LatticeNode& n = node(k);
+    cost_.add_own(f, n, recent_[static_cast<std::size_t>(k)] != 0);
+    EdgeCost::add(f, cost_.enter(state, before, n, lattice_.words(n)));
     before = &n;
   }
-  if (context.trigram.ends_sentence) {
-    f[kTrigramCost] -= trigram_step(before_last, last, bigram, trigram_.eos(), &unseen);
-    f[kTrigramUnseen] += unseen ? 1.0 : 0.0;
-    f[kSecondLinks] += second_.connection_cost(rid, mozc::kSentenceBoundaryId) / 1000.0;
-  }
+  if (ends_sentence) EdgeCost::add(f, cost_.close(state));
   return f;
 }
 
-void JointSearch::remember(int hyp) {
+void JointSearch::remember(const std::vector<int>& nodes) {
   // The last two nodes of the best path, with their words and where the second model ends them.
-  int k = hyp;
-  for (int taken = 0; taken < 2 && k >= 0 && hyps_[static_cast<std::size_t>(k)].node >= 0;
-       ++taken, k = hyps_[static_cast<std::size_t>(k)].prev) {
-    const LatticeNode& n = lattice_.nodes()[static_cast<std::size_t>(hyps_[static_cast<std::size_t>(k)].node)];
+  for (std::size_t taken = 0; taken < 2 && taken < nodes.size(); ++taken) {
+    const LatticeNode& n = node(nodes[nodes.size() - 1 - taken]);
     Ending e;
     e.segment = {std::string(lattice_.reading(n.begin, n.end)), std::string(lattice_.surface(n))};
     const auto words = lattice_.words(n);
@@ -446,14 +415,16 @@ void JointSearch::remember(int hyp) {
 }
 
 std::optional<double> JointSearch::score_of(std::string_view reading, const decoder::Path& path,
-                                           const SearchContext& context) {
+                                            const SearchContext& context) {
   std::vector<int> ends;
   int at = 0;
-  for (const decoder::Segment& s : path) ends.push_back(at += static_cast<int>(utf8_length(s.input)));
+  for (const decoder::Segment& s : path)
+    ends.push_back(at += static_cast<int>(utf8_length(s.input)));
   if (path.empty() || ends.back() != static_cast<int>(utf8_length(reading))) return std::nullopt;
-  spelled_ = &path;
-  const std::vector<ScoredPath> best = search(reading, 1, ends, context);
-  spelled_ = nullptr;
+  Run how;
+  how.beam = options_.beam;
+  how.spelled = &path;
+  const std::vector<ScoredPath> best = run(reading, ends, context, how);
   if (best.empty()) return std::nullopt;
   return best.front().score;
 }
@@ -477,20 +448,20 @@ SearchContext JointSearch::context_after(std::span<const decoder::Segment> words
     }
     // As the lattice of its reading spells it: the node of that surface that follows the word
     // before best.
-    lattice_.build(s.input, {}, weights_);
+    word_lattice_.build(s.input, {}, cost_.weights());
     const LatticeNode* best = nullptr;
     double best_score = kInfinity;
-    for (const LatticeNode& n : lattice_.nodes()) {
-      if (n.begin != 0 || n.end != lattice_.length() || lattice_.surface(n) != s.output) continue;
-      const double score = n.own_score(weights_) + weights_[kTrigramCost] * n.unigram +
-                           weights_[kSecondLinks] / 1000.0 * second_.connection_cost(rid, n.lid);
+    for (const LatticeNode& n : word_lattice_.nodes()) {
+      if (n.begin != 0 || n.end != word_lattice_.length() || word_lattice_.surface(n) != s.output)
+        continue;
+      const double score = cost_.estimate(n, cost_.own_score(n, false)) + cost_.link(rid, n.lid);
       if (score < best_score) {
         best_score = score;
         best = &n;
       }
     }
     if (best != nullptr) {
-      const auto ws = lattice_.words(*best);
+      const auto ws = word_lattice_.words(*best);
       ids.insert(ids.end(), ws.begin(), ws.end());
       rid = best->rid;
     } else {

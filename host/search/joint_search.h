@@ -19,6 +19,7 @@
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
 #include "host/mozc/mozc_model.h"
+#include "host/search/edge_cost.h"
 #include "host/search/features.h"
 #include "host/search/joint_lattice.h"
 #include "host/search/weights.h"
@@ -71,7 +72,8 @@ class JointSearch {
                                  const SearchContext& context);
 
   // The context after `words` (at most the last two count; none: a sentence start): each word
-  // as the paths this search gave lately spelled it, else as the lattice of its reading does.
+  // as the paths this search gave lately spelled it, else as the lattice of its reading does
+  // (a lattice of its own: the search's stays as the last search left it).
   SearchContext context_after(std::span<const decoder::Segment> words, bool ends_sentence);
 
   // Words committed to the document: what kRecent counts.
@@ -80,57 +82,66 @@ class JointSearch {
   // The second model's words for exactly `reading`, cheapest first, each surface once.
   std::vector<std::string> second_words(std::string_view reading) const;
 
-  void set_weights(const Features& weights) { weights_ = weights; }
-  const Features& weights() const { return weights_; }
+  const Features& weights() const { return cost_.weights(); }
 
  private:
   struct Hyp {
     double score;
-    std::uint32_t before_last;  // the trigram's state: kStart where there is none
-    std::uint32_t last;
-    decoder::BigramId context;  // the bigram (before_last, last), kNoBigram: none
-    std::uint16_t rid;
+    SearchState state;
     int node;  // the node that led here (-1: the start)
     int prev;  // the hypothesis before, in hyps_
   };
-  // How a word follows the trigram state of `h`: its log10 probability, and the new state.
-  // *unseen tells whether the word had no bigram with the one before.
-  double trigram_step(std::uint32_t& before_last, std::uint32_t& last, decoder::BigramId& context,
-                      std::uint32_t word, bool* unseen) const;
-  void prune(const SearchContext& context, double margin);
+  // What one run of the search is asked for: its paths, the beam's sizes and, for score_of,
+  // the only segments (and texts) its nodes may have.
+  struct Run {
+    int nbest = 1;
+    std::size_t beam = 0;
+    std::size_t per_state = 1;
+    const decoder::Path* spelled = nullptr;
+  };
+  using Ways = std::vector<std::pair<std::uint16_t, double>>;
+
+  // The one kernel: the lattice of `reading`, pruned, searched by the beam, its ends closed.
+  std::vector<ScoredPath> run(std::string_view reading, std::span<const int> constraint,
+                              const SearchContext& context, const Run& how);
+  // Marks recent_ and sets own_score_ for the lattice's nodes.
+  void score_nodes();
   void mark_recent();
-  void expand(const Hyp& from, int from_index, int node, std::vector<int>& into);
-  // kNumberCounter of `next` after `node`: the characters of a number before a counter.
-  double number_before_counter(const LatticeNode& node, const LatticeNode& next) const {
-    return node.number && next.lid == second_.counter_id() ? node.end - node.begin : 0.0;
-  }
-  // The features of the path that ends in hypothesis `hyp`.
-  Features features_of(int hyp, const SearchContext& context) const;
-  decoder::Path trace(int hyp) const;
+  // The pruning pass: forward and backward over the lattice by the nodes' estimates and the
+  // connections of their ids; kept_ marks the nodes a path within `margin` of the best has.
+  void prune(std::uint16_t start_rid, bool ends_sentence, double margin);
+  void prune_forward(std::uint16_t start_rid);
+  void prune_backward(bool ends_sentence);
+  void keep_close_to_best(double margin);
+  // Keeps only the nodes of `spelled`'s segments and texts.
+  void keep_spelled(const decoder::Path& spelled);
+  // The beam from `start` over the kept nodes.
+  void beam(const SearchState& start, const Run& how);
+  void select(std::vector<int>& list, const Run& how);
+  void expand(int from_index, int node, std::vector<int>& into);
+  // The paths that reach the reading's end, closed where it ends a sentence, best first.
+  std::vector<ScoredPath> ends(bool ends_sentence, const Run& how);
+  // The nodes of the path that ends in hypothesis `hyp`, first to last.
+  std::vector<int> chain(int hyp) const;
+  decoder::Path trace(const std::vector<int>& nodes) const;
+  // The features of a path through `nodes`, scored edge by edge as the search scored it.
+  Features features_of(const std::vector<int>& nodes, bool ends_sentence) const;
+  void remember(const std::vector<int>& nodes);
+  const LatticeNode& node(int k) const { return lattice_.nodes()[static_cast<std::size_t>(k)]; }
+
   // Where the node spelling `segment` as the last word before a reading ended both models.
   struct Ending {
     decoder::Segment segment;
     std::vector<std::uint32_t> words;
     std::uint16_t rid;
   };
-  void remember(int hyp);
 
   const decoder::LanguageModel& trigram_;
   const mozc::MozcModel& second_;
-  Features weights_;
+  EdgeCost cost_;
   SearchOptions options_;
   JointLattice lattice_;
-  // trigram_step's results by (context, last, word): a direct-mapped table, empty slots marked
-  // by a word no model has.
-  struct StepMemo {
-    decoder::BigramId context;
-    std::uint32_t last;
-    std::uint32_t word = 0xFFFFFFFFu;
-    decoder::BigramId next;
-    double score;
-  };
-  static constexpr std::size_t kStepMemoSize = std::size_t{1} << 13;
-  mutable std::vector<StepMemo> step_memo_ = std::vector<StepMemo>(kStepMemoSize);
+  JointLattice word_lattice_;      // context_after's, of one word's reading
   std::vector<double> own_score_;  // by node
   std::vector<char> recent_;       // by node: committed lately
   // The pruning pass's scratch space, kept between calls.
@@ -139,22 +150,22 @@ class JointSearch {
     std::vector<std::vector<int>> ending;
     std::vector<double> forward;
     std::vector<double> backward;
-    std::vector<std::pair<std::uint16_t, double>> arrivals;
-    std::vector<std::pair<std::uint16_t, double>> departures;
+    Ways arrivals;
+    Ways departures;
+    Ways rid_best;
     std::vector<std::pair<double, int>> starting;
-    std::vector<int> slot;
+    std::vector<int> slot;  // by key: its place in the ways being gathered, or -1
   };
   Scratch scratch_;
-  std::vector<std::pair<std::uint16_t, double>> rid_best_;
   std::vector<std::uint64_t> recent_words_;  // hashes of reading and surface, the latest last
   std::vector<std::uint64_t> recent_sorted_;
   // A bit for each of recent_words_, by the hash's top bits: most nodes are told apart by it.
   std::array<std::uint64_t, 64> recent_bits_{};
-  std::vector<char> kept_;         // by node, after pruning
-  const decoder::Path* spelled_ = nullptr;  // score_of: the only texts nodes may have
+  std::vector<char> kept_;  // by node, after pruning
+  SearchState start_;       // of the last run
   std::vector<Hyp> hyps_;
   std::vector<std::vector<int>> at_;  // hypotheses by the character they reach
-  std::vector<int> chosen_;  // the beam's scratch space
+  std::vector<int> chosen_;           // the beam's scratch space
   std::vector<Ending> endings_;
 };
 

@@ -9,8 +9,8 @@ namespace {
 enum class Kind { kDigit, kLinked, kUnit, kLarge };
 
 // A numeral as it is read. kLinked: a digit whose last mora has turned into っ before a unit
-// (いっ, ろっ, はっ). `after`: the digit a unit's sound-changed form follows (さん: びゃく, ぜん), 0:
-// any digit or none; -1: only after a linked digit (ぴゃく).
+// (いっ, ろっ, はっ). `after`: the digit a unit's sound-changed form follows (さん: びゃく, ぜん),
+// 0: any digit or none; -1: only after a linked digit (ぴゃく).
 struct Numeral {
   std::u32string_view reading;
   std::string_view kanji;
@@ -20,16 +20,16 @@ struct Numeral {
 };
 
 constexpr Numeral kNumerals[] = {
-    {U"いち", "一", Kind::kDigit, 1},      {U"に", "二", Kind::kDigit, 2},
-    {U"さん", "三", Kind::kDigit, 3},      {U"よん", "四", Kind::kDigit, 4},
-    {U"ご", "五", Kind::kDigit, 5},        {U"ろく", "六", Kind::kDigit, 6},
-    {U"なな", "七", Kind::kDigit, 7},      {U"はち", "八", Kind::kDigit, 8},
-    {U"きゅう", "九", Kind::kDigit, 9},    {U"いっ", "一", Kind::kLinked, 1},
-    {U"ろっ", "六", Kind::kLinked, 6},     {U"はっ", "八", Kind::kLinked, 8},
-    {U"じゅう", "十", Kind::kUnit, 10},    {U"ひゃく", "百", Kind::kUnit, 100},
+    {U"いち", "一", Kind::kDigit, 1},       {U"に", "二", Kind::kDigit, 2},
+    {U"さん", "三", Kind::kDigit, 3},       {U"よん", "四", Kind::kDigit, 4},
+    {U"ご", "五", Kind::kDigit, 5},         {U"ろく", "六", Kind::kDigit, 6},
+    {U"なな", "七", Kind::kDigit, 7},       {U"はち", "八", Kind::kDigit, 8},
+    {U"きゅう", "九", Kind::kDigit, 9},     {U"いっ", "一", Kind::kLinked, 1},
+    {U"ろっ", "六", Kind::kLinked, 6},      {U"はっ", "八", Kind::kLinked, 8},
+    {U"じゅう", "十", Kind::kUnit, 10},     {U"ひゃく", "百", Kind::kUnit, 100},
     {U"びゃく", "百", Kind::kUnit, 100, 3}, {U"ぴゃく", "百", Kind::kUnit, 100, -1},
-    {U"せん", "千", Kind::kUnit, 1000},    {U"ぜん", "千", Kind::kUnit, 1000, 3},
-    {U"まん", "万", Kind::kLarge, 1},      {U"おく", "億", Kind::kLarge, 2},
+    {U"せん", "千", Kind::kUnit, 1000},     {U"ぜん", "千", Kind::kUnit, 1000, 3},
+    {U"まん", "万", Kind::kLarge, 1},       {U"おく", "億", Kind::kLarge, 2},
     {U"ちょう", "兆", Kind::kLarge, 3},
 };
 
@@ -118,7 +118,8 @@ class Reader {
           break;
         }
         case Kind::kLarge: {
-          if (n.value >= s.large || (s.digit != nullptr && s.digit->kind == Kind::kLinked)) continue;
+          if (n.value >= s.large || (s.digit != nullptr && s.digit->kind == Kind::kLinked))
+            continue;
           if (s.digit != nullptr) {
             if (s.place < 1) continue;
             next.surface += s.digit->kanji;

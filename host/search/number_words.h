@@ -3,9 +3,9 @@
 // parts (二, 十, 五), whose costs rank a homophone (銃後 for じゅうご) above the number they make.
 //
 // A number is a sequence of numerals in their spoken order: groups of thousands, hundreds, tens
-// and ones (with the sound changes of さんびゃく, ろっぴゃく, はっせん, ...), each group but the last
-// followed by a larger unit (万, 億, 兆) than the one after it. Only numbers of two numerals or
-// more are found: one numeral alone is a dictionary word. The digits 4, 7 and 9 are read よん,
+// and ones (with the sound changes of さんびゃく, ろっぴゃく, はっせん, ...), each group but the
+// last followed by a larger unit (万, 億, 兆) than the one after it. Only numbers of two numerals
+// or more are found: one numeral alone is a dictionary word. The digits 4, 7 and 9 are read よん,
 // なな and きゅう; し, しち and く make words far more often than numbers (しじゅう, くじゅう).
 #pragma once
 

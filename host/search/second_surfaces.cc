@@ -12,7 +12,9 @@ namespace {
 // Readings are dropped, all at once, past this many surfaces.
 constexpr std::size_t kMaxSurfaces = std::size_t{1} << 17;
 
-bool is_kanji(std::uint32_t c) { return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF); }
+bool is_kanji(std::uint32_t c) {
+  return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF);
+}
 // Letters of words: kana, kanji, Latin letters and digits (half and full width).
 bool is_word_letter(std::uint32_t c) {
   return is_kana(c) || is_kanji(c) || c == 0x3005 || (c >= '0' && c <= '9') ||
@@ -52,7 +54,8 @@ SecondSurfaces::Reading SecondSurfaces::reading_of(std::span<const mozc::Entry> 
   if (readings_.empty()) readings_.push_back({0, 0});  // reading 0: no entries
   if (entries.empty()) return 0;
   if (known_.size() < 2 * readings_.size()) {
-    std::vector<std::pair<std::uint32_t, Reading>> known(std::bit_ceil(4096 + 4 * readings_.size()));
+    std::vector<std::pair<std::uint32_t, Reading>> known(
+        std::bit_ceil(4096 + 4 * readings_.size()));
     known_.swap(known);
     for (const auto& k : known) {
       if (k.first != 0) *slot(k.first) = k;

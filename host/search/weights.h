@@ -8,20 +8,20 @@
 namespace rozu::host::search {
 
 inline constexpr Features kWeights = {
-    1,  // trigram_cost
-    2.481,  // second_cost
-    2.611,  // second_links
-    0.5835,  // trigram_unseen
-    1.246,  // nodes
-    6.418,  // trigram_lacks
-    15.51,  // second_lacks
-    1.769,  // trigram_split
-    1.855,  // second_split
-    0,  // symbol_inside
-    0,  // kana_left
-    0,  // one_kanji
+    1,        // trigram_cost
+    2.481,    // second_cost
+    2.611,    // second_links
+    0.5835,   // trigram_unseen
+    1.246,    // nodes
+    6.418,    // trigram_lacks
+    15.51,    // second_lacks
+    1.769,    // trigram_split
+    1.855,    // second_split
+    0,        // symbol_inside
+    0,        // kana_left
+    0,        // one_kanji
     -0.3567,  // recent
-    -6.586,  // number_counter
+    -6.586,   // number_counter
 };
 
 }  // namespace rozu::host::search

@@ -20,32 +20,19 @@ struct FixedKey {
 };
 
 constexpr FixedKey kFixedKeys[] = {
-    {KEY_ENTER, {TermKey::kEnter, kPlain}},
-    {KEY_BACKSPACE, {TermKey::kBackspace, kPlain}},
-    {KEY_BTAB, {TermKey::kTab, kShift}},
-    {KEY_IC, {TermKey::kInsert, kPlain}},
-    {KEY_SIC, {TermKey::kInsert, kShift}},
-    {KEY_DC, {TermKey::kDelete, kPlain}},
-    {KEY_SDC, {TermKey::kDelete, kShift}},
-    {KEY_HOME, {TermKey::kHome, kPlain}},
-    {KEY_SHOME, {TermKey::kHome, kShift}},
-    {KEY_A1, {TermKey::kHome, kPlain}},
-    {KEY_END, {TermKey::kEnd, kPlain}},
-    {KEY_SEND, {TermKey::kEnd, kShift}},
-    {KEY_C1, {TermKey::kEnd, kPlain}},
-    {KEY_NPAGE, {TermKey::kPageDown, kPlain}},
-    {KEY_SNEXT, {TermKey::kPageDown, kShift}},
-    {KEY_C3, {TermKey::kPageDown, kPlain}},
-    {KEY_PPAGE, {TermKey::kPageUp, kPlain}},
-    {KEY_SPREVIOUS, {TermKey::kPageUp, kShift}},
-    {KEY_A3, {TermKey::kPageUp, kPlain}},
-    {KEY_UP, {TermKey::kUp, kPlain}},
-    {KEY_SR, {TermKey::kUp, kShift}},
-    {KEY_DOWN, {TermKey::kDown, kPlain}},
-    {KEY_SF, {TermKey::kDown, kShift}},
-    {KEY_LEFT, {TermKey::kLeft, kPlain}},
-    {KEY_SLEFT, {TermKey::kLeft, kShift}},
-    {KEY_RIGHT, {TermKey::kRight, kPlain}},
+    {KEY_ENTER, {TermKey::kEnter, kPlain}},    {KEY_BACKSPACE, {TermKey::kBackspace, kPlain}},
+    {KEY_BTAB, {TermKey::kTab, kShift}},       {KEY_IC, {TermKey::kInsert, kPlain}},
+    {KEY_SIC, {TermKey::kInsert, kShift}},     {KEY_DC, {TermKey::kDelete, kPlain}},
+    {KEY_SDC, {TermKey::kDelete, kShift}},     {KEY_HOME, {TermKey::kHome, kPlain}},
+    {KEY_SHOME, {TermKey::kHome, kShift}},     {KEY_A1, {TermKey::kHome, kPlain}},
+    {KEY_END, {TermKey::kEnd, kPlain}},        {KEY_SEND, {TermKey::kEnd, kShift}},
+    {KEY_C1, {TermKey::kEnd, kPlain}},         {KEY_NPAGE, {TermKey::kPageDown, kPlain}},
+    {KEY_SNEXT, {TermKey::kPageDown, kShift}}, {KEY_C3, {TermKey::kPageDown, kPlain}},
+    {KEY_PPAGE, {TermKey::kPageUp, kPlain}},   {KEY_SPREVIOUS, {TermKey::kPageUp, kShift}},
+    {KEY_A3, {TermKey::kPageUp, kPlain}},      {KEY_UP, {TermKey::kUp, kPlain}},
+    {KEY_SR, {TermKey::kUp, kShift}},          {KEY_DOWN, {TermKey::kDown, kPlain}},
+    {KEY_SF, {TermKey::kDown, kShift}},        {KEY_LEFT, {TermKey::kLeft, kPlain}},
+    {KEY_SLEFT, {TermKey::kLeft, kShift}},     {KEY_RIGHT, {TermKey::kRight, kPlain}},
     {KEY_SRIGHT, {TermKey::kRight, kShift}},
 };
 
@@ -56,8 +43,8 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"kDC", TermKey::kDelete}, {"kDN", TermKey::kDown},     {"kEND", TermKey::kEnd},
-    {"kHOM", TermKey::kHome},  {"kIC", TermKey::kInsert},   {"kLFT", TermKey::kLeft},
+    {"kDC", TermKey::kDelete},    {"kDN", TermKey::kDown},    {"kEND", TermKey::kEnd},
+    {"kHOM", TermKey::kHome},     {"kIC", TermKey::kInsert},  {"kLFT", TermKey::kLeft},
     {"kNXT", TermKey::kPageDown}, {"kPRV", TermKey::kPageUp}, {"kRIT", TermKey::kRight},
     {"kUP", TermKey::kUp},
 };
@@ -77,15 +64,18 @@ struct FallbackTilde {
   TermKey key;
 };
 constexpr FallbackTilde kFallbackTildes[] = {
-    {2, TermKey::kInsert}, {3, TermKey::kDelete}, {5, TermKey::kPageUp}, {6, TermKey::kPageDown},
+    {2, TermKey::kInsert},
+    {3, TermKey::kDelete},
+    {5, TermKey::kPageUp},
+    {6, TermKey::kPageDown},
 };
 struct FallbackPlain {
   const char* sequence;
   TermKey key;
 };
 constexpr FallbackPlain kFallbackPlain[] = {
-    {"\033[H", TermKey::kHome}, {"\033OH", TermKey::kHome}, {"\033[1~", TermKey::kHome},
-    {"\033[7~", TermKey::kHome}, {"\033[F", TermKey::kEnd}, {"\033OF", TermKey::kEnd},
+    {"\033[H", TermKey::kHome},  {"\033OH", TermKey::kHome}, {"\033[1~", TermKey::kHome},
+    {"\033[7~", TermKey::kHome}, {"\033[F", TermKey::kEnd},  {"\033OF", TermKey::kEnd},
     {"\033[4~", TermKey::kEnd},  {"\033[8~", TermKey::kEnd},
 };
 
@@ -97,9 +87,7 @@ KeyMods mods_of_parameter(int m) {
   return KeyMods{(bits & 1) != 0, (bits & 4) != 0};
 }
 
-TermKey function_key(int n) {
-  return static_cast<TermKey>(static_cast<int>(TermKey::kF1) + n - 1);
-}
+TermKey function_key(int n) { return static_cast<TermKey>(static_cast<int>(TermKey::kF1) + n - 1); }
 
 }  // namespace
 

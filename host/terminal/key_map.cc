@@ -6,6 +6,7 @@ namespace {
 
 // The PC-9801 key each terminal key stands for.
 constexpr SpecialKey pc98_key(TermKey key) {
+  // clang-format off
   switch (key) {
     case TermKey::kEnter: return SpecialKey::kReturn;
     case TermKey::kEscape: return SpecialKey::kEsc;
@@ -26,6 +27,7 @@ constexpr SpecialKey pc98_key(TermKey key) {
     case TermKey::kF12: return SpecialKey::kXfer;
     default: break;
   }
+  // clang-format on
   // F1 to F10 are f1 to f10.
   return static_cast<SpecialKey>(static_cast<int>(SpecialKey::kF1) + static_cast<int>(key) -
                                  static_cast<int>(TermKey::kF1));

@@ -25,7 +25,8 @@ size_t parse_csi(std::string_view bytes, size_t at, Csi* csi) {
   if (bytes[at + 1] != '[') return at + 1;
   size_t i = at + 2;
   *csi = Csi{};
-  if (i < bytes.size() && (bytes[i] == '?' || bytes[i] == '>' || bytes[i] == '<' || bytes[i] == '=')) {
+  if (i < bytes.size() &&
+      (bytes[i] == '?' || bytes[i] == '>' || bytes[i] == '<' || bytes[i] == '=')) {
     csi->private_marker = bytes[i++];
   }
   csi->params.emplace_back(1, 0);

@@ -71,7 +71,8 @@ struct SignalState {
   termios shell_mode{};
   char leave[512] = {};  // what puts the terminal back: kitty pop, attributes, cursor, screen
   size_t leave_length = 0;
-  struct sigaction old_term {}, old_hup{}, old_winch{}, old_abort{};
+  struct sigaction old_term {
+  }, old_hup{}, old_winch{}, old_abort{};
   bool atexit_registered = false;
 };
 
@@ -135,7 +136,7 @@ void append_leave(const char* capability) {
 }
 
 // PC-9801 colour numbers (bit 0 blue, bit 1 red, bit 2 green) as curses colours.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,  COLOR_RED,  COLOR_MAGENTA,
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_RED,    COLOR_MAGENTA,
                                     COLOR_GREEN, COLOR_CYAN, COLOR_YELLOW, COLOR_WHITE};
 
 // UTF-8 to code points (malformed bytes become U+FFFD).
@@ -144,14 +145,19 @@ std::wstring utf8_to_wide(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {
     auto b = static_cast<unsigned char>(s[i]);
-    size_t extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 4;
+    size_t extra = b < 0x80             ? 0
+                   : (b & 0xE0) == 0xC0 ? 1
+                   : (b & 0xF0) == 0xE0 ? 2
+                   : (b & 0xF8) == 0xF0 ? 3
+                                        : 4;
     if (extra == 4 || i + extra >= s.size() + (extra == 0 ? 1 : 0)) {
       out.push_back(L'\uFFFD');
       ++i;
       continue;
     }
     uint32_t cp = extra == 0 ? b : (b & (0x3Fu >> extra));
-    for (size_t k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+    for (size_t k = 1; k <= extra; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
     out.push_back(static_cast<wchar_t>(cp));
     i += extra + 1;
   }
@@ -214,7 +220,7 @@ class CursesFront final : public TerminalFront, public ConsoleSink {
   Clock::time_point last_draw_{};
   // Shift-state bookkeeping.
   uint8_t last_key_shift_ = 0;
-  bool key_waited_ = false;      // a key read since the last shift-state read
+  bool key_waited_ = false;       // a key read since the last shift-state read
   unsigned ticks_since_key_ = 0;  // service calls since that key read
   bool in_stretch_ = false;
   bool kitty_ = false;
@@ -237,7 +243,8 @@ bool CursesFront::open(std::string* why) {
   }
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return fail("TERM is not set, so the terminal is unknown");
-  if (std::strcmp(term, "dumb") == 0) return fail("the terminal (TERM=dumb) cannot show the screen");
+  if (std::strcmp(term, "dumb") == 0)
+    return fail("the terminal (TERM=dumb) cannot show the screen");
 
   // The screen is drawn in UTF-8: take the user's locale, or C.UTF-8 when it is not UTF-8.
   setlocale(LC_CTYPE, "");
@@ -481,8 +488,8 @@ void CursesFront::draw_too_small() {
   too_small_ = true;
   drawn_rows_ = -1;
   int rows = std::clamp(machine_.display().lines, 1, layout::kMaxTextRows);
-  std::string text = "rozu needs a terminal of at least 80x" + std::to_string(rows) + " (this one is " +
-                     std::to_string(COLS) + "x" + std::to_string(LINES) + ")";
+  std::string text = "rozu needs a terminal of at least 80x" + std::to_string(rows) +
+                     " (this one is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ")";
   werase(stdscr);
   mvwaddnstr(stdscr, 0, 0, text.c_str(), std::max(COLS - 1, 0));
   if (cursor_visibility_ != 0) {
@@ -548,7 +555,8 @@ InputState CursesFront::wait_input(int timeout_ms) {
   if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0) return InputState::kClosed;
   if ((fds[0].revents & POLLIN) != 0) {
     int available = 0;
-    if (ioctl(STDIN_FILENO, FIONREAD, &available) == 0 && available == 0) return InputState::kClosed;
+    if (ioctl(STDIN_FILENO, FIONREAD, &available) == 0 && available == 0)
+      return InputState::kClosed;
     return InputState::kReady;
   }
   if ((fds[0].revents & POLLHUP) != 0) return InputState::kClosed;

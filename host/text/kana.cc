@@ -5,12 +5,14 @@ namespace {
 
 // Full-width katakana (and signs) of the half-width kana 0xA1 to 0xDF.
 constexpr std::u32string_view kHalfwidthKana =
-    U"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+    U"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホ"
+    U"マミムメモヤユヨラリルレロワン゛゜";
 constexpr char32_t kVoicedMark = U'゛';
 constexpr char32_t kSemiVoicedMark = U'゜';
 // Kana that take the voicing mark (their voiced form is the next code point), and the
 // semi-voiced ones (two code points on).
-constexpr std::u32string_view kVoiceable = U"かきくけこさしすせそたちつてとはひふへほカキクケコサシスセソタチツテトハヒフヘホ";
+constexpr std::u32string_view kVoiceable =
+    U"かきくけこさしすせそたちつてとはひふへほカキクケコサシスセソタチツテトハヒフヘホ";
 constexpr std::u32string_view kSemiVoiceable = U"はひふへほハヒフヘホ";
 constexpr std::u32string_view kVoicedKatakana = U"ガギグゲゴザジズゼゾダヂヅデドバビブベボ";
 constexpr std::u32string_view kSemiVoicedKatakana = U"パピプペポ";

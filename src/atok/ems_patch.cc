@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "src/console/platform.h"
 #include "src/console/far_copy.h"
+#include "src/console/platform.h"
 
 namespace rozu {
 

@@ -169,9 +169,7 @@ void redraw_from(int k, Clear mode) { redraw_text(k, ed.column[k], ed.row[k], mo
 void redraw_all() { redraw_text(0, ed.left, ed.top, Clear::kFull); }
 
 // Removes the byte at k; the rest of the string, zero included, moves down by one.
-void delete_byte_at(char* s, int k) {
-  std::memmove(s + k, s + k + 1, std::strlen(s + k + 1) + 1);
-}
+void delete_byte_at(char* s, int k) { std::memmove(s + k, s + k + 1, std::strlen(s + k + 1) + 1); }
 
 // Inserts b at k into the string s of `length` bytes; when the length has reached `limit`, the
 // last byte goes instead. Returns the new length.

@@ -23,8 +23,7 @@ constexpr int SET_COLOUR[LABEL_SETS] = {5, 6, 4};
 
 constexpr int INDICATORS = 5;
 // "SHIFT", "CAPS", "カナ", "GRPH", "CTRL".
-constexpr const char* INDICATOR_NAMES[INDICATORS] = {"SHIFT", "CAPS", "\x83J\x83i", "GRPH",
-                                                      "CTRL"};
+constexpr const char* INDICATOR_NAMES[INDICATORS] = {"SHIFT", "CAPS", "\x83J\x83i", "GRPH", "CTRL"};
 constexpr int INDICATOR_COLUMN = 44;
 constexpr int INDICATOR_STEP = 6;
 constexpr int INSERT_COLUMN = 74;
@@ -126,13 +125,9 @@ void show_insert_mode(int on) {
   put_string(on != 0 ? "INSERT" : SIX_BLANKS);
 }
 
-void save_screen_row(int row) {
-  save_rect(1, row, kScreenColumns, row, state.row_buffer);
-}
+void save_screen_row(int row) { save_rect(1, row, kScreenColumns, row, state.row_buffer); }
 
-void restore_screen_row(int row) {
-  restore_rect(1, row, kScreenColumns, row, state.row_buffer);
-}
+void restore_screen_row(int row) { restore_rect(1, row, kScreenColumns, row, state.row_buffer); }
 
 void load_key_labels() {
   for (int set = 0; set < LABEL_SETS; ++set) {

@@ -3,6 +3,7 @@
 
 namespace rozu {
 
+// clang-format off
 // "\nATOK8 が常駐していません。\n"
 inline constexpr char MSG_ATOK8_NOT_RESIDENT[] =
     "\nATOK8 \x82\xAA\x8F\xED\x92\x93\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "B\n";
@@ -26,5 +27,6 @@ inline constexpr char MSG_NO_OUTPUT_NAME[] =
 inline constexpr char MSG_INVALID_OPTION[] =
     " \x82\xC6\x82\xA2\x82\xA4\x83I\x83v\x83V\x83\x87\x83\x93\x82\xCD\x96\xB3\x8C\xF8\x82\xC5"
     "\x82\xB7\x81" "B";
+// clang-format on
 
 }  // namespace rozu

@@ -46,8 +46,8 @@ bool same_file(const char* a, const char* b) {
   uint64_t ino_a = 0;
   uint64_t dev_b = 0;
   uint64_t ino_b = 0;
-  return machine().file_identity(a, &dev_a, &ino_a) &&
-         machine().file_identity(b, &dev_b, &ino_b) && dev_a == dev_b && ino_a == ino_b;
+  return machine().file_identity(a, &dev_a, &ino_a) && machine().file_identity(b, &dev_b, &ino_b) &&
+         dev_a == dev_b && ino_a == ino_b;
 }
 
 }  // namespace
@@ -108,13 +108,20 @@ host::StreamId open_output(const char* output_name) {
     flush_key_buffer();
     for (mode = nullptr; mode == nullptr;) {
       switch (read_key() & 0xFF) {
-        case 'O': case 'o': case 0xD7:  // 0xD7: the O key in kana mode
+        case 'O':
+        case 'o':
+        case 0xD7:  // 0xD7: the O key in kana mode
           mode = "wt";
           break;
-        case 'A': case 'a': case 0xC1:  // 0xC1: the A key in kana mode
+        case 'A':
+        case 'a':
+        case 0xC1:  // 0xC1: the A key in kana mode
           mode = "at";
           break;
-        case 'E': case 'e': case 0xB2: case 0x1B:  // 0xB2: the E key in kana mode
+        case 'E':
+        case 'e':
+        case 0xB2:
+        case 0x1B:  // 0xB2: the E key in kana mode
           clear_window();
           window_locate(3, 1);
           shut_down();

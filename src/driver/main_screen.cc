@@ -41,8 +41,8 @@ void draw_main_screen() {
     int row;
     int colour;
     const char* title;
-  } titles[] = {{2, 6, TITLE_INPUT}, {6, 6, TITLE_CONVERSION}, {11, 6, TITLE_OUTPUT},
-                {22, 5, TITLE_GUIDE}};
+  } titles[] = {
+      {2, 6, TITLE_INPUT}, {6, 6, TITLE_CONVERSION}, {11, 6, TITLE_OUTPUT}, {22, 5, TITLE_GUIDE}};
   for (const auto& t : titles) {
     set_colour(t.colour);
     locate(3, t.row);
@@ -60,7 +60,8 @@ void show_frame_name(int row, const char* name) {
   // The tail that fits, starting on a character boundary.
   size_t start = 0;
   while (length - start > LONGEST_SHOWN_NAME - 3) {
-    start += is_sjis_lead_byte(static_cast<uint8_t>(name[start])) && name[start + 1] != '\0' ? 2 : 1;
+    start +=
+        is_sjis_lead_byte(static_cast<uint8_t>(name[start])) && name[start + 1] != '\0' ? 2 : 1;
   }
   printf_at_colour(77 - static_cast<int>(length - start + 3), row, 6, " ...%s ", name + start);
 }

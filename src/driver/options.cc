@@ -1,7 +1,6 @@
 #include "src/driver/options.h"
 
 #include <algorithm>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -33,7 +32,6 @@ OptionsState state = make_state();
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_switch(char c) { return c == '-' || c == '/'; }
-
 
 // strtol as a 32-bit long has it: blanks skipped, a sign, decimal digits; saturates at the
 // limits of 32 bits.

@@ -345,8 +345,8 @@ void run_pipeline(char* input_name, char* output_name) {
     const RunOptions& o = run_options();
     if (state.line_number < o.start_line) continue;
     for (size_t n = std::strlen(state.line);
-         n > 0 && (state.line[n - 1] == ' ' || state.line[n - 1] == '\t' ||
-                   state.line[n - 1] == '\n');
+         n > 0 &&
+         (state.line[n - 1] == ' ' || state.line[n - 1] == '\t' || state.line[n - 1] == '\n');
          --n) {
       state.line[n - 1] = '\0';
     }

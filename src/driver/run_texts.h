@@ -4,6 +4,7 @@
 
 namespace rozu {
 
+// clang-format off
 // "ワイルドカードは指定できません\n" (the input name holds '*' or '?')
 inline constexpr char MSG_WILDCARD[] = "\x83\x8F\x83" "C\x83\x8B\x83h\x83J\x81[\x83h\x82\xCD\x8Ew\x92\xE8\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\n";
 // "入力ファイル名と出力ファイル名が同名です。" (-o= names the input file)
@@ -56,5 +57,6 @@ inline constexpr char MSG_READ_ERROR[] = "\x93\xFC\x97\xCD\x97p\x83t\x83@\x83" "
 inline constexpr char FULL_WIDTH_BLANK[] = "\x81@";
 // "□" (one per leading blank in the output area)
 inline constexpr char BLANK_BOX[] = "\x81\xA0";
+// clang-format on
 
 }  // namespace rozu

@@ -9,11 +9,13 @@ namespace rozu {
 inline constexpr char USAGE_HEADING_FORMAT[] = "\033[2J\033[7m  ROZU.EXE ver.%s \x81\\ ";
 // "ATOK8 による ANK テキスト変換       "
 inline constexpr char USAGE_HEADING_TITLE[] =
-    "ATOK8 \x82\xC9\x82\xE6\x82\xE9 ANK \x83" "e\x83L\x83X\x83g\x95\xCF\x8A\xB7       ";
+    "ATOK8 \x82\xC9\x82\xE6\x82\xE9 ANK \x83"
+    "e\x83L\x83X\x83g\x95\xCF\x8A\xB7       ";
 inline constexpr char USAGE_HEADING_END[] = " \033[0m\n\n";
 
 // The lines below the heading, each written with a line feed; the list ends at the entry that
 // begins with '.', which is not written.
+// clang-format off
 inline constexpr const char* USAGE_LINES[] = {
     // " Usage: ROZU [-options] <入力ファイル名> [-o=出力ファイル名]"
     " Usage: ROZU [-options] <\x93\xFC\x97\xCD\x83t\x83@\x83" "C\x83\x8B\x96\xBC> "
@@ -73,5 +75,6 @@ inline constexpr const char* USAGE_LINES[] = {
     "\x8Ew\x92\xE8\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81" "B",
     ".",
 };
+// clang-format on
 
 }  // namespace rozu

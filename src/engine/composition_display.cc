@@ -4,10 +4,10 @@
 
 #include "src/atok/atok_interface.h"
 #include "src/console/console_mode.h"
+#include "src/console/far_copy.h"
 #include "src/console/screen_writer.h"
 #include "src/console/text_screen.h"
 #include "src/console/window.h"
-#include "src/console/far_copy.h"
 #include "src/engine/line_result.h"
 
 namespace rozu {
@@ -72,7 +72,8 @@ int16_t show_composition(int x, int y) {
 }
 
 int16_t take_commit_text(int x, int y, uint16_t colour, char* buffer) {
-  uint16_t n = std::min(atok_word(AtokParams::commit_length), static_cast<uint16_t>(LINE_TEXT_SIZE - 1));
+  uint16_t n =
+      std::min(atok_word(AtokParams::commit_length), static_cast<uint16_t>(LINE_TEXT_SIZE - 1));
   copy_far_text(atok_far_pointer(AtokParams::commit_text), n, buffer);
   buffer[n] = '\0';
   window_locate(x, y);

@@ -4,9 +4,9 @@
 
 #include "src/atok/atok_interface.h"
 #include "src/console/keyboard.h"
+#include "src/console/run_options.h"
 #include "src/console/text_screen.h"
 #include "src/console/window.h"
-#include "src/console/run_options.h"
 #include "src/engine/composition_display.h"
 #include "src/engine/engine_state.h"
 #include "src/engine/line_result.h"
@@ -63,13 +63,20 @@ void take_back(char* text) {
 constexpr int16_t GO_ON = 1;
 int16_t passed_key_result(uint16_t passed_key) {
   switch (passed_key & 0xFF) {
-    case 0x0D: return LINE_NEXT;       // RETURN
-    case 0x1B: return LINE_ABORT;      // ESC
-    case 0x63: return LINE_INSERT;     // INS
-    case 0x64: return LINE_SKIP;       // DEL
-    case 0x69: return LINE_RECONVERT;  // CLR (HOME/CLR)
-    case 0x6A: return LINE_EDIT;       // HELP
-    default: return GO_ON;
+    case 0x0D:
+      return LINE_NEXT;  // RETURN
+    case 0x1B:
+      return LINE_ABORT;  // ESC
+    case 0x63:
+      return LINE_INSERT;  // INS
+    case 0x64:
+      return LINE_SKIP;  // DEL
+    case 0x69:
+      return LINE_RECONVERT;  // CLR (HOME/CLR)
+    case 0x6A:
+      return LINE_EDIT;  // HELP
+    default:
+      return GO_ON;
   }
 }
 

@@ -22,8 +22,8 @@ class EngineRun : public AppTest {
   AppRun convert(const std::string& source, std::vector<std::string> host, std::string* output) {
     write("in.txt", source);
     std::filesystem::remove(dir_ / "out.txt");
-    host.insert(host.end(), {"--batch", "--encoding=utf-8", "--learn=.learn", "-g", "-o=out.txt",
-                             "in.txt"});
+    host.insert(host.end(),
+                {"--batch", "--encoding=utf-8", "--learn=.learn", "-g", "-o=out.txt", "in.txt"});
     AppRun r = run(host);
     *output = read("out.txt");
     return r;
@@ -35,7 +35,8 @@ class CombinedEngine : public EngineRun {
  protected:
   void SetUp() override {
     struct stat info {};
-    if (::stat(kDataSet, &info) != 0) GTEST_SKIP() << kDataSet << " is missing: install mozc-server";
+    if (::stat(kDataSet, &info) != 0)
+      GTEST_SKIP() << kDataSet << " is missing: install mozc-server";
     EngineRun::SetUp();
   }
 };
@@ -107,8 +108,8 @@ TEST_F(EngineRun, AnUnreadableDataSetLeavesTheTrigramAlone) {
   for (const char* data_set : {"not-a-data-set", "a-folder", "missing"}) {
     SCOPED_TRACE(data_set);
     std::string output;
-    AppRun r = convert("kyou ha ame ga futte imasu.\n", {std::string("--mozc-data=") + data_set},
-                       &output);
+    AppRun r =
+        convert("kyou ha ame ga futte imasu.\n", {std::string("--mozc-data=") + data_set}, &output);
     EXPECT_EQ(r.status, 0);
     const std::string said = "rozu: converting with the trigram alone: ";
     const size_t at = r.err.find(said);

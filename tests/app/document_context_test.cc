@@ -45,12 +45,18 @@ TEST_F(DocumentContext, WhatWasCommittedBeforeDecides) {
       {"after a paragraph break", {"-r"}, "tenntaishouno\n\nichi\n", "点対称の\n\n位置\n"},
       // A sentence-final mark does: the next piece begins a sentence.
       {"after a sentence end", {}, "tenntaishouno.\nichi\n", "点対称の。一\n"},
-      {"a short piece that does not end a sentence", {}, "watashi ha gakusei desu.\n",
+      {"a short piece that does not end a sentence",
+       {},
+       "watashi ha gakusei desu.\n",
        "私は学生です。\n"},
-      {"single-clause mode joins the best path", {"-t"}, "watashi ha gakusei desu.\n",
+      {"single-clause mode joins the best path",
+       {"-t"},
+       "watashi ha gakusei desu.\n",
        "私は学生です。\n"},
-      {"automatic mode keeps a clause a stop character converted", {"-j"},
-       "watashi ha gakusei desu. sore ha hon desu.\n", "私は学生です。それは本です。\n"},
+      {"automatic mode keeps a clause a stop character converted",
+       {"-j"},
+       "watashi ha gakusei desu. sore ha hon desu.\n",
+       "私は学生です。それは本です。\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,11 +1,10 @@
 // End-to-end: HELP in a dialogue edits the source line in the input area, and the line is
 // converted again as it then stands.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -86,8 +85,8 @@ TEST_F(EditStep, TheEditShowsInTheInputFrameAndGivesItBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     fs::remove(dir_ / "memo.$$$");
-    int status = rozu({"--dict=dict.tsv", std::string("--keys=") + c.keys, "--screen=screen.txt",
-                       "memo.txt"});
+    int status = rozu(
+        {"--dict=dict.tsv", std::string("--keys=") + c.keys, "--screen=screen.txt", "memo.txt"});
     EXPECT_EQ(status, 3);
     std::vector<std::string> rows = screen_rows();
     ASSERT_GE(rows.size(), 23u);

@@ -36,10 +36,11 @@ TEST_F(Files, OutputNames) {
       {"in the input's directory", "sub/memo.txt", {"./sub/../sub/memo.txt"}, "sub/memo.$$$"},
       {"an absolute name", "abs.txt", {absolute}, "abs.$$$"},
       {"a .$$$ input gives .$_$", "x.$$$", {"x.$$$"}, "x.$_$"},
-      {"-o= is taken from the current directory", "sub/in.txt", {"sub/in.txt", "-o=out.txt"},
+      {"-o= is taken from the current directory",
+       "sub/in.txt",
+       {"sub/in.txt", "-o=out.txt"},
        "out.txt"},
-      {"a -o= name with a wildcard is taken as it is", "w.txt", {"w.txt", "-o=o*.txt"},
-       "o*.txt"},
+      {"a -o= name with a wildcard is taken as it is", "w.txt", {"w.txt", "-o=o*.txt"}, "o*.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,7 +107,9 @@ TEST_F(Files, FailuresBeforeTheScreen) {
     std::string err;  // UTF-8
   };
   const Case cases[] = {
-      {"missing input", {"nothere.txt"}, 255,
+      {"missing input",
+       {"nothere.txt"},
+       255,
        "\n入力用ファイル（" + (dir_ / "nothere.txt").string() + "）をオープンできません。\n"},
       {"wildcard *", {"no*.txt"}, 1, "ワイルドカードは指定できません\n"},
       {"wildcard ?", {"n?.txt"}, 1, "ワイルドカードは指定できません\n"},
@@ -175,13 +178,21 @@ TEST_F(Files, OutputFailures) {
   };
   const std::string not_opened = "）をオープンできません。\033[m\n";
   const Case cases[] = {
-      {"no such directory", {"-o=nodir/out.txt"}, "",
+      {"no such directory",
+       {"-o=nodir/out.txt"},
+       "",
        "\033[33m * 出力用ファイル（" + (dir_ / "nodir/out.txt").string() + not_opened},
-      {"a directory", {"-o=sub"}, "O",
+      {"a directory",
+       {"-o=sub"},
+       "O",
        "\033[33m * 出力用ファイル（" + (dir_ / "sub").string() + not_opened},
-      {"a full device", {"-o=/dev/full"}, "O",
+      {"a full device",
+       {"-o=/dev/full"},
+       "O",
        "\033[33m * 出力用ファイル（/dev/full）に書き込めません。\033[m\n"},
-      {"a full device, -r", {"-r", "-o=/dev/full"}, "A",
+      {"a full device, -r",
+       {"-r", "-o=/dev/full"},
+       "A",
        "\033[33m * 出力用ファイル（/dev/full）に書き込めません。\033[m\n"},
   };
   for (const Case& c : cases) {

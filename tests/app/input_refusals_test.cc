@@ -50,6 +50,7 @@ TEST_F(InputRefusals, EachCaseEndsAsItMust) {
     std::optional<std::string> output;  // memo.$$$; nullopt: none is written
   };
   const std::string sjis_watashi = "\x8E\x84\n";
+  // clang-format off
   const Case cases[] = {
       // Bytes the program would lose.
       {"a NUL byte", "kyou\0ha tenki\r\n"s, {}, locale_env("C"), 1,
@@ -98,6 +99,7 @@ TEST_F(InputRefusals, EachCaseEndsAsItMust) {
       {"--no-ime=1", "watashi\n", {"--no-ime=1"}, locale_env("C"), 2,
        "rozu: --no-ime takes no value, not \"1\"\n", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write("memo.txt", c.input);
@@ -124,11 +126,13 @@ TEST_F(InputRefusals, TheUsageComesInUtf8WhereTheLocalesNameSaysSo) {
     std::vector<std::string> env;
     const std::string& usage;
   };
+  // clang-format off
   const Case cases[] = {
       {locale_env("", "xx_XX.UTF-8"), utf8},
       {locale_env("xx_XX.utf8"), utf8},
       {locale_env("C"), sjis},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env.back());
     RunResult run = run_in(dir_, {ROZU_BINARY, "--batch"}, c.env);

@@ -53,8 +53,8 @@ TEST_F(Manual, HelpListsTheHostOptionsAndPointsToTheProgramsUsage) {
   EXPECT_EQ(run.status, 0);
   for (const char* text :
        {"--keys=FILE", "--screen=FILE", "--dict=FILE", "--learn=FILE", "--batch",
-        "--encoding=shift_jis|utf-8", "--existing=overwrite|append", "--review=FILE", "--no-ime", "--version",
-        "`rozu` without arguments shows the\nprogram's own usage", "rozu(1)",
+        "--encoding=shift_jis|utf-8", "--existing=overwrite|append", "--review=FILE", "--no-ime",
+        "--version", "`rozu` without arguments shows the\nprogram's own usage", "rozu(1)",
         "Every argument that begins with -- is a\nhost option, before or after the program's "
         "arguments",
         "rozu -g memo.txt --batch --existing=overwrite"}) {

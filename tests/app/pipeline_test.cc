@@ -82,12 +82,7 @@ TEST_F(Pipeline, WhatEachLineGives) {
        "",
        "私\n.dot line\n学生\n",
        {"私", ".dot line", "学生"}},
-      {"-f converts dot lines",
-       "watashi\n.watashi\n",
-       {"-g", "-f"},
-       "",
-       "私。私\n",
-       {"私。私"}},
+      {"-f converts dot lines", "watashi\n.watashi\n", {"-g", "-f"}, "", "私。私\n", {"私。私"}},
       {"-r: a copied line gets no break first",
        "watashi\n.dot\n",
        {"-g", "-r"},
@@ -211,30 +206,16 @@ TEST_F(Pipeline, AbortReportsTheLineAndThePosition) {
     std::string report;  // after "\033[33m<input name> "
   };
   const Case cases[] = {
-      {"ESC at the end of line 2: the whole line",
-       "watashi\ngakusei\n",
-       kNext + "{RET}{ESC}",
-       "私学生",
-       "(2) : この行番号まで変換処理を行った。\033[m\n"},
-      {"ESC at the blank of byte 7: column 8",
-       "watashi gakusei\n",
-       "{RET}{ESC}",
-       "私",
+      {"ESC at the end of line 2: the whole line", "watashi\ngakusei\n", kNext + "{RET}{ESC}",
+       "私学生", "(2) : この行番号まで変換処理を行った。\033[m\n"},
+      {"ESC at the blank of byte 7: column 8", "watashi gakusei\n", "{RET}{ESC}", "私",
        "(1) : この行番号の途中（8桁め）で処理を中断した。\033[m\n"},
-      {"leading blanks are not counted",
-       "  \twatashi gakusei\n",
-       "{RET}{ESC}",
-       "　　　　私",
+      {"leading blanks are not counted", "  \twatashi gakusei\n", "{RET}{ESC}", "　　　　私",
        "(1) : この行番号の途中（8桁め）で処理を中断した。\033[m\n"},
-      {"the second piece of a 600-byte line is line 2",
-       kLongLine,
-       kNext + kNext + "{RET}{ESC}",
-       repeat("私", 64) + "\n　私",
-       "(2) : この行番号の途中（8桁め）で処理を中断した。\033[m\n"},
-      {"ESC while inserting ends the run with the typed text",
-       "watashi\n",
-       "{RET}{INS}gakusei{SPACE}{RET}{ESC}",
-       "学生",
+      {"the second piece of a 600-byte line is line 2", kLongLine, kNext + kNext + "{RET}{ESC}",
+       repeat("私", 64) + "\n　私", "(2) : この行番号の途中（8桁め）で処理を中断した。\033[m\n"},
+      {"ESC while inserting ends the run with the typed text", "watashi\n",
+       "{RET}{INS}gakusei{SPACE}{RET}{ESC}", "学生",
        "(1) : この行番号まで変換処理を行った。\033[m\n"},
   };
   for (const Case& c : cases) {
@@ -298,7 +279,8 @@ TEST_F(Pipeline, TheMainScreen) {
   ASSERT_EQ(long_name.screen.size(), 25u) << long_name.err;
   const std::string full = (dir_ / deep / "memo.txt").string();
   ASSERT_GT(full.size(), 68u);
-  EXPECT_EQ(long_name.screen[1], "┌─ 入力 " + std::string(" ...") + full.substr(full.size() - 65) + " ─┐");
+  EXPECT_EQ(long_name.screen[1],
+            "┌─ 入力 " + std::string(" ...") + full.substr(full.size() - 65) + " ─┐");
 
   // With -o- no name on the output frame.
   AppRun quiet = run_keys("", {"-g", "-o-", "memo.txt"});
@@ -324,11 +306,12 @@ TEST_F(Pipeline, WhileWaitingForKeys) {
   // The guide text is chosen at the start: -g's stays when a directive line turns -g off.
   write("memo.txt", "watashi\n.rozu -g-\ngakusei\n");
   fs::remove(dir_ / "memo.$$$");
-  AppRun batch = run({"--batch", "--dict=dict.txt", "--learn=.learn", "--screen=.screen", "-g",
-                      "memo.txt"});
+  AppRun batch =
+      run({"--batch", "--dict=dict.txt", "--learn=.learn", "--screen=.screen", "-g", "memo.txt"});
   EXPECT_EQ(batch.status, 3);
-  EXPECT_EQ(batch.err, "rozu: --batch gives no keys, but the program waited for a key stroke "
-                       "(BIOS key read)\n");
+  EXPECT_EQ(batch.err,
+            "rozu: --batch gives no keys, but the program waited for a key stroke "
+            "(BIOS key read)\n");
   EXPECT_EQ(area(batch, 23, 23)[0], "自動確定変換処理中   [SHIFT]:処理中断");
   // What was finished is in the file.
   EXPECT_EQ(read("memo.$$$"), sjis("私"));

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/text/utf8.h"
 #include "host/machine/file_encoding.h"
 #include "host/machine/text_cells.h"
+#include "host/text/utf8.h"
 #include "tests/app/run_fixture.h"
 
 namespace rozu::testing {
@@ -41,8 +41,8 @@ constexpr const char* kReporter = " 記者 (汽車): another conversion scores a
 std::string expected_review(int first) {
   std::string review;
   auto entry = [&](int line, int column, const char* rest) {
-    review += "out.txt:" + std::to_string(first + line - 1) + ":" + std::to_string(column) + ":" +
-              rest;
+    review +=
+        "out.txt:" + std::to_string(first + line - 1) + ":" + std::to_string(column) + ":" + rest;
   };
   entry(1, 3, kPark);
   entry(1, 10, kReporter);
@@ -63,8 +63,8 @@ class Review : public AppTest {
 
   // An automatic-commit run of in.txt into out.txt with the review in review.txt.
   AppRun convert(std::vector<std::string> host) {
-    host.insert(host.end(), {"--batch", "--learn=.learn", "--review=review.txt", "-g",
-                             "-o=out.txt", "in.txt"});
+    host.insert(host.end(),
+                {"--batch", "--learn=.learn", "--review=review.txt", "-g", "-o=out.txt", "in.txt"});
     return run(host);
   }
 
@@ -93,8 +93,9 @@ class Review : public AppTest {
         ADD_FAILURE() << "no such place in the output";
         continue;
       }
-      EXPECT_EQ(host::u32_to_utf8(lines[line - 1].substr(column - 1, host::utf8_to_u32(text).size())),
-                text);
+      EXPECT_EQ(
+          host::u32_to_utf8(lines[line - 1].substr(column - 1, host::utf8_to_u32(text).size())),
+          text);
     }
     return entries;
   }
@@ -117,7 +118,9 @@ TEST_F(Review, EveryEntryStandsWhereTheOutputFileHoldsItsText) {
       for (char ch : utf8) text += ch == '\n' ? std::string(c.line_end) : std::string(1, ch);
       return sjis ? host::utf8_to_sjis(text, &fault).value_or("") : text;
     };
-    auto readable = [&](const std::string& bytes) { return sjis ? host::sjis_to_utf8(bytes) : bytes; };
+    auto readable = [&](const std::string& bytes) {
+      return sjis ? host::sjis_to_utf8(bytes) : bytes;
+    };
     write("in.txt", file_text(kSource));
     std::filesystem::remove(dir_ / "out.txt");
     AppRun r = convert({"--dict=dict.txt", c.host});
@@ -150,8 +153,8 @@ TEST_F(Review, NothingInDoubtLeavesNoReviewAndRemovesAnOldOne) {
 TEST_F(Review, AnAbortedRunListsWhatItFoundBeforeTheAbort) {
   // SHIFT held stops the automatic-commit run after its first commit.
   write("in.txt", "kouen kisha\nkisha\n");
-  AppRun r = run_keys("{SHIFT-DOWN}", {"--encoding=utf-8", "--review=review.txt", "-g",
-                                       "-o=out.txt", "in.txt"});
+  AppRun r = run_keys("{SHIFT-DOWN}",
+                      {"--encoding=utf-8", "--review=review.txt", "-g", "-o=out.txt", "in.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read("out.txt"), "公園");
   EXPECT_EQ(read("review.txt"), std::string("out.txt:1:1:") + kPark);
@@ -197,8 +200,8 @@ TEST_F(Review, PlacesAfterATakeBackAndAfterAByteOrderMark) {
     const std::string output = read("out.txt");
     ASSERT_TRUE(output.starts_with("\xEF\xBB\xBF"));
     const std::string line = std::string(before).find('\n') == std::string::npos ? "1" : "2";
-    EXPECT_EQ(read("review.txt"), "out.txt:" + line + ":4:" + kPark + "out.txt:" + line + ":6:" +
-                                      kReporter);
+    EXPECT_EQ(read("review.txt"),
+              "out.txt:" + line + ":4:" + kPark + "out.txt:" + line + ":6:" + kReporter);
     EXPECT_EQ(check_places(read("review.txt"), output.substr(3)), 2u);
   }
 }
@@ -233,7 +236,8 @@ TEST_F(Review, ALearntChoiceLeavesTheSystemEnginesOtherDoubtsAsTheyWere) {
     // Each entry without its place: a learnt choice of another length moves what follows it.
     for (std::string line; std::getline(in, line);) {
       size_t at = 0;
-      for (int colon = 0; colon < 3 && at != std::string::npos; ++colon) at = line.find(':', at + 1);
+      for (int colon = 0; colon < 3 && at != std::string::npos; ++colon)
+        at = line.find(':', at + 1);
       lines.push_back(at == std::string::npos ? line : line.substr(at + 1));
     }
     return lines;

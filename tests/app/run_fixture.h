@@ -2,7 +2,6 @@
 // with its standard streams caught, and the final screen cut into rows and areas.
 #pragma once
 
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,14 +13,12 @@
 #include "tests/app/app_run.h"
 #include "tests/driver/driver_test_support.h"
 
-
-
 namespace rozu::testing {
 
 struct AppRun {
   int status = -1;
-  std::string out;  // standard output, the program's bytes
-  std::string err;  // standard error
+  std::string out;                  // standard output, the program's bytes
+  std::string err;                  // standard error
   std::vector<std::string> screen;  // the 25 rows of --screen, UTF-8, when it was asked for
 };
 
@@ -69,8 +66,8 @@ class AppTest : public ::testing::Test {
   // `args`: stdin from /dev/null, in a session of its own (no terminal to find).
   AppRun run_keys(const std::string& keys, std::vector<std::string> args) {
     write(".keys", keys);
-    args.insert(args.begin(), {"--keys=.keys", "--dict=dict.txt", "--learn=.learn",
-                               "--screen=.screen"});
+    args.insert(args.begin(),
+                {"--keys=.keys", "--dict=dict.txt", "--learn=.learn", "--screen=.screen"});
     return run(std::move(args));
   }
 

@@ -297,9 +297,8 @@ TEST_F(Streams, ProgressIsShownOnATerminalAndNowhereElse) {
     for (int i = 0; i < 1000; ++i) out += "私は学生です。\n";
     return out;
   }();
-  PtyRun shown =
-      on_pty({"--batch", "--existing=overwrite", "-g", "-r", "-o=held.out", "long.txt"}, "C.UTF-8",
-             "held.out");
+  PtyRun shown = on_pty({"--batch", "--existing=overwrite", "-g", "-r", "-o=held.out", "long.txt"},
+                        "C.UTF-8", "held.out");
   EXPECT_EQ(shown.status, 0) << shown.err;
   EXPECT_TRUE(shown.output == expected_output)
       << shown.output.size() << " bytes, not " << expected_output.size();

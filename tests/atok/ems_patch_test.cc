@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/machine/ems.h"
 #include "host/machine/layout.h"
 #include "tests/atok/atok_test_support.h"
+#include "tests/host/machine/ems.h"
 
 namespace rozu {
 namespace {

@@ -108,6 +108,7 @@ struct Case {
 };
 
 TEST_F(LineEditorTest, KeySequences) {
+  // clang-format off
   const Case cases[] = {
       {"empty text: typing appends", "", 20, 1, {key('a'), key('b'), RET}, "ab", '\r', 3,
        "  ab", "", 5, 3},
@@ -151,6 +152,7 @@ TEST_F(LineEditorTest, KeySequences) {
       {"ROLL DOWN ends the edit", "ab", 20, 2, {ROLL_DOWN}, "ab", 0x03, 2, "  ab", ""},
       {"TAB ends the edit", "ab", 20, 1, {RIGHT, TAB}, "ab", 0x09, 2, "  ab", ""},
   };
+  // clang-format on
   const std::string factory_keys = edit_key_settings();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,9 +202,9 @@ TEST_F(LineEditorTest, TwoByteCharacterAtTheLimitStaysInTheBuffer) {
     std::vector<char> text(static_cast<size_t>(max_length) + 2, '\0');
     std::memcpy(text.data(), "ab", static_cast<size_t>(max_length));
     int16_t position = static_cast<int16_t>(max_length + 1);
-    EXPECT_EQ(edit_line_ex(text.data(), max_length, kLeft, kTop, kRight, kBottom, &position, 5,
-                           7, 0),
-              0x82);
+    EXPECT_EQ(
+        edit_line_ex(text.data(), max_length, kLeft, kTop, kRight, kBottom, &position, 5, 7, 0),
+        0x82);
     EXPECT_EQ(std::string(text.data(), static_cast<size_t>(max_length)),
               std::string("ab", static_cast<size_t>(max_length)));
     EXPECT_EQ(text[static_cast<size_t>(max_length)], '\0');
@@ -294,8 +296,7 @@ TEST_F(LineEditorTest, InsertIndicatorAndBottomRowWithStatusLines) {
     m().keyboard().push(RET);
     char buffer[16] = "ab";
     int16_t position = 1;
-    EXPECT_EQ(edit_line_ex(buffer, 20, kLeft, kTop, kRight, kBottom, &position, 7, 7, flags),
-              '\r');
+    EXPECT_EQ(edit_line_ex(buffer, 20, kLeft, kTop, kRight, kBottom, &position, 7, 7, flags), '\r');
     EXPECT_EQ(text(25), bottom_before);
     EXPECT_EQ(at(30, 25), bottom_attr);
     // The labels stay on the row above.

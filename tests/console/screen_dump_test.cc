@@ -1,12 +1,13 @@
 // The console's drawing as the --screen dump shows it: frames with their joins and a window's
 // text with a full-width character.
+#include "host/script/screen_dump.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/script/screen_dump.h"
 #include "src/console/screen_writer.h"
 #include "src/console/text_screen.h"
 #include "src/console/window.h"

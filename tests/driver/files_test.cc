@@ -20,12 +20,9 @@ TEST(FileRules, DeriveOutputName) {
     const char* name;
   };
   const Case cases[] = {
-      {"/doc/memo.txt", ".$$$", "/doc/memo.$$$"},
-      {"/doc/Memo.TXT", ".$$$", "/doc/Memo.$$$"},
-      {"/doc/memo", ".$$$", "/doc/memo.$$$"},
-      {"/doc/a.b.c", ".$$$", "/doc/a.b.$$$"},
-      {"/d.x/memo", ".$$$", "/d.x/memo.$$$"},
-      {"/notes/x.$$$", ".$_$", "/notes/x.$_$"},
+      {"/doc/memo.txt", ".$$$", "/doc/memo.$$$"}, {"/doc/Memo.TXT", ".$$$", "/doc/Memo.$$$"},
+      {"/doc/memo", ".$$$", "/doc/memo.$$$"},     {"/doc/a.b.c", ".$$$", "/doc/a.b.$$$"},
+      {"/d.x/memo", ".$$$", "/d.x/memo.$$$"},     {"/notes/x.$$$", ".$_$", "/notes/x.$_$"},
       {"memo.txt", ".$$$", "memo.$$$"},
   };
   for (const Case& c : cases) {

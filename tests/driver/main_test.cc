@@ -1,7 +1,6 @@
 #include "src/driver/main.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

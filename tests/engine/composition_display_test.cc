@@ -46,7 +46,8 @@ TEST_F(CompositionDisplayTest, EmptyCommitDrawsNothingAndLeavesAnEmptyString) {
 }
 
 TEST_F(CompositionDisplayTest, CompositionIsDrawnAtTheEnginePositionWithItsAttributes) {
-  atok_.answer(ScriptedAnswer{}.with_composition("ka").with_composition_attrs(std::string("\x08\x04", 2)));
+  atok_.answer(
+      ScriptedAnswer{}.with_composition("ka").with_composition_attrs(std::string("\x08\x04", 2)));
   send_key(0x1D61, 0);
   EXPECT_EQ(show_composition(2, 1), 2);
   EXPECT_EQ(row_text(4, 7, 2), "ka");

@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "src/atok/atok_interface.h"
+#include "src/console/screen_writer.h"
+#include "src/console/window.h"
 #include "src/driver/options.h"
 #include "src/engine/engine_state.h"
 #include "src/engine/line_result.h"
-#include "src/atok/atok_interface.h"
-#include "src/console/screen_writer.h"
-#include "src/console/window.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace rozu::engine_test {
@@ -94,8 +93,8 @@ TEST_F(DialogueTest, PassedBackKeysEndTheDialogueByTheirLowByte) {
   struct Case {
     uint16_t passed;
     int16_t result;
-  } cases[] = {{0x1C0D, LINE_NEXT},      {0x001B, LINE_ABORT}, {0x3863, LINE_INSERT},
-               {0x3964, LINE_SKIP},      {0x3E69, LINE_RECONVERT}, {0x3F6A, LINE_EDIT},
+  } cases[] = {{0x1C0D, LINE_NEXT}, {0x001B, LINE_ABORT},     {0x3863, LINE_INSERT},
+               {0x3964, LINE_SKIP}, {0x3E69, LINE_RECONVERT}, {0x3F6A, LINE_EDIT},
                {0xFF0D, LINE_NEXT}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.passed);
@@ -155,7 +154,10 @@ TEST_F(DialogueTest, AutomaticCommitEndsWhenEverythingIsCommittedAndShiftStops) 
   for (uint8_t shift : {uint8_t{0x00}, uint8_t{0x01}}) {
     SCOPED_TRACE(shift);
     machine_.memory().set_byte(0, 0x053A, shift);
-    atok_.answer(ScriptedAnswer{}.with_status(ATOK_COMMITTED).with_commit(sjis("私")).with_status_flags(0x100));
+    atok_.answer(ScriptedAnswer{}
+                     .with_status(ATOK_COMMITTED)
+                     .with_commit(sjis("私"))
+                     .with_status_flags(0x100));
     send_key(0x1C0D, 0);
     char commit[LINE_TEXT_SIZE] = {};
     char text[LINE_TEXT_SIZE] = {};

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/script/key_script.h"
 #include "host/ime/resident.h"
 #include "host/machine/machine.h"
 #include "host/machine/text_cells.h"
+#include "host/script/key_script.h"
 #include "src/atok/atok_interface.h"
 #include "src/atok/atok_modes.h"
 #include "src/atok/ems_patch.h"

@@ -40,6 +40,7 @@ class LineFeederTest : public EngineTest {};
 
 TEST_F(LineFeederTest, KeyStrokesConversionPointsAndResults) {
   const Stroke a = K(0x1D61), b = K(0x2D62), c = K(0x2B63), sp = K(kSpace);
+  // clang-format off
   const FeedCase cases[] = {
       {"empty text", "", 0, 0, {}, LINE_NEXT, ""},
       {"closed passage", "%%ABC%%", 0, 0, {}, LINE_NEXT, "ABC"},
@@ -64,6 +65,7 @@ TEST_F(LineFeederTest, KeyStrokesConversionPointsAndResults) {
       {"automatic commit", "a b", 0, 1, {a, sp, K(kRet), U(kRet), b, sp, K(kRet), U(kRet)},
        LINE_NEXT, ""},
   };
+  // clang-format on
   for (const FeedCase& fc : cases) {
     SCOPED_TRACE(fc.name);
     reset_options();

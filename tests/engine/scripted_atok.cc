@@ -30,7 +30,9 @@ void ScriptedAtok::call(host::Machine& m, host::Regs& r) {
   uint16_t ds = r.es;
   uint16_t block = r.bx;
   auto word = [&](uint16_t off) { return m.memory().word(ds, static_cast<uint16_t>(block + off)); };
-  auto set = [&](uint16_t off, uint16_t v) { m.memory().set_word(ds, static_cast<uint16_t>(block + off), v); };
+  auto set = [&](uint16_t off, uint16_t v) {
+    m.memory().set_word(ds, static_cast<uint16_t>(block + off), v);
+  };
   auto far = [&](uint16_t off, uint16_t at) {
     set(off, at);
     set(static_cast<uint16_t>(off + 2), kSegment);

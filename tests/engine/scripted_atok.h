@@ -12,19 +12,37 @@
 namespace rozu::engine_test {
 
 struct ScriptedAnswer {
-  uint16_t status = 0;           // value after the key call
-  uint16_t passed = 0;           // key_extra (the key passed back)
-  std::string commit;            // Shift_JIS bytes, reported when status is 2
-  std::string composition;       // Shift_JIS bytes
-  std::string composition_attrs; // one attribute byte per byte (defaults to 0x08s)
+  uint16_t status = 0;            // value after the key call
+  uint16_t passed = 0;            // key_extra (the key passed back)
+  std::string commit;             // Shift_JIS bytes, reported when status is 2
+  std::string composition;        // Shift_JIS bytes
+  std::string composition_attrs;  // one attribute byte per byte (defaults to 0x08s)
   uint16_t status_flags = 0;
 
-  ScriptedAnswer& with_status(uint16_t v) { status = v; return *this; }
-  ScriptedAnswer& with_passed(uint16_t v) { passed = v; return *this; }
-  ScriptedAnswer& with_commit(std::string v) { commit = std::move(v); return *this; }
-  ScriptedAnswer& with_composition(std::string v) { composition = std::move(v); return *this; }
-  ScriptedAnswer& with_composition_attrs(std::string v) { composition_attrs = std::move(v); return *this; }
-  ScriptedAnswer& with_status_flags(uint16_t v) { status_flags = v; return *this; }
+  ScriptedAnswer& with_status(uint16_t v) {
+    status = v;
+    return *this;
+  }
+  ScriptedAnswer& with_passed(uint16_t v) {
+    passed = v;
+    return *this;
+  }
+  ScriptedAnswer& with_commit(std::string v) {
+    commit = std::move(v);
+    return *this;
+  }
+  ScriptedAnswer& with_composition(std::string v) {
+    composition = std::move(v);
+    return *this;
+  }
+  ScriptedAnswer& with_composition_attrs(std::string v) {
+    composition_attrs = std::move(v);
+    return *this;
+  }
+  ScriptedAnswer& with_status_flags(uint16_t v) {
+    status_flags = v;
+    return *this;
+  }
 };
 
 struct SentKey {

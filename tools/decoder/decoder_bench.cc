@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/decoder/bench_readings.h"
 #include "host/decoder/decoder.h"
 #include "host/decoder/language_model.h"
-#include "tools/decoder/kkc_oracle.h"
 #include "tools/bench_figures.h"
+#include "tools/decoder/bench_readings.h"
+#include "tools/decoder/kkc_oracle.h"
 
 namespace {
 
@@ -44,9 +44,12 @@ using Clock = std::chrono::steady_clock;
 
 const char* origin_name(rozu::host::decoder::IndexOrigin o) {
   switch (o) {
-    case rozu::host::decoder::IndexOrigin::kCache: return "from cache";
-    case rozu::host::decoder::IndexOrigin::kBuiltAndSaved: return "built and saved";
-    case rozu::host::decoder::IndexOrigin::kBuiltInMemory: return "built in memory";
+    case rozu::host::decoder::IndexOrigin::kCache:
+      return "from cache";
+    case rozu::host::decoder::IndexOrigin::kBuiltAndSaved:
+      return "built and saved";
+    case rozu::host::decoder::IndexOrigin::kBuiltInMemory:
+      return "built in memory";
   }
   return "?";
 }
@@ -61,7 +64,8 @@ std::string describe(const Path& path) {
 }
 
 // Model open plus one decode, in milliseconds.
-double start_up(const ModelOptions& options, const std::string& reading, rozu::host::decoder::IndexOrigin& origin) {
+double start_up(const ModelOptions& options, const std::string& reading,
+                rozu::host::decoder::IndexOrigin& origin) {
   const auto t = Clock::now();
   std::string error;
   auto model = LanguageModel::open(options, error);
@@ -102,14 +106,22 @@ int main(int argc, char** argv) {
   std::string cache;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--repeat=", 0) == 0) repeat = std::max(1, std::atoi(a.c_str() + 9));
-    else if (a.rfind("--substrings=", 0) == 0) substrings = static_cast<std::size_t>(std::atol(a.c_str() + 13));
-    else if (a.rfind("--generated=", 0) == 0) generated = static_cast<std::size_t>(std::atol(a.c_str() + 12));
-    else if (a == "--no-kkc") with_kkc = false;
-    else if (a.rfind("--cache=", 0) == 0) cache = a.substr(8);
-    else if (a.rfind("--nbest=", 0) == 0) nbest = std::max(1, std::atoi(a.c_str() + 8));
-    else if (a.rfind("--", 0) == 0 || !bench.empty()) usage();
-    else bench = a;
+    if (a.rfind("--repeat=", 0) == 0)
+      repeat = std::max(1, std::atoi(a.c_str() + 9));
+    else if (a.rfind("--substrings=", 0) == 0)
+      substrings = static_cast<std::size_t>(std::atol(a.c_str() + 13));
+    else if (a.rfind("--generated=", 0) == 0)
+      generated = static_cast<std::size_t>(std::atol(a.c_str() + 12));
+    else if (a == "--no-kkc")
+      with_kkc = false;
+    else if (a.rfind("--cache=", 0) == 0)
+      cache = a.substr(8);
+    else if (a.rfind("--nbest=", 0) == 0)
+      nbest = std::max(1, std::atoi(a.c_str() + 8));
+    else if (a.rfind("--", 0) == 0 || !bench.empty())
+      usage();
+    else
+      bench = a;
   }
   if (bench.empty() == (generated == 0)) usage();
 
@@ -191,8 +203,9 @@ int main(int argc, char** argv) {
 
   if (oracle) {
     const double kkc_rate = 1000.0 * static_cast<double>(sentences) / kkc_ms;
-    std::printf("libkkc: %zu sentences in %.0f ms: %.0f sentences/s (%d passes after one untimed)\n",
-                sentences, kkc_ms, kkc_rate, repeat);
+    std::printf(
+        "libkkc: %zu sentences in %.0f ms: %.0f sentences/s (%d passes after one untimed)\n",
+        sentences, kkc_ms, kkc_rate, repeat);
     std::printf("ratio:  %.1f x libkkc\n", ours_rate / kkc_rate);
 
     // Agreement of the paths (all n of them with --nbest) over the readings and the substrings.
@@ -213,11 +226,13 @@ int main(int argc, char** argv) {
       for (std::size_t k = 0; k < std::max(ours.size(), theirs.size()); ++k) {
         const std::string a = k < ours.size() ? describe(ours[k]) : "-";
         const std::string b = k < theirs.size() ? describe(theirs[k]) : "-";
-        std::printf("  %zu %s\n    ours:   %s\n    libkkc: %s\n", k, a == b ? "same" : "DIFFERS", a.c_str(), b.c_str());
+        std::printf("  %zu %s\n    ours:   %s\n    libkkc: %s\n", k, a == b ? "same" : "DIFFERS",
+                    a.c_str(), b.c_str());
       }
     }
-    std::printf("agreement (nbest %d): first paths differ for %zu of %zu readings, path lists for %zu\n", nbest,
-                first_differ, inputs.size(), differ);
+    std::printf(
+        "agreement (nbest %d): first paths differ for %zu of %zu readings, path lists for %zu\n",
+        nbest, first_differ, inputs.size(), differ);
   }
   if (dir != nullptr && cache.empty()) {
     std::error_code failed;

@@ -24,12 +24,14 @@ KkcOracle::~KkcOracle() {
   if (model_ != nullptr) g_object_unref(model_);
 }
 
-std::vector<Path> KkcOracle::decode(std::string_view reading, int nbest, std::span<const int> constraint) {
+std::vector<Path> KkcOracle::decode(std::string_view reading, int nbest,
+                                    std::span<const int> constraint) {
   const std::string input(reading);
   std::vector<gint> c(constraint.begin(), constraint.end());
   gint n = 0;
-  KkcSegment** segments = kkc_decoder_decode(static_cast<KkcDecoder*>(decoder_), input.c_str(), nbest,
-                                             c.empty() ? nullptr : c.data(), static_cast<gint>(c.size()), &n);
+  KkcSegment** segments =
+      kkc_decoder_decode(static_cast<KkcDecoder*>(decoder_), input.c_str(), nbest,
+                         c.empty() ? nullptr : c.data(), static_cast<gint>(c.size()), &n);
   std::vector<Path> paths;
   for (gint i = 0; i < n; ++i) {
     Path path;

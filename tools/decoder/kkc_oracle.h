@@ -21,7 +21,8 @@ class KkcOracle {
   KkcOracle& operator=(const KkcOracle&) = delete;
 
   // kkc_decoder_decode's paths, as our Path values.
-  std::vector<Path> decode(std::string_view reading, int nbest, std::span<const int> constraint = {});
+  std::vector<Path> decode(std::string_view reading, int nbest,
+                           std::span<const int> constraint = {});
 
  private:
   KkcOracle() = default;

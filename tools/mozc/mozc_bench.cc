@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/decoder/bench_readings.h"
 #include "host/mozc/lattice_decoder.h"
-#include "tools/mozc/best_cost.h"
 #include "host/mozc/mozc_model.h"
 #include "host/text/utf8.h"
 #include "tools/bench_figures.h"
+#include "tools/decoder/bench_readings.h"
+#include "tools/mozc/best_cost.h"
 
 namespace {
 

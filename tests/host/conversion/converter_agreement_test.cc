@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/decoder/bench_readings.h"
 #include "host/conversion/decoder_converter.h"
-#include "tools/decoder/kkc_converter.h"
 #include "host/text/utf8.h"
 #include "tests/host/decoder/agreement_readings.h"
+#include "tools/decoder/bench_readings.h"
+#include "tools/decoder/kkc_converter.h"
 
 namespace rozu::host {
 namespace {

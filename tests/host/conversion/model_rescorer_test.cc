@@ -63,18 +63,30 @@ TEST(ModelRescorer, OrdersTheFirstPathsByTheWeightedSumWhereTheGateLetsTheModelI
   // The model likes C by 10 and D by 40 (log-likelihoods); A and B it gives 0.
   const Case cases[] = {
       // 0.5 * (12, 13, 14, 15) - 0.5 * (0, 0, 10, 40) = (6, 6.5, 2, -12.5).
-      {"the model reorders the four", {0.5, 4.0, 4}, {{"A", 12}, {"B", 13}, {"C", 14}, {"D", 15}},
-       {"D", "C", "A", "B"}, 1},
+      {"the model reorders the four",
+       {0.5, 4.0, 4},
+       {{"A", 12}, {"B", 13}, {"C", 14}, {"D", 15}},
+       {"D", "C", "A", "B"},
+       1},
       // Only the first three are its to order: D stays last.
-      {"only the first paths", {0.5, 4.0, 3}, {{"A", 12}, {"B", 13}, {"C", 14}, {"D", 15}},
-       {"C", "A", "B", "D"}, 1},
+      {"only the first paths",
+       {0.5, 4.0, 3},
+       {{"A", 12}, {"B", 13}, {"C", 14}, {"D", 15}},
+       {"C", "A", "B", "D"},
+       1},
       // Weight 0.1: 0.9 * (12, 13, 14) - 0.1 * (0, 0, 10) = (10.8, 11.7, 11.6).
-      {"a small weight moves less", {0.1, 4.0, 3}, {{"A", 12}, {"B", 13}, {"C", 14}},
-       {"A", "C", "B"}, 1},
+      {"a small weight moves less",
+       {0.1, 4.0, 3},
+       {{"A", 12}, {"B", 13}, {"C", 14}},
+       {"A", "C", "B"},
+       1},
       // The second path lies 5 above the first: the search is sure, the model is not asked.
       {"the gate is shut", {0.5, 4.0, 4}, {{"A", 12}, {"B", 17}, {"C", 18}}, {"A", "B", "C"}, 0},
-      {"at the gate it is open", {0.5, 5.0, 4}, {{"A", 12}, {"B", 17}, {"C", 18}},
-       {"C", "A", "B"}, 1},
+      {"at the gate it is open",
+       {0.5, 5.0, 4},
+       {{"A", 12}, {"B", 17}, {"C", 18}},
+       {"C", "A", "B"},
+       1},
       {"one path has nothing to order", {0.5, 4.0, 4}, {{"A", 12}}, {"A"}, 0},
   };
   for (const Case& c : cases) {

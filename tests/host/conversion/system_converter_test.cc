@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "host/conversion/decoder_converter.h"
-#include "tools/decoder/kkc_converter.h"
 #include "tests/host/decoder/recorded_notice.h"
 #include "tests/host/decoder/temp_dir.h"
 #include "tests/host/ime/ime_driver.h"
 #include "tests/host/mozc/synthetic_data_set.h"
+#include "tools/decoder/kkc_converter.h"
 
 namespace rozu::host::testing {
 namespace {
@@ -167,9 +167,8 @@ TEST(DecoderConverter, TheSecondModelsWordsJoinTheCandidates) {
     EXPECT_FALSE(has(trigram, word)) << word;
   }
   for (size_t i = 0; i < combined.size(); ++i) {
-    EXPECT_EQ(
-        std::find(combined.begin() + static_cast<long>(i) + 1, combined.end(), combined[i]),
-        combined.end())
+    EXPECT_EQ(std::find(combined.begin() + static_cast<long>(i) + 1, combined.end(), combined[i]),
+              combined.end())
         << combined[i] << " twice";
   }
 }

@@ -10,14 +10,13 @@ namespace rozu::host {
 namespace {
 
 TEST(TableDictionary, ReadsReadingsAndCandidatesInOrder) {
-  std::string path = testing::temporary_file(
-      "table.txt",
-      "# comment\n"
-      "わたし\t私\t渡し\r\n"
-      "\n"
-      "わたし\t渡し\t綿史\n"
-      "notab\n"
-      "がくせい\t学生\n");
+  std::string path = testing::temporary_file("table.txt",
+                                             "# comment\n"
+                                             "わたし\t私\t渡し\r\n"
+                                             "\n"
+                                             "わたし\t渡し\t綿史\n"
+                                             "notab\n"
+                                             "がくせい\t学生\n");
   std::string why;
   std::optional<TableDictionary> dict = load_table_dictionary(path, &why);
   ASSERT_TRUE(dict.has_value()) << why;

@@ -12,8 +12,8 @@
 
 #include "host/conversion/clause_converter.h"
 #include "host/conversion/converter.h"
-#include "host/ime/guide.h"
 #include "host/conversion/table_converter.h"
+#include "host/ime/guide.h"
 #include "tests/host/ime/ime_driver.h"
 
 namespace rozu::host {
@@ -52,7 +52,7 @@ TEST(CandidateMerging, KanaFormsComeLastWhereMissing) {
       {"かんじ", {"カンジ", "漢字"}, {"カンジ", "漢字", "かんじ"}},
       {"かんじ", {"かんじ"}, {"かんじ", "カンジ"}},
       {"ゔぁーじょん", {}, {"ゔぁーじょん", "ヴァージョン"}},  // the long vowel mark stays
-      {"abc", {}, {"abc"}},  // no kana: both forms are the same
+      {"abc", {}, {"abc"}},                                    // no kana: both forms are the same
       {"、", {"，"}, {"，", "、"}},
       {"", {"x"}, {"x"}},
   };
@@ -210,8 +210,7 @@ TEST(ClauseConverter, CommitsAreTheContextOfWhatFollows) {
 TEST(ClauseConverter, ASegmentWithoutOutputShowsItsReading) {
   FakeClauseConverter converter;
   converter.paths["ぬはがくせい"] = {{{"ぬ", ""}, {"は", "は"}, {"がくせい", "学生"}}};
-  std::vector<Clause> clauses =
-      converter.convert("ぬはがくせい", {}, Segmentation::kMultiClause);
+  std::vector<Clause> clauses = converter.convert("ぬはがくせい", {}, Segmentation::kMultiClause);
   EXPECT_EQ(candidates_of(clauses), (std::vector<Strings>{{"ぬ"}, {"は"}, {"学生"}}));
 }
 
@@ -315,8 +314,7 @@ TEST(ClauseConverter, CompletingAClauseMergesPathsWordsAndKanaForms) {
   std::vector<Clause> clauses = {{"かんじ", {"漢字"}}, {"を", {"を"}}, {"かく", {"書く"}}};
 
   converter.complete(clauses, 0, Segmentation::kMultiClause);
-  EXPECT_EQ(clauses[0].candidates,
-            (Strings{"漢字", "感じ", "幹事", "監事", "かんじ", "カンジ"}));
+  EXPECT_EQ(clauses[0].candidates, (Strings{"漢字", "感じ", "幹事", "監事", "かんじ", "カンジ"}));
   EXPECT_TRUE(clauses[0].complete);
   EXPECT_FALSE(clauses[2].complete);
   converter.complete(clauses, 2, Segmentation::kMultiClause);
@@ -356,13 +354,17 @@ TEST(TableConverter, LongestReadingsWithTheKanaBetweenAsClausesOfTheirOwn) {
        {},
        Segmentation::kMultiClause,
        {"わたし", "は", "がくせい", "です"},
-       {{"私", "渡し", "わたし", "ワタシ"}, {"は", "ハ"}, {"学生", "がくせい", "ガクセイ"},
+       {{"私", "渡し", "わたし", "ワタシ"},
+        {"は", "ハ"},
+        {"学生", "がくせい", "ガクセイ"},
         {"です", "デス"}}},
       {"a fixed end, then the rest split again",
        {2},
        Segmentation::kMultiClause,
        {"わた", "しは", "がくせい", "です"},
-       {{"綿", "わた", "ワタ"}, {"しは", "シハ"}, {"学生", "がくせい", "ガクセイ"},
+       {{"綿", "わた", "ワタ"},
+        {"しは", "シハ"},
+        {"学生", "がくせい", "ガクセイ"},
         {"です", "デス"}}},
       {"fixed ends past the end are cut to it, ends that do not rise are left out",
        {3, 2, 3, 99},

@@ -92,8 +92,12 @@ static std::string hex(const std::string& bytes) {
   return out;
 }
 
-std::string ImeDriver::composition() const { return sjis_to_utf8(far_text(kCompositionLength, kCompositionText)); }
-std::string ImeDriver::composition_attrs() const { return hex(far_text(kCompositionLength, kCompositionAttrs)); }
+std::string ImeDriver::composition() const {
+  return sjis_to_utf8(far_text(kCompositionLength, kCompositionText));
+}
+std::string ImeDriver::composition_attrs() const {
+  return hex(far_text(kCompositionLength, kCompositionAttrs));
+}
 // The guide line is reported padded to its full width with blanks of attribute 0; the tests look
 // at what stands before the padding.
 size_t ImeDriver::guide_used() const {
@@ -104,8 +108,12 @@ size_t ImeDriver::guide_used() const {
   while (n > 0 && text[n - 1] == ' ' && attrs[n - 1] == 0) --n;
   return n;
 }
-std::string ImeDriver::guide() const { return sjis_to_utf8(far_text(kGuideLength, kGuideText).substr(0, guide_used())); }
-std::string ImeDriver::guide_attrs() const { return hex(far_text(kGuideLength, kGuideAttrs).substr(0, guide_used())); }
+std::string ImeDriver::guide() const {
+  return sjis_to_utf8(far_text(kGuideLength, kGuideText).substr(0, guide_used()));
+}
+std::string ImeDriver::guide_attrs() const {
+  return hex(far_text(kGuideLength, kGuideAttrs).substr(0, guide_used()));
+}
 std::string ImeDriver::commit() const { return sjis_to_utf8(far_text(kCommitLength, kCommitText)); }
 
 std::string sjis_to_utf8(const std::string& bytes) {

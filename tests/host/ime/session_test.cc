@@ -22,9 +22,12 @@ struct Transition {
 // How each state is reached.
 const char* setup_keys(S state) {
   switch (state) {
-    case S::kEmpty: return "";
-    case S::kComposing: return "kaka";
-    case S::kConverting: return "kaka ";
+    case S::kEmpty:
+      return "";
+    case S::kComposing:
+      return "kaka";
+    case S::kConverting:
+      return "kaka ";
   }
   return "";
 }
@@ -35,6 +38,7 @@ KeyEvent stroke_of(const std::string& key) {
 }
 
 TEST(Session, TransitionTable) {
+  // clang-format off
   const Transition table[] = {
       {S::kEmpty, "a", 0, S::kComposing},         {S::kEmpty, "SPACE", 1, S::kEmpty},
       {S::kEmpty, "XFER", 1, S::kEmpty},          {S::kEmpty, "S-XFER", 1, S::kEmpty},
@@ -57,6 +61,7 @@ TEST(Session, TransitionTable) {
       {S::kConverting, "S-LEFT", 0, S::kConverting}, {S::kConverting, "F7", 0, S::kConverting},
       {S::kConverting, "HELP", 0, S::kConverting},
   };
+  // clang-format on
   TableDictionary dictionary;
   dictionary.entries[U"か"] = {"蚊", "課"};
   dictionary.longest_reading = 1;

@@ -1,7 +1,6 @@
 // The lattice decoder over Mozc's data: best paths, the best cost of a given
 // surface, and alternatives, on the tests' small data set and on the shipped one.
 #include "host/mozc/lattice_decoder.h"
-#include "tools/mozc/best_cost.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "tests/host/decoder/temp_dir.h"
 #include "tests/host/mozc/shipped_model.h"
 #include "tests/host/mozc/synthetic_data_set.h"
+#include "tools/mozc/best_cost.h"
 
 namespace rozu::host::mozc {
 namespace {

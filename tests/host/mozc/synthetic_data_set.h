@@ -46,7 +46,6 @@ inline void pad4(std::string& out) {
   }
 }
 
-
 inline std::vector<std::uint32_t> code_points(const std::string& s) {
   std::vector<std::uint32_t> out;
   for (std::size_t i = 0; i < s.size();) {
@@ -393,16 +392,26 @@ inline std::string string_array(const std::vector<std::string>& strings) {
   return head + body;
 }
 
+// user_pos_token and user_pos_string naming each part of speech with its id.
+inline std::pair<std::string, std::string> user_pos(
+    const std::vector<std::pair<std::string, std::uint16_t>>& parts) {
+  std::string tokens;
+  std::vector<std::string> strings;
+  const auto empty = static_cast<std::uint16_t>(parts.size());
+  for (std::uint16_t i = 0; i < parts.size(); ++i) {
+    put16(tokens, i);
+    put16(tokens, empty);
+    put16(tokens, empty);
+    put16(tokens, parts[i].second);
+    strings.push_back(parts[i].first);
+  }
+  strings.emplace_back();
+  return {tokens, string_array(strings)};
+}
+
 // user_pos_token and user_pos_string naming 名詞 and 記号.
 inline std::pair<std::string, std::string> user_pos(std::uint16_t noun, std::uint16_t symbol) {
-  std::string tokens;
-  for (std::uint16_t i = 0; i < 2; ++i) {
-    put16(tokens, i);
-    put16(tokens, 2);
-    put16(tokens, 2);
-    put16(tokens, i == 0 ? noun : symbol);
-  }
-  return {tokens, string_array({"名詞", "記号", ""})};
+  return user_pos({{"名詞", noun}, {"記号", symbol}});
 }
 
 // symbol_token and symbol_string: each symbol with its ids.

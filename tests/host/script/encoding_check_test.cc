@@ -142,27 +142,35 @@ TEST(CheckInputEncoding, TheFirstFormOfAnAmbiguousCodeDecidesAndTheOtherIsRefuse
   struct Case {
     const char* name;
     std::string bytes;
-    std::string message;  // after the path; "" for none
+    std::string message;    // after the path; "" for none
     SjisVariants variants;  // when it is not refused
   };
   constexpr auto kJis = SjisForm::kJis;
   constexpr auto kCp932 = SjisForm::kCp932;
   const std::vector<Case> cases = {
       // kAmbiguousCodes: 0x8160, 0x815C, 0x817C, 0x8161, 0x8191, 0x8192, 0x81CA
-      {"one form of each", "a〜b ―\n¢ ∥\n", "",
+      {"one form of each",
+       "a〜b ―\n¢ ∥\n",
+       "",
        {{kJis, kCp932, std::nullopt, kCp932, kJis, std::nullopt, std::nullopt}}},
-      {"both forms, on two lines", "ok ～￠\nprice ¢5\n",
+      {"both forms, on two lines",
+       "ok ～￠\nprice ¢5\n",
        ": line 2, column 7: ¢ (U+00A2) has the Shift_JIS code 0x8191 of ￠ (U+FFE0) on line 1, "
        "and the output can write only one of the two",
        {}},
-      {"both forms in one line", "ab\n−1 and －1\n",
+      {"both forms in one line",
+       "ab\n−1 and －1\n",
        ": line 2, column 8: － (U+FF0D) has the Shift_JIS code 0x817C of − (U+2212) on line 2, "
        "and the output can write only one of the two",
        {}},
-      {"a character without a code before the second form", "‖😀∥\n",
-       ": line 1, column 2: 😀 (U+1F600) has no Shift_JIS code", {}},
-      {"a one-way character that is no reading of its code", "¥100\n",
-       ": line 1, column 1: ¥ (U+00A5) has no Shift_JIS code", {}},
+      {"a character without a code before the second form",
+       "‖😀∥\n",
+       ": line 1, column 2: 😀 (U+1F600) has no Shift_JIS code",
+       {}},
+      {"a one-way character that is no reading of its code",
+       "¥100\n",
+       ": line 1, column 1: ¥ (U+00A5) has no Shift_JIS code",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

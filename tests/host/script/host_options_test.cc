@@ -115,8 +115,8 @@ TEST(HostOptions, DefaultsAndLaterOptionsWin) {
   EXPECT_EQ(bare.options->engine, EngineKind::kCombined);
 
   Parsed later_wins({"--encoding=utf-8", "--encoding=Shift_JIS", "--existing=append",
-                      "--existing=Overwrite", "--engine=trigram", "--engine=Combined", "--help",
-                      "--version"});
+                     "--existing=Overwrite", "--engine=trigram", "--engine=Combined", "--help",
+                     "--version"});
   ASSERT_TRUE(later_wins.options.has_value());
   EXPECT_EQ(later_wins.options->encoding, FileEncoding::kShiftJis);
   EXPECT_EQ(later_wins.options->existing, ExistingAnswer::kOverwrite);
@@ -163,7 +163,7 @@ TEST(HostOptions, BadHostOptionsAreRefused) {
 TEST(HostOptions, ModelAndThreads) {
   Parsed bare({});
   ASSERT_TRUE(bare.options.has_value());
-  EXPECT_EQ(bare.options->model, "");  // no pretrained model
+  EXPECT_EQ(bare.options->model, "");   // no pretrained model
   EXPECT_EQ(bare.options->threads, 0);  // the cores the process may use
 
   Parsed given({"-g", "--model=FacebookAI/xlm-roberta-base", "memo.txt", "--threads=4"});
@@ -180,8 +180,9 @@ TEST(HostOptions, ModelAndThreads) {
     std::vector<std::string> args;
     const char* message;
   } bad[] = {
-      {{"--model"}, "--model needs a model: --model=NAME (on the hub, e.g. "
-                    "FacebookAI/xlm-roberta-base) or --model=DIR (a folder holding its files)"},
+      {{"--model"},
+       "--model needs a model: --model=NAME (on the hub, e.g. "
+       "FacebookAI/xlm-roberta-base) or --model=DIR (a folder holding its files)"},
       {{"--model="}, "--model needs a model"},
       {{"--threads=0"}, "--threads takes a number of threads from 1 to 256, not \"0\""},
       {{"--threads=-2"}, "--threads takes a number of threads from 1 to 256, not \"-2\""},

@@ -24,10 +24,12 @@ TEST(KeyScript, CharactersTypeTheirKeyWithShiftWhereTheKeyboardNeedsIt) {
     uint16_t code;
     uint8_t shift;
   };
+  // clang-format off
   const Case cases[] = {
       {"a", 0x1D61, 0},  {"A", 0x1D41, 1},  {"_", 0x335F, 1},  {"{{", 0x1B7B, 1},
       {"ｱ", 0x03B1, 0},  {"ｧ", 0x03A7, 1},  {"｡", 0x31A1, 1},  {"ﾟ", 0x1BDF, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse_ok(c.text), std::vector<ScriptItem>{key(c.code, c.shift)});
@@ -40,6 +42,7 @@ TEST(KeyScript, NamedKeys) {
     uint16_t code;
     uint8_t shift;
   };
+  // clang-format off
   const Case cases[] = {
       {"RET", 0x1C0D, 0},         {"ESC", 0x001B, 0},         {"BS", 0x0E08, 0},
       {"TAB", 0x0F09, 0},         {"SPACE", 0x3420, 0},       {"INS", 0x3800, 0},
@@ -60,6 +63,7 @@ TEST(KeyScript, NamedKeys) {
       {"C-A", 0x1D01, 0x10},      {"C-Y", 0x1519, 0x10},      {"C-Z", 0x291A, 0x10},
       {"c-y", 0x1519, 0x10},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(parse_ok(std::string("{") + c.name + "}"),
@@ -68,10 +72,12 @@ TEST(KeyScript, NamedKeys) {
 }
 
 TEST(KeyScript, ShiftTokensBracesAndWhiteSpace) {
+  // clang-format off
   std::vector<ScriptItem> expected = {
       {Kind::kShiftDown, {}}, key(0x1D61), key(0x1B7B, 1), {Kind::kShiftUp, {}},
       key(0x3420),            key(0x1C0D), key(0x1E73),
   };
+  // clang-format on
   EXPECT_EQ(parse_ok("{SHIFT-DOWN} a {{\n{shift-up}\t{SPACE}\r\n{RET}\ns\n"), expected);
   EXPECT_EQ(parse_ok(" \n\t"), std::vector<ScriptItem>{});
 }
@@ -83,6 +89,7 @@ TEST(KeyScript, ErrorsGiveTheirPosition) {
     size_t column;
     const char* message_part;
   };
+  // clang-format off
   const Case cases[] = {
       {"ab{FOO}", 1, 3, "unknown key {FOO}"},
       {"ab\n  {RET", 2, 3, "without its }"},
@@ -97,6 +104,7 @@ TEST(KeyScript, ErrorsGiveTheirPosition) {
       {"ｱｲ\xFFz", 1, 3, "not UTF-8"},
       {"\n\n{F11}", 3, 1, "{F11}"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     KeyScriptError error;

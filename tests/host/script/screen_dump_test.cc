@@ -29,8 +29,7 @@ TEST(ScreenDump, RowsOfTheTextScreenAsUtf8) {
   put_row(machine, 1, {0x0096, 0x2110, 0x2190, 0x0041, 0x2204, 0xA204, 0x0020, 0x0096});
   put_row(machine, 2, {0x009A, 0x00B1, 0x0020, 0x0020});
   put_row(machine, 24, {0x0020, 0x0042});
-  EXPECT_EQ(screen_dump(machine),
-            "┌──┐\n│亜Aあ │\n└ｱ\n" + blank_rows(21) + " B\n");
+  EXPECT_EQ(screen_dump(machine), "┌──┐\n│亜Aあ │\n└ｱ\n" + blank_rows(21) + " B\n");
 }
 
 TEST(ScreenDump, FollowsTheTextModesRowCount) {

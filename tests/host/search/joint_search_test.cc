@@ -42,8 +42,9 @@ class JointSearchTest : public ::testing::Test {
 };
 
 TEST_F(JointSearchTest, PathsCoverTheReadingBestFirstScoredByTheirFeatures) {
-  const char* readings[] = {"わたしはがくせい", "きょうはいいてんきですね。", "ふぁいるめいちかん",
-                            "ａ、（いち）", "ゑ", "くうはく"};
+  const char* readings[] = {
+      "わたしはがくせい", "きょうはいいてんきですね。", "ふぁいるめいちかん", "ａ、（いち）", "ゑ",
+      "くうはく"};
   for (const char* reading : readings) {
     SCOPED_TRACE(reading);
     for (bool ends : {true, false}) {

@@ -22,9 +22,8 @@ TEST(KeyMapTest, CharacterKeys) {
     uint8_t shift;
   };
   const Case cases[] = {
-      {'a', 0x1D61, 0x00},     {'A', 0x1D41, 0x01},     {'_', 0x335F, 0x01},
-      {' ', 0x3420, 0x00},     {'~', 0x1A7E, 0x01},
-      {0xFF76, 0x14B6, 0x04},  // ｶ
+      {'a', 0x1D61, 0x00},    {'A', 0x1D41, 0x01}, {'_', 0x335F, 0x01},
+      {' ', 0x3420, 0x00},    {'~', 0x1A7E, 0x01}, {0xFF76, 0x14B6, 0x04},  // ｶ
       {0xFF67, 0x03A7, 0x05},  // ｧ, the shifted place of the ｱ key
       {0xFF9E, 0x1ADE, 0x04},  // ﾞ
       {0xFF62, 0x1BA2, 0x05},  // ｢
@@ -100,16 +99,26 @@ TEST(KeyDecoderTest, CursesCodes) {
     uint8_t shift;
   };
   const Case cases[] = {
-      {"KEY_ENTER", KEY_ENTER, 0x1C0D, 0},      {"KEY_BACKSPACE", KEY_BACKSPACE, 0x0E08, 0},
-      {"KEY_HOME", KEY_HOME, 0x3E00, 0},        {"KEY_SHOME", KEY_SHOME, 0xAE00, 0x01},
-      {"KEY_END", KEY_END, 0x3F00, 0},          {"KEY_NPAGE", KEY_NPAGE, 0x3600, 0},
-      {"KEY_PPAGE", KEY_PPAGE, 0x3700, 0},      {"KEY_IC", KEY_IC, 0x3800, 0},
-      {"KEY_DC", KEY_DC, 0x3900, 0},            {"KEY_SLEFT", KEY_SLEFT, 0x3B00, 0x01},
-      {"KEY_SRIGHT", KEY_SRIGHT, 0x3C00, 0x01}, {"KEY_SR", KEY_SR, 0x3A00, 0x01},
-      {"KEY_SF", KEY_SF, 0x3D00, 0x01},         {"KEY_F(1)", KEY_F(1), 0x6200, 0},
-      {"KEY_F(11)", KEY_F(11), 0x5100, 0},      {"KEY_F(12)", KEY_F(12), 0x3500, 0},
-      {"KEY_F(13)", KEY_F(13), 0x8200, 0x01},   {"KEY_F(24)", KEY_F(24), 0xA500, 0x01},
-      {"KEY_F(25)", KEY_F(25), 0x9200, 0x10},   {"KEY_F(36)", KEY_F(36), 0xB500, 0x10},
+      {"KEY_ENTER", KEY_ENTER, 0x1C0D, 0},
+      {"KEY_BACKSPACE", KEY_BACKSPACE, 0x0E08, 0},
+      {"KEY_HOME", KEY_HOME, 0x3E00, 0},
+      {"KEY_SHOME", KEY_SHOME, 0xAE00, 0x01},
+      {"KEY_END", KEY_END, 0x3F00, 0},
+      {"KEY_NPAGE", KEY_NPAGE, 0x3600, 0},
+      {"KEY_PPAGE", KEY_PPAGE, 0x3700, 0},
+      {"KEY_IC", KEY_IC, 0x3800, 0},
+      {"KEY_DC", KEY_DC, 0x3900, 0},
+      {"KEY_SLEFT", KEY_SLEFT, 0x3B00, 0x01},
+      {"KEY_SRIGHT", KEY_SRIGHT, 0x3C00, 0x01},
+      {"KEY_SR", KEY_SR, 0x3A00, 0x01},
+      {"KEY_SF", KEY_SF, 0x3D00, 0x01},
+      {"KEY_F(1)", KEY_F(1), 0x6200, 0},
+      {"KEY_F(11)", KEY_F(11), 0x5100, 0},
+      {"KEY_F(12)", KEY_F(12), 0x3500, 0},
+      {"KEY_F(13)", KEY_F(13), 0x8200, 0x01},
+      {"KEY_F(24)", KEY_F(24), 0xA500, 0x01},
+      {"KEY_F(25)", KEY_F(25), 0x9200, 0x10},
+      {"KEY_F(36)", KEY_F(36), 0xB500, 0x10},
       {"KEY_F(37)", KEY_F(37), 0x9200, 0x11},
   };
   KeyDecoder decoder;
@@ -157,9 +166,9 @@ TEST(KeyDecoderTest, Characters) {
     uint8_t shift;
   };
   const Case cases[] = {
-      {'\r', 0x1C0D, 0}, {'\n', 0x1C0D, 0}, {0x1B, 0x001B, 0}, {0x7F, 0x0E08, 0},
-      {0x08, 0x0E08, 0}, {'\t', 0x0F09, 0}, {' ', 0x3420, 0},  {'k', 0x246B, 0},
-      {0x03, 0x2B03, 0x10},
+      {'\r', 0x1C0D, 0}, {'\n', 0x1C0D, 0}, {0x1B, 0x001B, 0},
+      {0x7F, 0x0E08, 0}, {0x08, 0x0E08, 0}, {'\t', 0x0F09, 0},
+      {' ', 0x3420, 0},  {'k', 0x246B, 0},  {0x03, 0x2B03, 0x10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ch);

@@ -103,8 +103,8 @@ class RozuInTerminal : public ::testing::Test {
   std::string command(const std::string& args, const std::string& env = "") const {
     const std::string home = shell_quoted(dir_.string());
     return "cd " + home + " && env HOME=" + home + " XDG_DATA_HOME=" + home +
-           "/.data XDG_CACHE_HOME=" + shell_quoted(ROZU_TEST_HOME "/cache") +
-           " LC_ALL=C.UTF-8 " + env + " " ROZU_BINARY " --dict=dict.txt --learn=learning " + args;
+           "/.data XDG_CACHE_HOME=" + shell_quoted(ROZU_TEST_HOME "/cache") + " LC_ALL=C.UTF-8 " +
+           env + " " ROZU_BINARY " --dict=dict.txt --learn=learning " + args;
   }
 
   // rozu in a terminal of its own.

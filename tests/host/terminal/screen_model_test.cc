@@ -90,11 +90,16 @@ TEST(ScreenModelTest, FullWidthHalves) {
   const Case cases[] = {
       {"pair", {0x1001, 0x1100, 'a'}, {"漢", "", "a"}, {true, false, false}},
       {"narrow pair", {0x1002, 0x1100, 'a'}, {"ｶ", " ", "a"}, {false, false, false}},
-      {"horizontal bar", {0x1003, 0x1100, ' ', 'a'}, {"―", "―", " ", "a"},
+      {"horizontal bar",
+       {0x1003, 0x1100, ' ', 'a'},
+       {"―", "―", " ", "a"},
        {false, false, false, false}},
       {"left without right", {0x1001, 'b'}, {" ", "b"}, {false, false}},
       {"right without left", {'c', 0x1100}, {"c", " "}, {false, false}},
-      {"two pairs", {0x1001, 0x1100, 0x1001, 0x1100}, {"漢", "", "漢", ""}, {true, false, true, false}},
+      {"two pairs",
+       {0x1001, 0x1100, 0x1001, 0x1100},
+       {"漢", "", "漢", ""},
+       {true, false, true, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

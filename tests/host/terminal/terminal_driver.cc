@@ -1,7 +1,8 @@
 // A small program on the terminal front, for the terminal tests in tmux: shows a few cells of
 // every kind, then for every key read through INT 18h writes its key code and shift byte on row
 // 3, until ESC; a shift-state read without a key read before it is shown on row 5 when "s" is
-// typed (after a fifth of a second of service calls). What it writes to its standard output while the front holds the terminal appears after.
+// typed (after a fifth of a second of service calls). What it writes to its standard output while
+// the front holds the terminal appears after.
 #include <unistd.h>
 
 #include <chrono>

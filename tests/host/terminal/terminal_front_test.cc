@@ -36,15 +36,15 @@ TEST_F(TerminalFrontTest, KeysArriveAsPc9801Strokes) {
     const char* shown;
   };
   const Case cases[] = {
-      {"a", "KEY 1D61 00"},       {"A", "KEY 1D41 01"},       {"'!'", "KEY 0121 01"},
-      {"Enter", "KEY 1C0D 00"},   {"BSpace", "KEY 0E08 00"},  {"Tab", "KEY 0F09 00"},
-      {"Space", "KEY 3420 00"},   {"IC", "KEY 3800 00"},      {"DC", "KEY 3900 00"},
-      {"Home", "KEY 3E00 00"},    {"S-Home", "KEY AE00 01"},  {"End", "KEY 3F00 00"},
-      {"NPage", "KEY 3600 00"},   {"PPage", "KEY 3700 00"},   {"Up", "KEY 3A00 00"},
-      {"Left", "KEY 3B00 00"},    {"S-Left", "KEY 3B00 01"},  {"C-Right", "KEY 3C00 10"},
-      {"S-Down", "KEY 3D00 01"},  {"F1", "KEY 6200 00"},      {"F10", "KEY 6B00 00"},
-      {"S-F1", "KEY 8200 01"},    {"C-F2", "KEY 9300 10"},    {"F11", "KEY 5100 00"},
-      {"F12", "KEY 3500 00"},     {"S-F12", "KEY A500 01"},   {"C-y", "KEY 1519 10"},
+      {"a", "KEY 1D61 00"},      {"A", "KEY 1D41 01"},      {"'!'", "KEY 0121 01"},
+      {"Enter", "KEY 1C0D 00"},  {"BSpace", "KEY 0E08 00"}, {"Tab", "KEY 0F09 00"},
+      {"Space", "KEY 3420 00"},  {"IC", "KEY 3800 00"},     {"DC", "KEY 3900 00"},
+      {"Home", "KEY 3E00 00"},   {"S-Home", "KEY AE00 01"}, {"End", "KEY 3F00 00"},
+      {"NPage", "KEY 3600 00"},  {"PPage", "KEY 3700 00"},  {"Up", "KEY 3A00 00"},
+      {"Left", "KEY 3B00 00"},   {"S-Left", "KEY 3B00 01"}, {"C-Right", "KEY 3C00 10"},
+      {"S-Down", "KEY 3D00 01"}, {"F1", "KEY 6200 00"},     {"F10", "KEY 6B00 00"},
+      {"S-F1", "KEY 8200 01"},   {"C-F2", "KEY 9300 10"},   {"F11", "KEY 5100 00"},
+      {"F12", "KEY 3500 00"},    {"S-F12", "KEY A500 01"},  {"C-y", "KEY 1519 10"},
   };
   int count = 0;
   for (const Case& c : cases) {
@@ -121,7 +121,8 @@ TEST_F(TerminalFrontTest, UnusableTerminalsAreRefused) {
 
 TEST(TerminalFrontNoTtyTest, StandardStreamsNotATerminal) {
   int status = 0;
-  std::string err = run_shell(std::string(TERMINAL_FRONT_DRIVER) + " </dev/null 2>&1 | cat", &status);
+  std::string err =
+      run_shell(std::string(TERMINAL_FRONT_DRIVER) + " </dev/null 2>&1 | cat", &status);
   EXPECT_NE(err.find("rozu: standard input and output must be a terminal"), std::string::npos)
       << err;
   run_shell(std::string(TERMINAL_FRONT_DRIVER) + " </dev/null >/dev/null 2>&1", &status);
