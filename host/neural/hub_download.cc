@@ -1,8 +1,6 @@
 #include "host/neural/hub_download.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -17,24 +15,35 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <random>
+
+#include "host/neural/crypto_library.h"
+#include "host/neural/curl_library.h"
 
 namespace rozu::host::neural {
 namespace {
 
 namespace fs = std::filesystem;
 
-void init_curl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and libcrypto, which query_remote_file and download_blob load before anything here
+// calls them.
+const CurlLibrary& libcurl() { return *curl_library(nullptr); }
+const CryptoLibrary& libcrypto() { return *crypto_library(nullptr); }
+
+// Loads libcurl (and, for a download's checksum, libcrypto); false, with why one cannot be, when
+// it cannot.
+bool libraries_loaded(bool checksums, HubError* error) {
+  std::string why;
+  if (curl_library(&why) != nullptr && (!checksums || crypto_library(&why) != nullptr)) return true;
+  *error = {HubFailure::kUnreachable, why};
+  return false;
 }
 
 struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-  void operator()(EVP_MD_CTX* m) const { EVP_MD_CTX_free(m); }
+  void operator()(CURL* c) const { libcurl().easy_cleanup(c); }
+  void operator()(curl_slist* l) const { libcurl().slist_free_all(l); }
+  void operator()(CURLU* u) const { libcurl().url_cleanup(u); }
+  void operator()(EVP_MD_CTX* m) const { libcrypto().md_ctx_free(m); }
 };
 using Curl = std::unique_ptr<CURL, CurlDeleter>;
 using Headers = std::unique_ptr<curl_slist, CurlDeleter>;
@@ -60,16 +69,16 @@ bool env_true(const EnvLookup& env, const char* name) {
 
 // The scheme, host and port of `url`, or empty when it cannot be read.
 std::string origin_of(const std::string& url) {
-  Url u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "";
+  Url u(libcurl().url());
+  if (!u || libcurl().url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "";
   std::string origin;
   for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
     char* text = nullptr;
-    if (curl_url_get(u.get(), part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) ==
+    if (libcurl().url_get(u.get(), part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) ==
         CURLUE_OK) {
       origin += text;
       origin += '|';
-      curl_free(text);
+      libcurl().free(text);
     }
   }
   return origin;
@@ -77,15 +86,15 @@ std::string origin_of(const std::string& url) {
 
 // `location` read against `base`, as a browser follows a redirect.
 std::string join_url(const std::string& base, const std::string& location) {
-  Url u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
-      curl_url_set(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) {
+  Url u(libcurl().url());
+  if (!u || libcurl().url_set(u.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+      libcurl().url_set(u.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK) {
     return "";
   }
   char* text = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return "";
+  if (libcurl().url_get(u.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return "";
   std::string joined(text);
-  curl_free(text);
+  libcurl().free(text);
   return joined;
 }
 
@@ -152,37 +161,36 @@ std::string encode_part(const std::string& text) {
 
 Curl new_handle(const HubSettings& settings, const std::string& url, HeaderMap* headers,
                 char* errors) {
-  init_curl();
-  Curl curl(curl_easy_init());
+  Curl curl(libcurl().easy_init());
   if (!curl) return curl;
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "rozu");
-  curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errors);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, headers);
-  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  libcurl().easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+  libcurl().easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+  libcurl().easy_setopt(curl.get(), CURLOPT_USERAGENT, "rozu");
+  libcurl().easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errors);
+  libcurl().easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, on_header);
+  libcurl().easy_setopt(curl.get(), CURLOPT_HEADERDATA, headers);
+  libcurl().easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+  libcurl().easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   const auto stall = static_cast<long>(settings.stall_timeout_s);
-  curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, std::max(1L, stall));
-  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, std::max(1L, stall));
+  libcurl().easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, std::max(1L, stall));
+  libcurl().easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+  libcurl().easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, std::max(1L, stall));
   return curl;
 }
 
 // The request's headers: no compression (the size is the file's), and the token where the
 // address is the hub's own.
 Headers request_headers(const HubSettings& settings, const std::string& url) {
-  Headers list(curl_slist_append(nullptr, "Accept-Encoding: identity"));
+  Headers list(libcurl().slist_append(nullptr, "Accept-Encoding: identity"));
   if (!settings.token.empty() && origin_of(url) == origin_of(settings.endpoint)) {
     const std::string auth = "Authorization: Bearer " + settings.token;
-    list.reset(curl_slist_append(list.release(), auth.c_str()));
+    list.reset(libcurl().slist_append(list.release(), auth.c_str()));
   }
   return list;
 }
 
 std::string curl_reason(CURLcode code, const char* errors) {
-  return errors[0] != '\0' ? std::string(errors) : std::string(curl_easy_strerror(code));
+  return errors[0] != '\0' ? std::string(errors) : std::string(libcurl().easy_strerror(code));
 }
 
 // What a HEAD answered with an error status means.
@@ -262,7 +270,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
     done += static_cast<std::size_t>(w);
   }
-  EVP_DigestUpdate(t->digest, data, n);
+  libcrypto().digest_update(t->digest, data, n);
   t->bytes += n;
   return n;
 }
@@ -286,19 +294,20 @@ std::string hex_of(const unsigned char* bytes, unsigned n) {
 
 // The git blob hash (SHA-1 of "blob SIZE\0" and the bytes) of the file at `path`.
 std::string git_blob_sha1(const std::string& path, std::uint64_t size) {
-  Digest ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) return "";
+  Digest ctx(libcrypto().md_ctx_new());
+  if (!ctx || libcrypto().digest_init(ctx.get(), libcrypto().sha1(), nullptr) != 1) return "";
   const std::string head = "blob " + std::to_string(size) + std::string(1, '\0');
-  EVP_DigestUpdate(ctx.get(), head.data(), head.size());
+  libcrypto().digest_update(ctx.get(), head.data(), head.size());
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return "";
   char buffer[1 << 16];
   std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) EVP_DigestUpdate(ctx.get(), buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    libcrypto().digest_update(ctx.get(), buffer, n);
   std::fclose(f);
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned length = 0;
-  EVP_DigestFinal_ex(ctx.get(), out, &length);
+  libcrypto().digest_final(ctx.get(), out, &length);
   return hex_of(out, length);
 }
 
@@ -364,6 +373,7 @@ std::string resolve_url(const HubSettings& settings, const HubName& name, const 
 
 std::optional<RemoteFile> query_remote_file(const HubSettings& settings, const HubName& name,
                                             const std::string& file, HubError* error) {
+  if (!libraries_loaded(false, error)) return std::nullopt;
   std::string url = resolve_url(settings, name, file);
   // Redirects that stay on the hub (a renamed model) are followed; one that leaves it (a CDN)
   // or that already describes the file is where the bytes are.
@@ -376,17 +386,17 @@ std::optional<RemoteFile> query_remote_file(const HubSettings& settings, const H
       *error = {HubFailure::kUnreachable, "cannot start a transfer"};
       return std::nullopt;
     }
-    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, sent.get());
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(std::min(settings.query_timeout_s, 1e6) * 1000));
-    const CURLcode code = curl_easy_perform(curl.get());
+    libcurl().easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+    libcurl().easy_setopt(curl.get(), CURLOPT_HTTPHEADER, sent.get());
+    libcurl().easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS,
+                          static_cast<long>(std::min(settings.query_timeout_s, 1e6) * 1000));
+    const CURLcode code = libcurl().easy_perform(curl.get());
     if (code != CURLE_OK) {
       *error = {HubFailure::kUnreachable, url + ": " + curl_reason(code, errors)};
       return std::nullopt;
     }
     long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    libcurl().easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400 || status < 200) {
       *error = status_error(status, headers, url);
       return std::nullopt;
@@ -431,6 +441,7 @@ std::optional<RemoteFile> query_remote_file(const HubSettings& settings, const H
 
 bool download_blob(const HubSettings& settings, const RemoteFile& remote,
                    const std::string& blob_path, const std::string& label, HubError* error) {
+  if (!libraries_loaded(true, error)) return false;
   const fs::path blob(blob_path);
   std::error_code ec;
   fs::create_directories(blob.parent_path(), ec);
@@ -469,10 +480,11 @@ bool download_blob(const HubSettings& settings, const RemoteFile& remote,
     }
   } cleanup{temporary, fd};
 
-  Digest digest(EVP_MD_CTX_new());
+  Digest digest(libcrypto().md_ctx_new());
   const bool sha256 = remote.etag.size() == 64;
   if (!digest ||
-      EVP_DigestInit_ex(digest.get(), sha256 ? EVP_sha256() : EVP_sha1(), nullptr) != 1) {
+      libcrypto().digest_init(digest.get(), sha256 ? libcrypto().sha256() : libcrypto().sha1(),
+                              nullptr) != 1) {
     *error = {HubFailure::kBadAnswer, "cannot start a checksum"};
     return false;
   }
@@ -486,18 +498,18 @@ bool download_blob(const HubSettings& settings, const RemoteFile& remote,
     *error = {HubFailure::kUnreachable, "cannot start a transfer"};
     return false;
   }
-  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, sent.get());
-  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, settings.progress ? 0L : 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &transfer);
-  const CURLcode code = curl_easy_perform(curl.get());
+  libcurl().easy_setopt(curl.get(), CURLOPT_HTTPHEADER, sent.get());
+  libcurl().easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+  libcurl().easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 5L);
+  libcurl().easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+  libcurl().easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, on_body);
+  libcurl().easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
+  libcurl().easy_setopt(curl.get(), CURLOPT_NOPROGRESS, settings.progress ? 0L : 1L);
+  libcurl().easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, on_progress);
+  libcurl().easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &transfer);
+  const CURLcode code = libcurl().easy_perform(curl.get());
   long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  libcurl().easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   const std::string got = std::to_string(transfer.bytes) +
                           (remote.size ? " of " + std::to_string(*remote.size) : std::string()) +
                           " bytes";
@@ -530,7 +542,7 @@ bool download_blob(const HubSettings& settings, const RemoteFile& remote,
   if (sha256) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    EVP_DigestFinal_ex(digest.get(), out, &length);
+    libcrypto().digest_final(digest.get(), out, &length);
     sum = hex_of(out, length);
   } else {
     sum = git_blob_sha1(temporary, transfer.bytes);
