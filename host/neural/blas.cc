@@ -1,46 +1,32 @@
 #include "host/neural/blas.h"
 
 #include <cblas.h>
-#include <dlfcn.h>
 
 #include <cassert>
+
+#include "host/neural/shared_library.h"
 
 namespace rozu::host::neural::blas {
 namespace {
 
 // OpenBLAS, opened when a model first needs it rather than linked: loading it sets up its
 // buffers and starts a thread per core, which every run without a model would pay for.
-constexpr char kLibrary[] = "libopenblas.so.0";
-
 struct Library {
-  void* handle = nullptr;
+  Library();
+  SharedLibrary library{"libopenblas.so.0", "OpenBLAS", "libopenblas0"};
   decltype(&cblas_sgemm) sgemm = nullptr;
   decltype(&openblas_set_num_threads) set_threads = nullptr;
   decltype(&openblas_get_corename) core_name = nullptr;
-  std::string error;
 };
 
-template <typename F>
-void bind(Library& lib, F& f, const char* name) {
-  f = reinterpret_cast<F>(::dlsym(lib.handle, name));
-  if (f == nullptr && lib.error.empty()) lib.error = std::string(kLibrary) + " lacks " + name;
+Library::Library() {
+  library.bind(sgemm, "cblas_sgemm");
+  library.bind(set_threads, "openblas_set_num_threads");
+  library.bind(core_name, "openblas_get_corename");
 }
 
 const Library& library() {
-  static const Library lib = [] {
-    Library l;
-    l.handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (l.handle == nullptr) {
-      const char* why = ::dlerror();
-      l.error = "cannot load OpenBLAS (" + std::string(why != nullptr ? why : kLibrary) +
-                "; it comes with Debian's libopenblas0)";
-      return l;
-    }
-    bind(l, l.sgemm, "cblas_sgemm");
-    bind(l, l.set_threads, "openblas_set_num_threads");
-    bind(l, l.core_name, "openblas_get_corename");
-    return l;
-  }();
+  static const Library lib;
   return lib;
 }
 
@@ -50,8 +36,8 @@ blasint blas_int(std::size_t n) { return static_cast<blasint>(n); }
 
 bool open(std::string* why) {
   const Library& lib = library();
-  if (lib.error.empty()) return true;
-  if (why != nullptr) *why = lib.error;
+  if (lib.library.ok()) return true;
+  if (why != nullptr) *why = lib.library.error();
   return false;
 }
 
