@@ -27,8 +27,8 @@ rozu_layer(host/decoder USES host/text host/store)  # the word trigram model, SK
 rozu_layer(host/mozc USES host/decoder)      # the second model (Mozc's data set), its index
 rozu_layer(host/search USES host/mozc)       # the joint lattice and search over both models
 # Pretrained models: the hub's cache and downloads, the safetensors and config.json readers, the
-# tokenizer, the encoder and its scores of candidates (over system libraries only).
-rozu_layer(host/neural)
+# tokenizer, the encoder and its scores of candidates (over host/text and system libraries).
+rozu_layer(host/neural USES host/text)
 rozu_layer(host/conversion USES host/search host/neural)  # the conversion engines
 rozu_layer(host/ime USES host/conversion host/machine)  # the resident input method
 rozu_layer(host/review USES host/ime)        # the review of a run's commits

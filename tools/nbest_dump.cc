@@ -90,9 +90,7 @@ int main(int argc, char** argv) {
         costs.push_back(0.0);
       } else {
         for (search::ScoredPath& p : rozu::tools::scored_paths(*converter, v.reading, nbest)) {
-          std::string text;
-          for (const auto& s : p.path) text += s.output;
-          texts.push_back(std::move(text));
+          texts.push_back(decoder::output_of(p.path));
           costs.push_back(p.score);
         }
       }

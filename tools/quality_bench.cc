@@ -144,11 +144,8 @@ double oracle(EngineKind kind, const std::string& key, const std::string& input)
     if (!v.copied.empty()) {
       texts.push_back(v.copied);
     } else {
-      for (const decoder::Path& p : converter->best_paths(v.reading, 10)) {
-        std::string text;
-        for (const decoder::Segment& s : p) text += s.output;
-        texts.push_back(std::move(text));
-      }
+      for (const decoder::Path& p : converter->best_paths(v.reading, 10))
+        texts.push_back(decoder::output_of(p));
     }
     std::vector<std::string> joined;
     for (const std::string& before : outputs[v.item]) {

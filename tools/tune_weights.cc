@@ -114,8 +114,7 @@ std::vector<std::string> generate(DevFile& file, const Features& weights, int nb
       return;
     }
     for (search::ScoredPath& p : rozu::tools::scored_paths(*converter, v.reading, nbest)) {
-      std::string text;
-      for (const auto& s : p.path) text += s.output;
+      std::string text = decoder::output_of(p.path);
       bool known = false;
       for (Candidate& c : piece.candidates) {
         if (c.output == text) {

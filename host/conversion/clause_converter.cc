@@ -23,12 +23,6 @@ bool ends_with_sentence_mark(const std::string& reading) {
   return false;
 }
 
-std::string joined_output(const decoder::Path& path) {
-  std::string out;
-  for (const decoder::Segment& segment : path) out += segment.output;
-  return out;
-}
-
 // Splits `reading` at the character offsets `ends` (rising); the rest after the last is a piece
 // of its own when not empty.
 std::vector<std::string> split_reading(const std::string& reading,
@@ -80,17 +74,15 @@ DocumentContext ClauseConverter::context_for(const std::string& reading,
   }
   context.words.assign(latest.rbegin(), latest.rend());
   if (keeps_text_) {
-    for (const Commit& c : commits_) context.text_before += joined_output(c.words);
-    context.text_before += joined_output(before);
-    const std::u32string text = utf8_to_u32(context.text_before);
-    if (text.size() > kTextBefore)
-      context.text_before = u32_to_utf8(text.substr(text.size() - kTextBefore));
+    for (const Commit& c : commits_) context.text_before += decoder::output_of(c.words);
+    context.text_before += decoder::output_of(before);
+    context.text_before = std::string(utf8_tail(context.text_before, kTextBefore));
   }
   return context;
 }
 
 void ClauseConverter::remember_joined(const std::string& reading, decoder::Path words) {
-  std::string output = joined_output(words);
+  std::string output = decoder::output_of(words);
   for (const Joined& j : joined_) {
     if (j.reading == reading && j.output == output) return;
   }
@@ -114,7 +106,7 @@ std::vector<Clause> ClauseConverter::convert(const std::string& reading,
       Clause clause;
       clause.reading = piece;
       if (!paths.empty() && !paths.front().empty()) {
-        add_candidate(clause.candidates, joined_output(paths.front()));
+        add_candidate(clause.candidates, decoder::output_of(paths.front()));
         before.insert(before.end(), paths.front().begin(), paths.front().end());
         if (paths.front().size() > 1) remember_joined(piece, std::move(paths.front()));
       }
@@ -180,7 +172,7 @@ void ClauseConverter::complete(std::vector<Clause>& clauses, size_t index,
     for (decoder::Path& path :
          decode(clause.reading, kNbest, {}, context_for(clause.reading, before))) {
       if (path.empty()) continue;
-      add_candidate(clause.candidates, joined_output(path));
+      add_candidate(clause.candidates, decoder::output_of(path));
       if (path.size() > 1) remember_joined(clause.reading, std::move(path));
     }
   } else {

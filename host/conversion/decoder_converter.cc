@@ -170,14 +170,11 @@ std::vector<ClauseEvidence> DecoderConverter::gather_evidence(const CommittedTex
     for (const std::string& t : commit.texts) committed += t;
     std::vector<std::pair<std::string, double>> scored;  // the n-best paths' texts
     for (const search::ScoredPath& p : nbest) {
-      std::string text;
-      for (const decoder::Segment& s : p.path) text += s.output;
-      scored.emplace_back(std::move(text), p.score);
+      scored.emplace_back(decoder::output_of(p.path), p.score);
     }
     lookups.cost = [this, &commit, context, committed = std::move(committed),
                     scored = std::move(scored)](const decoder::Path& path) {
-      std::string text;
-      for (const decoder::Segment& s : path) text += s.output;
+      const std::string text = decoder::output_of(path);
       for (const auto& [other, score] : scored) {
         if (other == text) return score;
       }

@@ -6,18 +6,12 @@
 
 namespace rozu::host {
 
-std::string path_text(const decoder::Path& path) {
-  std::string text;
-  for (const decoder::Segment& segment : path) text += segment.output;
-  return text;
-}
-
 void ModelRescorer::rerank(std::string_view before, std::vector<search::ScoredPath>& paths) {
   const std::size_t n = std::min(options_.paths, paths.size());
   if (n < 2 || paths[1].score - paths[0].score > options_.gate) return;
   std::vector<std::string> texts;
   texts.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) texts.push_back(path_text(paths[i].path));
+  for (std::size_t i = 0; i < n; ++i) texts.push_back(decoder::output_of(paths[i].path));
   if (texts != last_texts_ || before != last_before_) {
     last_scores_ = scorer_.score(before, texts);
     last_texts_ = texts;

@@ -53,7 +53,4 @@ class ModelRescorer {
   std::vector<double> last_scores_;
 };
 
-// The text of a path: its segments' outputs joined.
-std::string path_text(const decoder::Path& path);
-
 }  // namespace rozu::host

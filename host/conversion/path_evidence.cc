@@ -88,8 +88,7 @@ struct Other {
 };
 
 void add_other(std::vector<Other>& others, decoder::Path words, const std::string& committed) {
-  std::string text;
-  for (const decoder::Segment& s : words) text += s.output;
+  const std::string text = decoder::output_of(words);
   if (text.empty() || text == committed) return;
   for (const Other& o : others) {
     if (o.text == text) return;

@@ -25,6 +25,13 @@ struct Segment {
 
 using Path = std::vector<Segment>;
 
+// The text a path spells: its segments' outputs joined.
+inline std::string output_of(const Path& path) {
+  std::string text;
+  for (const Segment& segment : path) text += segment.output;
+  return text;
+}
+
 // The word that scores kana passed through unconverted (the model's unknown word).
 inline constexpr std::uint32_t kUnknownWord = 2;
 

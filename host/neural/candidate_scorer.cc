@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/neural/masked_lm.h"
+#include "host/text/utf8.h"
 
 namespace rozu::host::neural {
 namespace {
@@ -68,21 +69,11 @@ std::pair<std::size_t, std::size_t> common_ends(const std::vector<Sequence>& all
 
 }  // namespace
 
-std::string_view last_characters(std::string_view text, std::size_t n) {
-  std::size_t start = text.size();
-  for (std::size_t seen = 0; start > 0 && seen < n;) {
-    --start;
-    // A byte that does not continue a sequence starts a character.
-    if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) ++seen;
-  }
-  return text.substr(start);
-}
-
 std::vector<double> MaskedLmScorer::score(std::string_view before,
                                           std::span<const std::string> candidates) {
   std::vector<double> scores(candidates.size(), 0.0);
   if (candidates.empty()) return scores;
-  before = last_characters(before, kContextCharacters);
+  before = utf8_tail(before, kContextCharacters);
   // Equal candidates are read once: first[i] is the first candidate equal to candidate i.
   std::vector<std::size_t> first(candidates.size());
   std::vector<std::size_t> distinct;

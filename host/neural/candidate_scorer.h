@@ -52,7 +52,4 @@ class MaskedLmScorer final : public CandidateScorer {
   std::size_t rows_scored_ = 0;
 };
 
-// The last n characters (code points) of UTF-8 text, or all of it when it has fewer.
-std::string_view last_characters(std::string_view text, std::size_t n);
-
 }  // namespace rozu::host::neural

@@ -328,8 +328,7 @@ std::vector<ScoredPath> JointSearch::ends(bool ends_sentence, const Run& how) {
     const std::vector<int> nodes = chain(k);
     ScoredPath p;
     p.path = trace(nodes);
-    std::string output;
-    for (const auto& s : p.path) output += s.output;
+    std::string output = decoder::output_of(p.path);
     if (std::find(outputs.begin(), outputs.end(), output) != outputs.end()) continue;
     outputs.push_back(std::move(output));
     p.score = score;

@@ -75,6 +75,16 @@ inline std::size_t utf8_length(std::string_view s) {
   return n;
 }
 
+// The last n code points of UTF-8 text, or all of it when it holds fewer.
+inline std::string_view utf8_tail(std::string_view s, std::size_t n) {
+  std::size_t start = s.size();
+  for (std::size_t seen = 0; start > 0 && seen < n;) {
+    --start;
+    seen += (static_cast<unsigned char>(s[start]) & 0xC0) != 0x80;
+  }
+  return s.substr(start);
+}
+
 // True when `text` is well-formed UTF-8 (NUL bytes allowed).
 bool valid_utf8(std::string_view text);
 

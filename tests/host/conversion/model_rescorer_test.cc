@@ -48,7 +48,7 @@ std::vector<search::ScoredPath> paths_of(const std::vector<std::pair<const char*
 
 std::vector<std::string> texts_of(const std::vector<search::ScoredPath>& paths) {
   std::vector<std::string> texts;
-  for (const search::ScoredPath& p : paths) texts.push_back(path_text(p.path));
+  for (const search::ScoredPath& p : paths) texts.push_back(decoder::output_of(p.path));
   return texts;
 }
 
@@ -103,7 +103,7 @@ TEST(ModelRescorer, OrdersTheFirstPathsByTheWeightedSumWhereTheGateLetsTheModelI
     // The paths keep the search's own scores.
     for (const search::ScoredPath& p : paths) {
       for (const auto& [text, score] : c.paths) {
-        if (path_text(p.path) == text) {
+        if (decoder::output_of(p.path) == text) {
           EXPECT_EQ(p.score, score);
         }
       }
@@ -117,7 +117,7 @@ TEST(ModelRescorer, AsksOnceForTheSameQuestion) {
   for (int i = 0; i < 3; ++i) {
     std::vector<search::ScoredPath> paths = paths_of({{"A", 12}, {"B", 13}});
     rescorer.rerank("x", paths);
-    EXPECT_EQ(path_text(paths.front().path), "B");
+    EXPECT_EQ(decoder::output_of(paths.front().path), "B");
   }
   EXPECT_EQ(scorer.calls, 1);
   std::vector<search::ScoredPath> paths = paths_of({{"A", 12}, {"B", 13}});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/neural/masked_lm.h"
+#include "host/text/utf8.h"
 #include "tests/host/neural/tiny_model.h"
 
 namespace rozu::host::neural {
@@ -63,28 +64,7 @@ TEST(MaskedLmScorer, ScoresNothingWithoutCandidatesOrDifferences) {
   std::string context;
   for (int i = 0; i < 10; ++i) context += "今日の天気は";
   EXPECT_EQ(all.score(context, candidates),
-            all.score(last_characters(context, kContextCharacters), candidates));
-}
-
-TEST(LastCharacters, CountsCodePoints) {
-  struct Case {
-    const char* text;
-    std::size_t n;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"", 3, ""},
-      {"abc", 0, ""},
-      {"abc", 2, "bc"},
-      {"abc", 5, "abc"},
-      {"今日は雨", 2, "は雨"},
-      {"aé今😀", 3, "é今😀"},
-      {"今日は雨", 4, "今日は雨"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.n));
-    EXPECT_EQ(last_characters(c.text, c.n), c.expected);
-  }
+            all.score(utf8_tail(context, kContextCharacters), candidates));
 }
 
 }  // namespace

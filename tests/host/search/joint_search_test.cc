@@ -16,12 +16,6 @@
 namespace rozu::host::search {
 namespace {
 
-std::string output_of(const decoder::Path& path) {
-  std::string out;
-  for (const decoder::Segment& s : path) out += s.output;
-  return out;
-}
-
 std::string input_of(const decoder::Path& path) {
   std::string in;
   for (const decoder::Segment& s : path) in += s.input;
@@ -59,12 +53,13 @@ TEST_F(JointSearchTest, PathsCoverTheReadingBestFirstScoredByTheirFeatures) {
         if (k > 0) {
           EXPECT_LE(paths[k - 1].score, paths[k].score);
         }
-        const std::string out = output_of(paths[k].path);
+        const std::string out = decoder::output_of(paths[k].path);
         EXPECT_EQ(std::count(outputs.begin(), outputs.end(), out), 0) << out;
         outputs.push_back(out);
       }
       // The first path asked alone is the first of the list.
-      EXPECT_EQ(output_of(search_->search(reading, 1, {}, context).front().path), outputs.front());
+      EXPECT_EQ(decoder::output_of(search_->search(reading, 1, {}, context).front().path),
+                outputs.front());
     }
   }
 }
@@ -102,7 +97,7 @@ TEST_F(JointSearchTest, TheWordsBeforeAreTheContext) {
   const auto second = search_->search("いち", 1, {}, after);
   ASSERT_FALSE(first.empty());
   ASSERT_FALSE(second.empty());
-  EXPECT_EQ(output_of(second.front().path), "位置");
+  EXPECT_EQ(decoder::output_of(second.front().path), "位置");
   // The same words score otherwise after other words.
   EXPECT_NE(first.front().features[kTrigramCost], second.front().features[kTrigramCost]);
 }

@@ -14,12 +14,6 @@
 namespace rozu::host::search::small {
 namespace {
 
-std::string output_of(const decoder::Path& path) {
-  std::string out;
-  for (const decoder::Segment& s : path) out += s.output;
-  return out;
-}
-
 // Features with the given ones set and the second model's cost.
 Features own_features(double second_cost, std::initializer_list<Feature> ones) {
   Features f{};
@@ -94,17 +88,17 @@ TEST_F(SearchFeatures, ANumberBeforeACounterCountsItsCharacters) {
   ASSERT_FALSE(paths.empty());
   bool found = false;
   for (const ScoredPath& p : paths) {
-    SCOPED_TRACE(output_of(p.path));
+    SCOPED_TRACE(decoder::output_of(p.path));
     // The beam scores a path as its features say.
     EXPECT_NEAR(p.score, dot(kWeights, p.features), 1e-9);
-    if (output_of(p.path) == "五月十五日") {
+    if (decoder::output_of(p.path) == "五月十五日") {
       found = true;
       // じゅうご is a number of four characters before the counter 日; ご alone is no number.
       EXPECT_EQ(p.features[kNumberCounter], 4.0);
     }
   }
   EXPECT_TRUE(found);
-  EXPECT_EQ(output_of(paths.front().path), "五月十五日");
+  EXPECT_EQ(decoder::output_of(paths.front().path), "五月十五日");
 }
 
 TEST_F(SearchFeatures, WordsCommittedLatelyCount) {
@@ -113,7 +107,7 @@ TEST_F(SearchFeatures, WordsCommittedLatelyCount) {
     static std::vector<ScoredPath> paths;
     paths = search.search("わたし", 8, {}, SearchContext{});
     for (const ScoredPath& p : paths) {
-      if (output_of(p.path) == surface) return &p;
+      if (decoder::output_of(p.path) == surface) return &p;
     }
     return nullptr;
   };
@@ -143,7 +137,7 @@ TEST_F(SearchFeatures, AGivenPathScoresAsItself) {
   ASSERT_EQ(paths.size(), 3u);
   EXPECT_NE(paths[0].score, paths[1].score);
   for (const ScoredPath& p : paths) {
-    SCOPED_TRACE(output_of(p.path));
+    SCOPED_TRACE(decoder::output_of(p.path));
     EXPECT_EQ(p.features[kSecondSplit], 0.0);
     const auto score = search.score_of("わたしは", p.path, SearchContext{});
     ASSERT_TRUE(score.has_value());

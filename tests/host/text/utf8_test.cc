@@ -51,5 +51,26 @@ TEST(Utf8, WellFormedTextAndItsCodePoints) {
   }
 }
 
+TEST(Utf8Tail, CountsCodePoints) {
+  struct Case {
+    const char* text;
+    std::size_t n;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", 3, ""},
+      {"abc", 0, ""},
+      {"abc", 2, "bc"},
+      {"abc", 5, "abc"},
+      {"今日は雨", 2, "は雨"},
+      {"aé今😀", 3, "é今😀"},
+      {"今日は雨", 4, "今日は雨"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.n));
+    EXPECT_EQ(utf8_tail(c.text, c.n), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace rozu::host
