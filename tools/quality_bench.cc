@@ -254,9 +254,12 @@ int main(int argc, char** argv) {
   std::printf("\n%-22s %-9s %7s %9s %10s %11s\n", "file", "engine", "exact", "chars", "oracle@10",
               "sentences/s");
   for (const Summary& s : summaries) {
-    std::printf("%-22s %-9s %7.3f %9.3f %10.3f %11.1f\n", s.file.c_str(), s.engine->name,
-                s.score.exact_rate(), s.score.character_rate(),
-                s.engine->model ? 0.0 : oracle(s.engine->kind, s.key, s.input), s.rate);
+    // The model reorders the search's lists without adding to them: its oracle is the
+    // combined engine's.
+    const std::string listed =
+        s.engine->model ? "-" : std::to_string(oracle(s.engine->kind, s.key, s.input)).substr(0, 5);
+    std::printf("%-22s %-9s %7.3f %9.3f %10s %11.1f\n", s.file.c_str(), s.engine->name,
+                s.score.exact_rate(), s.score.character_rate(), listed.c_str(), s.rate);
   }
   struct rusage usage {};
   ::getrusage(RUSAGE_CHILDREN, &usage);
