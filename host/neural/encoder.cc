@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/neural/kernels.h"
+#include "host/neural/linear.h"
 #include "host/neural/worker_pool.h"
 
 namespace rozu::host::neural {

@@ -105,13 +105,22 @@ void narrow(const float* in, std::size_t n, std::uint16_t* out) {
 }
 
 void Float16Matrix::set_rows(std::size_t first, std::span<const float> values) {
-  assert(cols_ > 0 && values.size() % cols_ == 0 && first * cols_ + values.size() <= data_.size());
-  narrow(values.data(), values.size(), data_.data() + first * cols_);
+  assert(cols_ > 0 && values.size() % cols_ == 0 && first + values.size() / cols_ <= rows_);
+  std::vector<std::uint16_t> row(cols_);
+  for (std::size_t r = 0; r * cols_ < values.size(); ++r) {
+    narrow(values.data() + r * cols_, cols_, row.data());
+    const std::size_t at = first + r;
+    std::uint16_t* out = data_.data() + (at / kBlock) * cols_ * kBlock + at % kBlock;
+    for (std::size_t k = 0; k < cols_; ++k) out[k * kBlock] = row[k];
+  }
 }
 
 void Float16Matrix::widen_rows(std::size_t first, std::size_t count, float* out) const {
-  assert((first + count) * cols_ <= data_.size());
-  widen(data_.data() + first * cols_, count * cols_, out);
+  assert(first + count <= rows_);
+  for (std::size_t at = first; at < first + count; ++at, out += cols_) {
+    const std::uint16_t* in = data_.data() + (at / kBlock) * cols_ * kBlock + at % kBlock;
+    for (std::size_t k = 0; k < cols_; ++k) out[k] = half_to_float(in[k * kBlock]);
+  }
 }
 
 }  // namespace rozu::host::neural

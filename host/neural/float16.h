@@ -20,20 +20,27 @@ std::uint16_t float_to_half(float value);
 void widen(const std::uint16_t* in, std::size_t n, float* out);
 void narrow(const float* in, std::size_t n, std::uint16_t* out);
 
-// A row-major [rows x cols] matrix of float16.
+// A [rows x cols] matrix of float16 laid out for the encoder's matrix products, which compute
+// in[r] . row for many rows at once: blocks of kBlock rows, and within a block, column by column,
+// the block's kBlock values of that column (so a block is a [cols x kBlock] row-major matrix).
+// Rows past the last are zero.
 class Float16Matrix {
  public:
+  static constexpr std::size_t kBlock = 48;
+
   Float16Matrix() = default;
   Float16Matrix(std::size_t rows, std::size_t cols)
-      : rows_(rows), cols_(cols), data_(rows * cols) {}
+      : rows_(rows), cols_(cols), data_((rows + kBlock - 1) / kBlock * kBlock * cols) {}
 
   std::size_t rows() const { return rows_; }
   std::size_t cols() const { return cols_; }
-  std::size_t bytes() const { return data_.size() * sizeof(std::uint16_t); }
+  std::size_t blocks() const { return (rows_ + kBlock - 1) / kBlock; }
+  // Block b: cols() x kBlock values.
+  const std::uint16_t* block(std::size_t b) const { return data_.data() + b * cols_ * kBlock; }
 
-  // Rows [first, first + values.size() / cols()) from float32 values, rounded.
+  // Rows [first, first + values.size() / cols()) from row-major float32 values, rounded.
   void set_rows(std::size_t first, std::span<const float> values);
-  // Rows [first, first + count) widened into out (count * cols() floats).
+  // Rows [first, first + count) widened into out, row-major (count * cols() floats).
   void widen_rows(std::size_t first, std::size_t count, float* out) const;
 
  private:

@@ -5,10 +5,8 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "host/neural/blas.h"
-#include "host/neural/float16.h"
 #include "host/neural/worker_pool.h"
 
 // The element-wise loops are written so that the compiler vectorises them, and built for AVX-512
@@ -131,33 +129,6 @@ void attention_head(const float* q, const float* k, const float* v, float* c, st
                     std::size_t length, std::size_t width, std::size_t stride, float scale,
                     float* scratch) {
   attention_loop(q, k, v, c, asking, length, width, stride, scale, scratch);
-}
-
-void linear(const float* in, std::size_t rows, std::size_t in_stride, const Float16Matrix& weight,
-            const float* bias, float* out) {
-  if (rows == 0) return;
-  const std::size_t in_width = weight.cols(), out_width = weight.rows();
-  // An encoder layer's matrix is widened whole, the vocabulary's decoder in panels; the widening
-  // is spread over the workers a few rows each.
-  constexpr std::size_t kPanelFloats = std::size_t{1} << 22;
-  constexpr std::size_t kWidenRows = 64;
-  const std::size_t panel = std::max<std::size_t>(1, std::min(out_width, kPanelFloats / in_width));
-  thread_local std::vector<float> widened_panel;
-  widened_panel.resize(panel * in_width);
-  float* const widened = widened_panel.data();  // the workers see the caller's buffer by this
-  for (std::size_t first = 0; first < out_width; first += panel) {
-    const std::size_t count = std::min(panel, out_width - first);
-    workers::run((count + kWidenRows - 1) / kWidenRows, [&](std::size_t chunk) {
-      const std::size_t row = chunk * kWidenRows;
-      weight.widen_rows(first + row, std::min(kWidenRows, count - row), widened + row * in_width);
-    });
-    if (bias != nullptr) {
-      for (std::size_t r = 0; r < rows; ++r)
-        std::copy_n(bias + first, count, out + r * out_width + first);
-    }
-    blas::sgemm(false, true, rows, count, in_width, 1.0f, in, in_stride, widened, in_width,
-                bias != nullptr ? 1.0f : 0.0f, out + first, out_width);
-  }
 }
 
 void add_layer_norm(float* x, const float* residual, std::size_t rows, std::size_t width,

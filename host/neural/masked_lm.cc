@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "host/neural/blas.h"
 #include "host/neural/kernels.h"
+#include "host/neural/linear.h"
 #include "host/neural/model_config.h"
 #include "host/neural/safetensors.h"
 #include "host/neural/worker_pool.h"
@@ -45,7 +45,7 @@ std::unique_ptr<MaskedLm> MaskedLm::open(const std::string& folder, std::string*
 }
 
 std::unique_ptr<MaskedLm> MaskedLm::open(const ModelFiles& files, std::string* why) {
-  if (!blas::open(why)) return nullptr;
+  if (!kernels::open_linear(why)) return nullptr;
   const std::string& config_path = files.config;
   const auto config = read_encoder_config(config_path, why);
   if (!config) return nullptr;
@@ -135,14 +135,26 @@ bool MaskedLm::matrix(const std::string& name, std::size_t rows, std::size_t col
   if (cols == 0) return true;
   // A few megabytes of rows at a time, whose pages in the mapping are given back once copied, so
   // that the file's float32 bytes do not stay resident beside their float16 copy.
-  const std::size_t chunk_rows = std::max<std::size_t>(1, kLoadFloats / cols);
+  constexpr std::size_t kBlock = Float16Matrix::kBlock;
+  const std::size_t chunk_rows = std::max<std::size_t>(1, kLoadFloats / cols / kBlock) * kBlock;
   const std::size_t size = dtype_size(found->dtype);
+  const auto mapped = mapped_floats(*found);
   std::vector<float> buffer;
   for (std::size_t first = 0; first < rows; first += chunk_rows) {
     const std::size_t count = std::min(chunk_rows, rows - first);
-    buffer.resize(count * cols);
-    to_float(*found, first * cols, buffer);
-    out.set_rows(first, buffer);
+    std::span<const float> values;
+    if (!mapped.empty()) {
+      values = mapped.subspan(first * cols, count * cols);
+    } else {
+      buffer.resize(count * cols);
+      to_float(*found, first * cols, buffer);
+      values = buffer;
+    }
+    // The workers take whole blocks of rows each.
+    workers::run((count + kBlock - 1) / kBlock, [&](std::size_t task) {
+      const std::size_t row = task * kBlock;
+      out.set_rows(first + row, values.subspan(row * cols, std::min(kBlock, count - row) * cols));
+    });
     file_->release(found->data.subspan(first * cols * size, count * cols * size));
   }
   return true;

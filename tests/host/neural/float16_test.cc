@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/neural/blas.h"
-#include "host/neural/kernels.h"
+#include "host/neural/linear.h"
 
 namespace rozu::host::neural {
 namespace {
@@ -82,7 +82,6 @@ TEST(Float16Matrix, FillsInChunksAndWidensRows) {
   std::vector<float> values(rows * cols);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.25f * static_cast<float>(i) - 1;
   Float16Matrix m(rows, cols);
-  EXPECT_EQ(m.bytes(), rows * cols * 2);
   m.set_rows(0, std::span<const float>(values).first(2 * cols));
   m.set_rows(2, std::span<const float>(values).subspan(2 * cols));
   std::vector<float> out(2 * cols);
@@ -90,33 +89,52 @@ TEST(Float16Matrix, FillsInChunksAndWidensRows) {
   EXPECT_EQ(out, std::vector<float>(values.begin() + 3 * cols, values.end()));
 }
 
-// The product against one in double precision, with a weight that takes several panels.
-TEST(Float16Matrix, LinearLayerOverPanelsMatchesTheProduct) {
+// The product against one in double precision over the widened weights, on both paths, with
+// shapes that leave part of a block and of a group of rows, and a weight that takes several of
+// OpenBLAS's panels.
+TEST(Float16Matrix, LinearLayerMatchesTheProductOnBothPaths) {
   std::string why;
   ASSERT_TRUE(blas::open(&why)) << why;
-  const std::size_t rows = 3, in_width = 1000, stride = 1003, out_width = 4200;
+  struct Shape {
+    std::size_t rows, in_width, out_width;
+  };
+  const Shape shapes[] = {{1, 5, 1}, {9, 64, 50}, {17, 768, 97}, {3, 1000, 4200}};
   std::mt19937 random(3);
   std::uniform_real_distribution<float> uniform(-1, 1);
-  std::vector<float> in(rows * stride), weights(out_width * in_width), bias(out_width);
-  for (float& v : in) v = uniform(random);
-  for (float& v : weights) v = uniform(random);
-  for (float& v : bias) v = uniform(random);
-  Float16Matrix w(out_width, in_width);
-  w.set_rows(0, weights);
-  for (const float* b : {static_cast<const float*>(nullptr), static_cast<const float*>(bias.data())}) {
-    SCOPED_TRACE(b == nullptr ? "no bias" : "bias");
-    std::vector<float> out(rows * out_width);
-    kernels::linear(in.data(), rows, stride, w, b, out.data());
-    std::vector<float> widened(in_width);
-    for (std::size_t o = 0; o < out_width; ++o) {
-      w.widen_rows(o, 1, widened.data());
-      for (std::size_t r = 0; r < rows; ++r) {
-        double sum = b == nullptr ? 0 : b[o];
-        for (std::size_t k = 0; k < in_width; ++k) sum += double{in[r * stride + k]} * widened[k];
-        ASSERT_NEAR(out[r * out_width + o], sum, 1e-3) << "row " << r << ", output " << o;
+  for (const auto path : {kernels::LinearPath::kBest, kernels::LinearPath::kOpenBlas}) {
+    kernels::set_linear_path(path);
+    for (const Shape& shape : shapes) {
+      const std::size_t stride = shape.in_width + 3;
+      std::vector<float> in(shape.rows * stride), weights(shape.out_width * shape.in_width),
+          bias(shape.out_width);
+      for (float& v : in) v = uniform(random);
+      for (float& v : weights) v = uniform(random);
+      for (float& v : bias) v = uniform(random);
+      Float16Matrix w(shape.out_width, shape.in_width);
+      w.set_rows(0, weights);
+      for (const bool with_bias : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << (path == kernels::LinearPath::kBest ? "best" : "OpenBLAS") << ", "
+                     << shape.rows << " x " << shape.in_width << " -> " << shape.out_width
+                     << (with_bias ? ", bias" : ""));
+        const float* b = with_bias ? bias.data() : nullptr;
+        std::vector<float> out(shape.rows * shape.out_width, NAN);
+        kernels::linear(in.data(), shape.rows, stride, w, b, out.data());
+        std::vector<float> widened(shape.in_width);
+        for (std::size_t o = 0; o < shape.out_width; ++o) {
+          w.widen_rows(o, 1, widened.data());
+          for (std::size_t r = 0; r < shape.rows; ++r) {
+            double sum = b == nullptr ? 0 : b[o];
+            for (std::size_t k = 0; k < shape.in_width; ++k) {
+              sum += double{in[r * stride + k]} * widened[k];
+            }
+            ASSERT_NEAR(out[r * shape.out_width + o], sum, 1e-3) << "row " << r << ", output " << o;
+          }
+        }
       }
     }
   }
+  kernels::set_linear_path(kernels::LinearPath::kBest);
 }
 
 }  // namespace
