@@ -4,6 +4,7 @@
 #include <cassert>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -32,8 +33,14 @@ __attribute__((target("avx,f16c"))) void narrow_f16c(const float* in, std::size_
   for (; i < n; ++i) out[i] = float_to_half(in[i]);
 }
 
+// AVX as the compiler's run time sees it (the system saving its registers included), and F16C
+// from CPUID leaf 1 (ECX bit 29), which not every compiler's run time names.
 bool has_f16c() {
-  static const bool has = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+  static const bool has = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __builtin_cpu_supports("avx") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 &&
+           (ecx & (1u << 29)) != 0;
+  }();
   return has;
 }
 #endif
