@@ -2,6 +2,7 @@
 
 #include <cblas.h>
 
+#include <atomic>
 #include <cassert>
 
 #include "host/neural/shared_library.h"
@@ -19,10 +20,18 @@ struct Library {
   decltype(&openblas_get_corename) core_name = nullptr;
 };
 
+// The threads asked for before OpenBLAS was loaded, given to it when it is; whether it is.
+std::atomic<int> wanted_threads{0};
+std::atomic<bool> loaded{false};
+
 Library::Library() {
   library.bind(sgemm, "cblas_sgemm");
   library.bind(set_threads, "openblas_set_num_threads");
   library.bind(core_name, "openblas_get_corename");
+  if (library.ok()) {
+    if (wanted_threads > 0) set_threads(wanted_threads);
+    loaded = true;
+  }
 }
 
 const Library& library() {
@@ -53,7 +62,8 @@ void sgemm(bool transpose_a, bool transpose_b, std::size_t m, std::size_t n, std
 }
 
 void set_threads(int n) {
-  if (open(nullptr)) library().set_threads(n);
+  wanted_threads = n;
+  if (loaded) library().set_threads(n);
 }
 
 }  // namespace rozu::host::neural::blas

@@ -9,7 +9,7 @@
 namespace rozu::host::neural::blas {
 
 // Loads OpenBLAS when it is not yet; false, with the reason in *why, when it cannot be. The
-// functions below need it loaded (set_threads does nothing without it).
+// functions below need it loaded, but set_threads, which is kept for when it loads.
 bool open(std::string* why);
 
 // The kernels OpenBLAS chose ("Cooperlake", "SkylakeX", "Haswell", ...).
@@ -20,7 +20,7 @@ void sgemm(bool transpose_a, bool transpose_b, std::size_t m, std::size_t n, std
            float alpha, const float* a, std::size_t lda, const float* b, std::size_t ldb,
            float beta, float* c, std::size_t ldc);
 
-// OpenBLAS's threads from now on.
+// OpenBLAS's threads from now on, or from its loading on.
 void set_threads(int n);
 
 }  // namespace rozu::host::neural::blas

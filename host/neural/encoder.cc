@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/neural/kernels.h"
+#include "host/neural/linear.h"
 #include "host/neural/worker_pool.h"
 
 namespace rozu::host::neural {
@@ -41,11 +42,11 @@ void Encoder::embed(std::span<const MaskedRow> rows) {
     for (std::size_t i = 0; i < row.ids.size(); ++i, out += h) {
       const auto id = static_cast<std::size_t>(row.ids[i]);
       assert(id < shape_.vocab);
-      const float* word = weights_.word_embeddings + id * h;
+      weights_.word_embeddings.widen_rows(id, 1, out);
       const float* position =
           weights_.position_embeddings + (static_cast<std::size_t>(shape_.pad_id) + 1 + i) * h;
       const float* type = weights_.token_type_embedding;
-      for (std::size_t k = 0; k < h; ++k) out[k] = word[k] + position[k] + type[k];
+      for (std::size_t k = 0; k < h; ++k) out[k] += position[k] + type[k];
     }
   }
   kernels::add_layer_norm(states_.data(), nullptr, tokens_, h, weights_.embedding_norm_w,
@@ -82,8 +83,8 @@ void Encoder::block(const LayerWeights& w, std::span<const MaskedRow> rows,
   const std::size_t h = shape_.hidden;
   key_.resize(tokens_ * h);
   value_.resize(tokens_ * h);
-  kernels::linear(states_.data(), tokens_, h, h, w.key_w, w.key_b, h, key_.data());
-  kernels::linear(states_.data(), tokens_, h, h, w.value_w, w.value_b, h, value_.data());
+  kernels::linear(states_.data(), tokens_, h, w.key_w, w.key_b, key_.data());
+  kernels::linear(states_.data(), tokens_, h, w.value_w, w.value_b, value_.data());
   // The block's input at the positions that come out: its residual.
   const std::size_t queries = targets.empty() ? tokens_ : targets.size();
   const float* input = states_.data();
@@ -95,20 +96,19 @@ void Encoder::block(const LayerWeights& w, std::span<const MaskedRow> rows,
     input = wide_.data();
   }
   query_.resize(queries * h);
-  kernels::linear(input, queries, h, h, w.query_w, w.query_b, h, query_.data());
+  kernels::linear(input, queries, h, w.query_w, w.query_b, query_.data());
   attend(rows, targets);
   attended_.resize(queries * h);
-  kernels::linear(context_.data(), queries, h, h, w.attention_out_w, w.attention_out_b, h,
+  kernels::linear(context_.data(), queries, h, w.attention_out_w, w.attention_out_b,
                   attended_.data());
   kernels::add_layer_norm(attended_.data(), input, queries, h, w.attention_norm_w,
                           w.attention_norm_b, shape_.eps);
   wide_.resize(queries * shape_.intermediate);
-  kernels::linear(attended_.data(), queries, h, h, w.intermediate_w, w.intermediate_b,
-                  shape_.intermediate, wide_.data());
+  kernels::linear(attended_.data(), queries, h, w.intermediate_w, w.intermediate_b, wide_.data());
   kernels::gelu(wide_.data(), wide_.size());
   states_.resize(queries * h);
-  kernels::linear(wide_.data(), queries, shape_.intermediate, shape_.intermediate, w.output_w,
-                  w.output_b, h, states_.data());
+  kernels::linear(wide_.data(), queries, shape_.intermediate, w.output_w, w.output_b,
+                  states_.data());
   kernels::add_layer_norm(states_.data(), attended_.data(), queries, h, w.output_norm_w,
                           w.output_norm_b, shape_.eps);
 }
@@ -137,8 +137,8 @@ void Encoder::encode(std::span<const MaskedRow> rows, std::vector<float>& heads)
     states_ = std::move(picked);
   }
   // The masked-LM head up to its decoder: dense, GELU, layer norm.
-  kernels::linear(states_.data(), rows.size(), h, h, weights_.head_dense_w, weights_.head_dense_b,
-                  h, heads.data());
+  kernels::linear(states_.data(), rows.size(), h, weights_.head_dense_w, weights_.head_dense_b,
+                  heads.data());
   kernels::gelu(heads.data(), heads.size());
   kernels::add_layer_norm(heads.data(), nullptr, rows.size(), h, weights_.head_norm_w,
                           weights_.head_norm_b, shape_.eps);
@@ -146,8 +146,8 @@ void Encoder::encode(std::span<const MaskedRow> rows, std::vector<float>& heads)
 
 void Encoder::decode(const float* heads, std::size_t count, std::vector<float>& logits) const {
   logits.resize(count * shape_.vocab);
-  kernels::linear(heads, count, shape_.hidden, shape_.hidden, weights_.decoder_w,
-                  weights_.head_bias, shape_.vocab, logits.data());
+  kernels::linear(heads, count, shape_.hidden, *weights_.decoder_w, weights_.head_bias,
+                  logits.data());
 }
 
 }  // namespace rozu::host::neural

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "host/neural/float16.h"
+
 namespace rozu::host::neural {
 
 // The sizes of a RoBERTa-style encoder and its masked-LM head.
@@ -24,21 +26,22 @@ struct EncoderShape {
   }
 };
 
-// One transformer block's weights (linear layers as [out x in], row-major), all float32.
+// One transformer block's weights: the linear layers' matrices ([out x in]) in float16, the
+// biases and layer norms in float32.
 struct LayerWeights {
-  const float* query_w = nullptr;
+  Float16Matrix query_w;
   const float* query_b = nullptr;
-  const float* key_w = nullptr;
+  Float16Matrix key_w;
   const float* key_b = nullptr;
-  const float* value_w = nullptr;
+  Float16Matrix value_w;
   const float* value_b = nullptr;
-  const float* attention_out_w = nullptr;
+  Float16Matrix attention_out_w;
   const float* attention_out_b = nullptr;
   const float* attention_norm_w = nullptr;
   const float* attention_norm_b = nullptr;
-  const float* intermediate_w = nullptr;
+  Float16Matrix intermediate_w;
   const float* intermediate_b = nullptr;
-  const float* output_w = nullptr;
+  Float16Matrix output_w;
   const float* output_b = nullptr;
   const float* output_norm_w = nullptr;
   const float* output_norm_b = nullptr;
@@ -46,18 +49,19 @@ struct LayerWeights {
 
 // The whole model's weights.
 struct EncoderWeights {
-  const float* word_embeddings = nullptr;       // [vocab x hidden]
+  Float16Matrix word_embeddings;                // [vocab x hidden]
   const float* position_embeddings = nullptr;   // [positions x hidden]
   const float* token_type_embedding = nullptr;  // [hidden]: type 0, the only one used
   const float* embedding_norm_w = nullptr;
   const float* embedding_norm_b = nullptr;
   std::vector<LayerWeights> layers;
-  const float* head_dense_w = nullptr;  // [hidden x hidden]
+  Float16Matrix head_dense_w;  // [hidden x hidden]
   const float* head_dense_b = nullptr;
   const float* head_norm_w = nullptr;
   const float* head_norm_b = nullptr;
-  const float* decoder_w = nullptr;  // [vocab x hidden]: the word embeddings when tied
-  const float* head_bias = nullptr;  // [vocab]
+  Float16Matrix own_decoder;                 // [vocab x hidden], when not tied
+  const Float16Matrix* decoder_w = nullptr;  // the word embeddings when tied, else own_decoder
+  const float* head_bias = nullptr;          // [vocab]
 };
 
 // One input of a batch: token ids (<s> ... </s>, the masked one already <mask>) and the position

@@ -131,16 +131,6 @@ void attention_head(const float* q, const float* k, const float* v, float* c, st
   attention_loop(q, k, v, c, asking, length, width, stride, scale, scratch);
 }
 
-void linear(const float* in, std::size_t rows, std::size_t in_width, std::size_t in_stride,
-            const float* weight, const float* bias, std::size_t out_width, float* out) {
-  if (rows == 0) return;
-  if (bias != nullptr) {
-    for (std::size_t r = 0; r < rows; ++r) std::copy_n(bias, out_width, out + r * out_width);
-  }
-  blas::sgemm(false, true, rows, out_width, in_width, 1.0f, in, in_stride, weight, in_width,
-              bias != nullptr ? 1.0f : 0.0f, out, out_width);
-}
-
 void add_layer_norm(float* x, const float* residual, std::size_t rows, std::size_t width,
                     const float* gamma, const float* beta, float eps) {
   assert(width > 0);

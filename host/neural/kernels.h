@@ -5,12 +5,6 @@
 // The float32 building blocks of the encoder, on row-major matrices: rows of `width` floats.
 namespace rozu::host::neural::kernels {
 
-// out[rows x out_width] = in[rows x in_width] * weight^T + bias, with weight stored as
-// [out_width x in_width] (a linear layer's layout); bias may be null. `in_stride` is the distance
-// between rows of in (in_width when they are packed).
-void linear(const float* in, std::size_t rows, std::size_t in_width, std::size_t in_stride,
-            const float* weight, const float* bias, std::size_t out_width, float* out);
-
 // x = layer_norm(x + residual) * gamma + beta over each row; residual may be null.
 void add_layer_norm(float* x, const float* residual, std::size_t rows, std::size_t width,
                     const float* gamma, const float* beta, float eps);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "host/neural/blas.h"
 #include "host/neural/kernels.h"
+#include "host/neural/linear.h"
 #include "host/neural/model_config.h"
 #include "host/neural/safetensors.h"
 #include "host/neural/worker_pool.h"
@@ -16,6 +16,8 @@ namespace {
 // The LM head's logits are made this many rows at a time, which bounds their memory (about 1 MB a
 // row with XLM-R's vocabulary) whatever the batch.
 constexpr std::size_t kDecodeRows = 32;
+// A matrix is copied into float16 this many floats at a time.
+constexpr std::size_t kLoadFloats = std::size_t{1} << 22;
 
 std::string shape_text(const std::vector<std::size_t>& shape) {
   std::string text = "[";
@@ -43,7 +45,7 @@ std::unique_ptr<MaskedLm> MaskedLm::open(const std::string& folder, std::string*
 }
 
 std::unique_ptr<MaskedLm> MaskedLm::open(const ModelFiles& files, std::string* why) {
-  if (!blas::open(why)) return nullptr;
+  if (!kernels::open_linear(why)) return nullptr;
   const std::string& config_path = files.config;
   const auto config = read_encoder_config(config_path, why);
   if (!config) return nullptr;
@@ -90,8 +92,8 @@ std::unique_ptr<MaskedLm> MaskedLm::open(const ModelFiles& files, std::string* w
   return model;
 }
 
-const float* MaskedLm::floats(const std::string& name, std::initializer_list<std::size_t> shape,
-                              std::string* why) {
+const Tensor* MaskedLm::tensor(const std::string& name, std::initializer_list<std::size_t> shape,
+                               std::string* why) const {
   const std::string full = prefix_ + name;
   const Tensor* tensor = file_->find(full);
   if (tensor == nullptr && !prefix_.empty() && name.rfind("lm_head.", 0) == 0) {
@@ -111,11 +113,51 @@ const float* MaskedLm::floats(const std::string& name, std::initializer_list<std
            ", config.json gives " + shape_text(wanted);
     return nullptr;
   }
-  const auto mapped = mapped_floats(*tensor);
-  if (!mapped.empty() || element_count(*tensor) == 0) return mapped.data();
-  auto& copy = widened_.emplace_back(element_count(*tensor));
-  to_float(*tensor, copy);
+  return tensor;
+}
+
+const float* MaskedLm::floats(const std::string& name, std::initializer_list<std::size_t> shape,
+                              std::string* why) {
+  const Tensor* found = tensor(name, shape, why);
+  if (found == nullptr) return nullptr;
+  const auto mapped = mapped_floats(*found);
+  if (!mapped.empty() || element_count(*found) == 0) return mapped.data();
+  auto& copy = widened_.emplace_back(element_count(*found));
+  to_float(*found, copy);
   return copy.data();
+}
+
+bool MaskedLm::matrix(const std::string& name, std::size_t rows, std::size_t cols,
+                      Float16Matrix& out, std::string* why) {
+  const Tensor* found = tensor(name, {rows, cols}, why);
+  if (found == nullptr) return false;
+  out = Float16Matrix(rows, cols);
+  if (cols == 0) return true;
+  // A few megabytes of rows at a time, whose pages in the mapping are given back once copied, so
+  // that the file's float32 bytes do not stay resident beside their float16 copy.
+  constexpr std::size_t kBlock = Float16Matrix::kBlock;
+  const std::size_t chunk_rows = std::max<std::size_t>(1, kLoadFloats / cols / kBlock) * kBlock;
+  const std::size_t size = dtype_size(found->dtype);
+  const auto mapped = mapped_floats(*found);
+  std::vector<float> buffer;
+  for (std::size_t first = 0; first < rows; first += chunk_rows) {
+    const std::size_t count = std::min(chunk_rows, rows - first);
+    std::span<const float> values;
+    if (!mapped.empty()) {
+      values = mapped.subspan(first * cols, count * cols);
+    } else {
+      buffer.resize(count * cols);
+      to_float(*found, first * cols, buffer);
+      values = buffer;
+    }
+    // The workers take whole blocks of rows each.
+    workers::run((count + kBlock - 1) / kBlock, [&](std::size_t task) {
+      const std::size_t row = task * kBlock;
+      out.set_rows(first + row, values.subspan(row * cols, std::min(kBlock, count - row) * cols));
+    });
+    file_->release(found->data.subspan(first * cols * size, count * cols * size));
+  }
+  return true;
 }
 
 bool MaskedLm::bind(std::string* why) {
@@ -127,7 +169,9 @@ bool MaskedLm::bind(std::string* why) {
     *out = floats(name, shape, why);
     return *out != nullptr;
   };
-  if (!get("embeddings.word_embeddings.weight", {v, h}, &w.word_embeddings) ||
+  const auto get_matrix = [&](const std::string& name, std::size_t rows, std::size_t cols,
+                              Float16Matrix* out) { return matrix(name, rows, cols, *out, why); };
+  if (!get_matrix("embeddings.word_embeddings.weight", v, h, &w.word_embeddings) ||
       !get("embeddings.position_embeddings.weight", {shape_.positions, h},
            &w.position_embeddings) ||
       !get("embeddings.LayerNorm.weight", {h}, &w.embedding_norm_w) ||
@@ -150,19 +194,19 @@ bool MaskedLm::bind(std::string* why) {
   for (std::size_t n = 0; n < shape_.layers; ++n) {
     const std::string at = "encoder.layer." + std::to_string(n) + ".";
     auto& l = w.layers[n];
-    if (!get(at + "attention.self.query.weight", {h, h}, &l.query_w) ||
+    if (!get_matrix(at + "attention.self.query.weight", h, h, &l.query_w) ||
         !get(at + "attention.self.query.bias", {h}, &l.query_b) ||
-        !get(at + "attention.self.key.weight", {h, h}, &l.key_w) ||
+        !get_matrix(at + "attention.self.key.weight", h, h, &l.key_w) ||
         !get(at + "attention.self.key.bias", {h}, &l.key_b) ||
-        !get(at + "attention.self.value.weight", {h, h}, &l.value_w) ||
+        !get_matrix(at + "attention.self.value.weight", h, h, &l.value_w) ||
         !get(at + "attention.self.value.bias", {h}, &l.value_b) ||
-        !get(at + "attention.output.dense.weight", {h, h}, &l.attention_out_w) ||
+        !get_matrix(at + "attention.output.dense.weight", h, h, &l.attention_out_w) ||
         !get(at + "attention.output.dense.bias", {h}, &l.attention_out_b) ||
         !get(at + "attention.output.LayerNorm.weight", {h}, &l.attention_norm_w) ||
         !get(at + "attention.output.LayerNorm.bias", {h}, &l.attention_norm_b) ||
-        !get(at + "intermediate.dense.weight", {i, h}, &l.intermediate_w) ||
+        !get_matrix(at + "intermediate.dense.weight", i, h, &l.intermediate_w) ||
         !get(at + "intermediate.dense.bias", {i}, &l.intermediate_b) ||
-        !get(at + "output.dense.weight", {h, i}, &l.output_w) ||
+        !get_matrix(at + "output.dense.weight", h, i, &l.output_w) ||
         !get(at + "output.dense.bias", {h}, &l.output_b) ||
         !get(at + "output.LayerNorm.weight", {h}, &l.output_norm_w) ||
         !get(at + "output.LayerNorm.bias", {h}, &l.output_norm_b)) {
@@ -173,15 +217,17 @@ bool MaskedLm::bind(std::string* why) {
   // unless the file holds one of its own.
   const std::string prefix = std::exchange(prefix_, "");
   const bool ok =
-      get("lm_head.dense.weight", {h, h}, &w.head_dense_w) &&
+      get_matrix("lm_head.dense.weight", h, h, &w.head_dense_w) &&
       get("lm_head.dense.bias", {h}, &w.head_dense_b) &&
       get("lm_head.layer_norm.weight", {h}, &w.head_norm_w) &&
       get("lm_head.layer_norm.bias", {h}, &w.head_norm_b) &&
       get(file_->find("lm_head.bias") != nullptr ? "lm_head.bias" : "lm_head.decoder.bias", {v},
           &w.head_bias);
-  w.decoder_w = w.word_embeddings;
+  w.decoder_w = &w.word_embeddings;
   const bool own_decoder = ok && file_->find("lm_head.decoder.weight") != nullptr;
-  const bool decoder_ok = !own_decoder || get("lm_head.decoder.weight", {v, h}, &w.decoder_w);
+  const bool decoder_ok =
+      !own_decoder || get_matrix("lm_head.decoder.weight", v, h, &w.own_decoder);
+  if (own_decoder) w.decoder_w = &w.own_decoder;
   prefix_ = prefix;
   return ok && decoder_ok;
 }

@@ -13,10 +13,13 @@
 namespace rozu::host::neural {
 
 class SafetensorsFile;
+struct Tensor;
 
 // A masked language model of the RoBERTa family (XLM-R, RoBERTa) loaded from a folder holding
-// config.json, model.safetensors and sentencepiece.bpe.model. Float32 weights are used in place in
-// the read-only mapping; F16 and BF16 ones are widened once into memory of its own.
+// config.json, model.safetensors and sentencepiece.bpe.model. The matrices (the embeddings and
+// every linear layer's weights) are held in float16 memory of its own, whatever the file's type;
+// the biases and layer norms are used in place in the read-only mapping when they are float32,
+// widened once otherwise.
 class MaskedLm {
  public:
   // Loads and checks the three files: every tensor the forward pass needs must be there with the
@@ -47,8 +50,14 @@ class MaskedLm {
   MaskedLm() = default;
   // Binds every weight; false with *why naming the tensor and the reason.
   bool bind(std::string* why);
+  // The tensor `name` (with the encoder's prefix) when it has `shape`; null with *why otherwise.
+  const Tensor* tensor(const std::string& name, std::initializer_list<std::size_t> shape,
+                       std::string* why) const;
   const float* floats(const std::string& name, std::initializer_list<std::size_t> shape,
                       std::string* why);
+  // Copies the matrix `name` [rows x cols] into out in float16.
+  bool matrix(const std::string& name, std::size_t rows, std::size_t cols, Float16Matrix& out,
+              std::string* why);
 
   std::unique_ptr<Tokenizer> tokenizer_;
   std::unique_ptr<SafetensorsFile> file_;

@@ -14,6 +14,8 @@
 #include <optional>
 #include <utility>
 
+#include "host/neural/float16.h"
+
 namespace rozu::host::neural {
 namespace {
 
@@ -180,29 +182,6 @@ std::optional<std::vector<Tensor>> read_header(std::span<const std::byte> bytes,
   return tensors;
 }
 
-float half_to_float(std::uint16_t h) {
-  const std::uint32_t sign = static_cast<std::uint32_t>(h & 0x8000u) << 16;
-  std::uint32_t exponent = (h >> 10) & 0x1Fu;
-  std::uint32_t mantissa = h & 0x3FFu;
-  std::uint32_t bits = 0;
-  if (exponent == 0x1F) {
-    bits = sign | 0x7F800000u | (mantissa << 13);  // infinity or NaN
-  } else if (exponent != 0) {
-    bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-  } else if (mantissa != 0) {
-    // A subnormal half: shift it up into a normal float.
-    exponent = 113;
-    while ((mantissa & 0x400u) == 0) {
-      mantissa <<= 1;
-      --exponent;
-    }
-    bits = sign | (exponent << 23) | ((mantissa & 0x3FFu) << 13);
-  } else {
-    bits = sign;
-  }
-  return std::bit_cast<float>(bits);
-}
-
 }  // namespace
 
 std::size_t dtype_size(DType dtype) {
@@ -230,6 +209,19 @@ std::string_view dtype_name(DType dtype) {
 
 SafetensorsFile::~SafetensorsFile() {
   if (map_ != nullptr) ::munmap(map_, map_bytes_);
+}
+
+void SafetensorsFile::release(std::span<const std::byte> bytes) const {
+  if (map_ == nullptr || bytes.empty()) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto map_begin = reinterpret_cast<std::uintptr_t>(map_);
+  const auto begin = std::max(reinterpret_cast<std::uintptr_t>(bytes.data()), map_begin);
+  const auto end = std::min(reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.size()),
+                            map_begin + map_bytes_);
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = end / page * page;
+  // A private read-only mapping of a file: dropped pages come back from the file unchanged.
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 std::unique_ptr<SafetensorsFile> SafetensorsFile::from_bytes(std::span<const std::byte> bytes,
@@ -297,9 +289,12 @@ std::size_t element_count(const Tensor& tensor) {
   return tensor.data.size() / dtype_size(tensor.dtype);
 }
 
-void to_float(const Tensor& tensor, std::span<float> out) {
-  const std::size_t n = std::min(out.size(), element_count(tensor));
-  const std::byte* in = tensor.data.data();
+void to_float(const Tensor& tensor, std::span<float> out) { to_float(tensor, 0, out); }
+
+void to_float(const Tensor& tensor, std::size_t first, std::span<float> out) {
+  const std::size_t count = element_count(tensor);
+  const std::size_t n = first < count ? std::min(out.size(), count - first) : 0;
+  const std::byte* in = tensor.data.data() + first * dtype_size(tensor.dtype);
   switch (tensor.dtype) {
     case DType::kF32:
       if (n > 0) std::memcpy(out.data(), in, n * 4);

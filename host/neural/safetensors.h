@@ -51,6 +51,9 @@ class SafetensorsFile {
   std::span<const Tensor> tensors() const { return tensors_; }
   // The path (or name) the file was opened by.
   const std::string& path() const { return path_; }
+  // Gives back the memory of the mapped pages that lie wholly inside `bytes` (part of the file):
+  // they are read from the file again if touched. A weight copied elsewhere need not stay resident.
+  void release(std::span<const std::byte> bytes) const;
   // The bytes after the header, which every tensor's data lies in.
   std::span<const std::byte> data_section() const { return data_section_; }
 
@@ -68,6 +71,8 @@ class SafetensorsFile {
 std::size_t element_count(const Tensor& tensor);
 // Converts the tensor's elements to float32 (F32, F16, BF16); out.size() == element_count.
 void to_float(const Tensor& tensor, std::span<float> out);
+// The same from element `first` on: min(out.size(), elements after first) of them.
+void to_float(const Tensor& tensor, std::size_t first, std::span<float> out);
 // The tensor's floats as mapped, when it is F32 and 4-byte aligned in memory; empty otherwise.
 std::span<const float> mapped_floats(const Tensor& tensor);
 

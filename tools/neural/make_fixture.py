@@ -95,6 +95,9 @@ def make_model(vocab_size):
                 p.copy_((1.0 if name.endswith("weight") else 0.0) + 0.3 * torch.randn_like(p))
             else:
                 p.copy_(0.3 * torch.randn_like(p))
+            # Values that float16 holds exactly, as the program keeps the matrices in it: the
+            # expected figures then check the arithmetic, not the rounding.
+            p.copy_(p.half().float())
     return model
 
 

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/neural/blas.h"
 #include "host/neural/candidate_scorer.h"
+#include "host/neural/linear.h"
 #include "host/neural/masked_lm.h"
 #include "host/neural/math_threads.h"
 #include "tools/bench_figures.h"
@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
   const double seconds = rozu::tools::ms_since(start) / 1000.0;
   std::fprintf(stderr,
                "neural_bench: %zu lines in %.2f s: %.2f lines/s (%d threads, %s tokens, %zu "
-               "masked rows, OpenBLAS %s); load %.0f ms; peak memory %.0f MB\n",
+               "masked rows, %s); load %.0f ms; peak memory %.0f MB\n",
                lines.size(), seconds, rozu::tools::per_second(lines.size(), seconds),
                threads > 0 ? threads : rozu::host::neural::default_math_threads(),
                which == MaskedTokens::kAll ? "all" : "differing", scorer.rows_scored(),
-               rozu::host::neural::blas::core_name().c_str(), load_ms,
+               rozu::host::neural::kernels::linear_path_name().c_str(), load_ms,
                static_cast<double>(rozu::tools::peak_rss_kib()) / 1024.0);
   return 0;
 }

@@ -31,6 +31,6 @@ for threads in ${THREADS:-1 4}; do
     echo "$threads threads, $mode tokens: ours $ours lines/s, transformers $ref lines/s," \
       "ratio $(python3 -c "print(f'{$ours / $ref:.2f}')"); load $(cut -d' ' -f1 /proc/loadavg)"
     echo "  $(python3 "$here/compare_scores.py" "$out/ours.txt" "$out/ref.txt")"
-    echo "  $(grep -o 'OpenBLAS [A-Za-z0-9]*.*' "$out/ours.err")"
+    echo "  $(grep -o 'masked rows, .*' "$out/ours.err")"
   done
 done
