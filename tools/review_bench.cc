@@ -1,10 +1,11 @@
 // review_bench: how well the review of --review points at the conversions that are wrong.
 //
-//   review_bench [--out=DIR] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]
+//   review_bench [--out=DIR] [--model=NAME|DIR [--threads=N]] KEY.jsonl INPUT.txt [...]
 //
 // For every INPUT (romaji source lines, an empty line between items) it runs
 // `rozu --batch --encoding=shift_jis -g -r -f --review=REVIEW -o=OUT INPUT` with the default
-// engine in a child process, and once more without --review, which must write the same output
+// engine (and the pretrained model of --model, with --threads, when given) in a child process,
+// and once more without --review, which must write the same output
 // (both times are printed). It scores each output line against KEY as the benchmark's scorer does
 // (a line is wrong when it is not exactly an expected output) and sets the review beside it:
 //
@@ -49,8 +50,10 @@ using rozu::tools::KeyItem;
 using rozu::tools::read_file;
 
 [[noreturn]] void usage() {
-  std::fputs("usage: review_bench [--out=DIR] KEY.jsonl INPUT.txt [KEY.jsonl INPUT.txt ...]\n",
-             stderr);
+  std::fputs(
+      "usage: review_bench [--out=DIR] [--model=NAME|DIR [--threads=N]] KEY.jsonl INPUT.txt "
+      "[KEY.jsonl INPUT.txt ...]\n",
+      stderr);
   std::exit(2);
 }
 
@@ -60,12 +63,14 @@ using LineConfidence = std::map<long, double>;
 // One run of the program in a child process: its seconds, or a negative number when it failed.
 // With a review path, the lowest confidence of each line goes to `lines_path` ("LINE VALUE").
 double run_child(const std::string& input, const std::string& output, const std::string& review,
-                 const std::string& lines_path, const std::string& outdir) {
+                 const std::string& lines_path, const std::string& outdir,
+                 const std::vector<std::string>& model) {
   const std::string learn = outdir + "/learning";
   std::remove(learn.c_str());
   std::remove(output.c_str());
   std::vector<std::string> words = {"rozu", "--batch", "--encoding=shift_jis", "--learn=" + learn};
   if (!review.empty()) words.push_back("--review=" + review);
+  words.insert(words.end(), model.begin(), model.end());
   for (const char* w : {"-g", "-r", "-f"}) words.emplace_back(w);
   words.push_back("-o=" + output);
   words.push_back(input);
@@ -132,11 +137,13 @@ struct Shares {
 
 int main(int argc, char** argv) {
   std::string outdir = "review-bench";
-  std::vector<std::string> args;
+  std::vector<std::string> args, model;  // model: the --model and --threads options passed on
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.starts_with("--out=")) {
       outdir = arg.substr(6);
+    } else if (arg.starts_with("--model=") || arg.starts_with("--threads=")) {
+      model.push_back(arg);
     } else if (arg.starts_with("--")) {
       usage();
     } else {
@@ -162,9 +169,9 @@ int main(int argc, char** argv) {
     const std::string& input = args[f + 1];
     const std::string base = outdir + "/" + file_stem(input);
     std::remove((base + ".review").c_str());
-    const double plain = run_child(input, base + ".plain.txt", "", "", outdir);
+    const double plain = run_child(input, base + ".plain.txt", "", "", outdir, model);
     const double reviewed =
-        run_child(input, base + ".txt", base + ".review", base + ".lines", outdir);
+        run_child(input, base + ".txt", base + ".review", base + ".lines", outdir, model);
     if (plain < 0 || reviewed < 0) {
       std::fprintf(stderr, "review_bench: the run on %s failed (see %s/run.log)\n", input.c_str(),
                    outdir.c_str());
