@@ -1,6 +1,7 @@
 #include "host/conversion/model_rescorer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <utility>
 
@@ -17,7 +18,10 @@ void ModelRescorer::rerank(std::string_view before, std::vector<search::ScoredPa
     last_texts_ = texts;
     last_before_ = before;
   }
-  if (last_scores_.size() != n) return;
+  // A score that is no number (a model gone wrong) says nothing: the search's order stands.
+  if (last_scores_.size() != n || !std::all_of(last_scores_.begin(), last_scores_.end(),
+                                               [](double v) { return std::isfinite(v); }))
+    return;
   ++consulted_;
   const double w = options_.weight;
   std::vector<double> combined(n);

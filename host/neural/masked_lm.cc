@@ -1,6 +1,7 @@
 #include "host/neural/masked_lm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -16,6 +17,8 @@ namespace {
 // The LM head's logits are made this many rows at a time, which bounds their memory (about 1 MB a
 // row with XLM-R's vocabulary) whatever the batch.
 constexpr std::size_t kDecodeRows = 32;
+// The largest magnitude float16 holds.
+constexpr float kLargestHalf = 65504.0f;
 // A matrix is copied into float16 this many floats at a time.
 constexpr std::size_t kLoadFloats = std::size_t{1} << 22;
 
@@ -120,11 +123,20 @@ const float* MaskedLm::floats(const std::string& name, std::initializer_list<std
                               std::string* why) {
   const Tensor* found = tensor(name, shape, why);
   if (found == nullptr) return nullptr;
-  const auto mapped = mapped_floats(*found);
-  if (!mapped.empty() || element_count(*found) == 0) return mapped.data();
-  auto& copy = widened_.emplace_back(element_count(*found));
-  to_float(*found, copy);
-  return copy.data();
+  auto mapped = mapped_floats(*found);
+  if (mapped.empty() && element_count(*found) > 0) {
+    auto& copy = widened_.emplace_back(element_count(*found));
+    to_float(*found, copy);
+    mapped = copy;
+  }
+  const auto bad =
+      std::find_if(mapped.begin(), mapped.end(), [](float v) { return !std::isfinite(v); });
+  if (bad != mapped.end()) {
+    *why = file_->path() + ": tensor " + found->name + " holds " + std::to_string(*bad) +
+           " at element " + std::to_string(bad - mapped.begin());
+    return nullptr;
+  }
+  return mapped.data();
 }
 
 bool MaskedLm::matrix(const std::string& name, std::size_t rows, std::size_t cols,
@@ -151,10 +163,27 @@ bool MaskedLm::matrix(const std::string& name, std::size_t rows, std::size_t col
       values = buffer;
     }
     // The workers take whole blocks of rows each.
+    // A value float16 cannot hold (or no number at all) would make every score meaningless.
+    std::atomic<std::size_t> bad{values.size()};
     workers::run((count + kBlock - 1) / kBlock, [&](std::size_t task) {
       const std::size_t row = task * kBlock;
-      out.set_rows(first + row, values.subspan(row * cols, std::min(kBlock, count - row) * cols));
+      const auto block = values.subspan(row * cols, std::min(kBlock, count - row) * cols);
+      bool in_range = true;
+      for (const float v : block) in_range &= std::fabs(v) <= kLargestHalf;
+      if (!in_range) {
+        const auto at = std::find_if(block.begin(), block.end(),
+                                     [](float v) { return !(std::fabs(v) <= kLargestHalf); });
+        const auto index = row * cols + static_cast<std::size_t>(at - block.begin());
+        for (std::size_t seen = bad; index < seen && !bad.compare_exchange_weak(seen, index);) {
+        }
+      }
+      out.set_rows(first + row, block);
     });
+    if (bad < values.size()) {
+      *why = file_->path() + ": tensor " + found->name + " holds " + std::to_string(values[bad]) +
+             " at element " + std::to_string(first * cols + bad) + ", beyond float16's range";
+      return false;
+    }
     file_->release(found->data.subspan(first * cols * size, count * cols * size));
   }
   return true;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,6 +109,17 @@ TEST(ModelRescorer, OrdersTheFirstPathsByTheWeightedSumWhereTheGateLetsTheModelI
         }
       }
     }
+  }
+}
+
+TEST(ModelRescorer, KeepsTheSearchsOrderWhenAScoreIsNoNumber) {
+  for (const double bad : {std::nan(""), -HUGE_VAL}) {
+    FakeScorer scorer({{"B", 10.0}, {"C", bad}});
+    ModelRescorer rescorer(scorer, {0.5, 4.0, 4});
+    std::vector<search::ScoredPath> paths = paths_of({{"A", 12}, {"B", 13}, {"C", 14}});
+    rescorer.rerank("x", paths);
+    EXPECT_EQ(texts_of(paths), (std::vector<std::string>{"A", "B", "C"})) << bad;
+    EXPECT_EQ(rescorer.consulted(), 0u);
   }
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/neural/safetensors.h"
 #include "tests/host/decoder/temp_dir.h"
 #include "tests/host/neural/tiny_model.h"
 
@@ -77,6 +79,21 @@ std::string with_header_edit(const std::string& from, const std::string& to) {
   return bytes;
 }
 
+// The tiny model's weights with element `index` of the float32 tensor `name` set to `value`.
+std::string with_value(const std::string& name, std::size_t index, float value) {
+  std::string bytes = read_bytes(tiny_model_folder() + "/model.safetensors");
+  std::string why;
+  const auto file = SafetensorsFile::from_bytes(
+      {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()}, "tiny", &why);
+  const Tensor* tensor = file != nullptr ? file->find(name) : nullptr;
+  EXPECT_NE(tensor, nullptr) << name << why;
+  if (tensor == nullptr) return bytes;
+  EXPECT_EQ(tensor->dtype, DType::kF32);
+  const auto at = tensor->data.data() - reinterpret_cast<const std::byte*>(bytes.data());
+  std::memcpy(bytes.data() + at + 4 * index, &value, 4);
+  return bytes;
+}
+
 TEST(MaskedLm, RefusesAModelItCannotRunWithTheFileAndTheReason) {
   const std::string config = read_bytes(tiny_model_folder() + "/config.json");
   const auto config_with = [&](const std::string& from, const std::string& to) {
@@ -114,6 +131,16 @@ TEST(MaskedLm, RefusesAModelItCannotRunWithTheFileAndTheReason) {
        "model.safetensors"},
       {"odd-heads", "config.json",
        config_with("\"num_attention_heads\": 4", "\"num_attention_heads\": 5"), "attention heads"},
+      {"beyond-float16", "model.safetensors",
+       with_value("roberta.encoder.layer.0.attention.self.query.weight", 7, 1e6f),
+       "tensor roberta.encoder.layer.0.attention.self.query.weight holds 1000000.000000 at element "
+       "7, beyond float16's range"},
+      {"no-number-matrix", "model.safetensors",
+       with_value("roberta.embeddings.word_embeddings.weight", 40, std::nanf("")),
+       "tensor roberta.embeddings.word_embeddings.weight holds nan at element 40"},
+      {"no-number-bias", "model.safetensors",
+       with_value("roberta.encoder.layer.1.output.dense.bias", 3, HUGE_VALF),
+       "tensor roberta.encoder.layer.1.output.dense.bias holds inf at element 3"},
       {"damaged-tokenizer", "sentencepiece.bpe.model", "garbage", "sentencepiece.bpe.model"},
       {"no-weights", "model.safetensors", "", "model.safetensors"},
   };
