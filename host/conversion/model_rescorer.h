@@ -17,7 +17,7 @@ namespace rozu::host {
 struct RescoreOptions {
   // The combined score of a path is (1 - weight) * cost - weight * log-likelihood (lower is
   // better); tools/tune_weights' companion nbest_dump gives the lists it is fitted on.
-  double weight = 0.25;
+  double weight = 0.425;
   // The model is asked only where the second path's cost is at most this above the first's.
   double gate = 4.0;
   // How many of the best paths it orders.

@@ -106,16 +106,60 @@ std::vector<double> MaskedLmScorer::score(std::string_view before,
       ids[starts.back() + p] = model_.tokenizer().mask_id();
     }
   }
+  // Each sequence once more with all those tokens masked together, one row a token over the same
+  // ids (which the model reads once), where there is more than one.
+  const std::size_t token_rows = owner.size();
+  if (span_share_ > 0) {
+    for (std::size_t n = 0; n < sequences.size(); ++n) {
+      const auto& s = sequences[n];
+      std::vector<std::size_t> masked;
+      for (std::size_t p = prefix; p + suffix < s.ids.size(); ++p) {
+        if (s.owned[p]) masked.push_back(p);
+      }
+      if (masked.size() < 2) continue;
+      const std::size_t start = ids.size();
+      ids.insert(ids.end(), s.ids.begin(), s.ids.end());
+      for (const std::size_t p : masked) ids[start + p] = model_.tokenizer().mask_id();
+      for (const std::size_t p : masked) {
+        owner.push_back(distinct[n]);
+        starts.push_back(start);
+        targets.push_back(p);
+        truths.push_back(s.ids[p]);
+      }
+    }
+  }
   std::vector<MaskedRow> rows;
   rows.reserve(owner.size());
   for (std::size_t r = 0; r < owner.size(); ++r) {
-    const std::size_t end = r + 1 < owner.size() ? starts[r + 1] : ids.size();
+    // A row ends where the next one's ids start, unless the next one shares them.
+    std::size_t end = ids.size();
+    for (std::size_t next = r + 1; next < owner.size(); ++next) {
+      if (starts[next] != starts[r]) {
+        end = starts[next];
+        break;
+      }
+    }
     rows.push_back(
         {std::span<const std::int32_t>(ids).subspan(starts[r], end - starts[r]), targets[r]});
   }
   rows_scored_ += rows.size();
   const auto log_probs = model_.log_probs(rows, truths);
-  for (std::size_t r = 0; r < rows.size(); ++r) scores[owner[r]] += log_probs[r];
+  // The tokens one by one, and all together: a candidate with one token has the same score both
+  // ways.
+  std::vector<double> one_by_one(candidates.size(), 0.0), together(candidates.size(), 0.0);
+  std::vector<bool> spanned(candidates.size(), false);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r < token_rows) {
+      one_by_one[owner[r]] += log_probs[r];
+    } else {
+      together[owner[r]] += log_probs[r];
+      spanned[owner[r]] = true;
+    }
+  }
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const double all = spanned[i] ? together[i] : one_by_one[i];
+    scores[i] = (1 - span_share_) * one_by_one[i] + span_share_ * all;
+  }
   for (std::size_t i = 0; i < candidates.size(); ++i) scores[i] = scores[first[i]];
   return scores;
 }

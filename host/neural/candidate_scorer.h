@@ -31,14 +31,23 @@ enum class MaskedTokens {
 // The characters of committed text a masked model sees before a candidate.
 inline constexpr std::size_t kContextCharacters = 40;
 
-// The pseudo-log-likelihood of each candidate under a masked model: the model reads <s>, the last
-// kContextCharacters characters of before and the candidate, and </s>; each chosen token of the
-// candidate is masked in turn and the log-probabilities of the true tokens are summed. Every
-// masked row of a call goes through the model in one batch; equal candidates are scored once.
+// The share of the all-at-once log-likelihood in a candidate's score (see MaskedLmScorer), fitted
+// with the system converter's weight by tools/neural/fit_rescore.py.
+inline constexpr double kSpanShare = 0.375;
+
+// A candidate's log-likelihood under a masked model: the model reads <s>, the last
+// kContextCharacters characters of before and the candidate, and </s>. Its pseudo-log-likelihood
+// masks each chosen token of the candidate in turn and sums the log-probabilities of the true
+// tokens; the all-at-once form masks the chosen tokens together and sums theirs. The score is
+// (1 - span_share) * the first + span_share * the second: the one reads each token in its
+// neighbours' light, the other asks how well the context alone foretells the whole. Every masked
+// row of a call goes through the model in one batch (the all-at-once rows of a candidate as one
+// sequence); equal candidates are scored once.
 class MaskedLmScorer final : public CandidateScorer {
  public:
-  // model must outlive the scorer.
-  MaskedLmScorer(MaskedLm& model, MaskedTokens which) : model_(model), which_(which) {}
+  // model must outlive the scorer; span_share in [0, 1].
+  MaskedLmScorer(MaskedLm& model, MaskedTokens which, double span_share = kSpanShare)
+      : model_(model), which_(which), span_share_(span_share) {}
 
   std::vector<double> score(std::string_view before,
                             std::span<const std::string> candidates) override;
@@ -49,6 +58,7 @@ class MaskedLmScorer final : public CandidateScorer {
  private:
   MaskedLm& model_;
   MaskedTokens which_;
+  double span_share_;
   std::size_t rows_scored_ = 0;
 };
 

@@ -10,22 +10,23 @@
 #include "host/neural/worker_pool.h"
 
 namespace rozu::host::neural {
-namespace {
 
-// Where each row starts among the packed tokens.
-std::vector<std::size_t> row_starts(std::span<const MaskedRow> rows) {
-  std::vector<std::size_t> starts;
-  starts.reserve(rows.size() + 1);
+Encoder::Packing Encoder::packing_of(std::span<const MaskedRow> rows) {
+  Packing p;
   std::size_t at = 0;
-  for (const auto& row : rows) {
-    starts.push_back(at);
-    at += row.ids.size();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const bool same = r > 0 && rows[r].ids.data() == rows[r - 1].ids.data() &&
+                      rows[r].ids.size() == rows[r - 1].ids.size();
+    if (!same) {
+      p.starts.push_back(at);
+      p.first_row.push_back(r);
+      at += rows[r].ids.size();
+    }
+    p.of_row.push_back(p.starts.size() - 1);
   }
-  starts.push_back(at);
-  return starts;
+  p.starts.push_back(at);
+  return p;
 }
-
-}  // namespace
 
 Encoder::Encoder(const EncoderShape& shape, const EncoderWeights& weights)
     : shape_(shape), weights_(weights) {
@@ -37,7 +38,8 @@ void Encoder::embed(std::span<const MaskedRow> rows) {
   const std::size_t h = shape_.hidden;
   states_.resize(tokens_ * h);
   float* out = states_.data();
-  for (const auto& row : rows) {
+  for (const std::size_t first : packing_.first_row) {
+    const MaskedRow& row = rows[first];
     assert(row.ids.size() <= shape_.max_tokens() && row.target < row.ids.size());
     for (std::size_t i = 0; i < row.ids.size(); ++i, out += h) {
       const auto id = static_cast<std::size_t>(row.ids[i]);
@@ -57,24 +59,29 @@ void Encoder::attend(std::span<const MaskedRow> rows, std::span<const std::size_
   const std::size_t h = shape_.hidden;
   const std::size_t d = h / shape_.heads;
   const float scale = 1.0f / std::sqrt(static_cast<float>(d));
-  const auto starts = row_starts(rows);
+  const auto& starts = packing_.starts;
   const std::size_t queries = targets.empty() ? tokens_ : targets.size();
   context_.resize(queries * h);
   std::size_t longest = 0;
   for (const auto& row : rows) longest = std::max(longest, row.ids.size());
-  // Every (row, head) pair on its own, spread over the threads, each with its own scores.
-  workers::run(rows.size() * shape_.heads, [&](std::size_t pair) {
+  // Every (sequence, head) pair on its own, or with targets every (row, head) pair, spread over
+  // the threads, each with its own scores.
+  const std::size_t askers = targets.empty() ? packing_.first_row.size() : rows.size();
+  workers::run(askers * shape_.heads, [&](std::size_t pair) {
     thread_local std::vector<float> scores;
     scores.resize(longest);
-    const std::size_t r = pair / shape_.heads;
+    const std::size_t asker = pair / shape_.heads;
     const std::size_t head = pair % shape_.heads;
-    // All of the row's positions ask, or only its target (query row r of the gathered ones).
-    const std::size_t first_query = targets.empty() ? starts[r] : r;
-    const std::size_t length = rows[r].ids.size();
-    kernels::attention_head(
-        query_.data() + first_query * h + head * d, key_.data() + starts[r] * h + head * d,
-        value_.data() + starts[r] * h + head * d, context_.data() + first_query * h + head * d,
-        targets.empty() ? length : 1, length, d, h, scale, scores.data());
+    // All of a sequence's positions ask, or a row's target alone (query row `asker` of the
+    // gathered ones) over the keys of the row's sequence.
+    const std::size_t sequence = targets.empty() ? asker : packing_.of_row[asker];
+    const std::size_t first_query = targets.empty() ? starts[sequence] : asker;
+    const std::size_t length = starts[sequence + 1] - starts[sequence];
+    kernels::attention_head(query_.data() + first_query * h + head * d,
+                            key_.data() + starts[sequence] * h + head * d,
+                            value_.data() + starts[sequence] * h + head * d,
+                            context_.data() + first_query * h + head * d,
+                            targets.empty() ? length : 1, length, d, h, scale, scores.data());
   });
 }
 
@@ -117,11 +124,12 @@ void Encoder::encode(std::span<const MaskedRow> rows, std::vector<float>& heads)
   const std::size_t h = shape_.hidden;
   heads.resize(rows.size() * h);
   if (rows.empty()) return;
-  const auto starts = row_starts(rows);
-  tokens_ = starts.back();
+  packing_ = packing_of(rows);
+  tokens_ = packing_.starts.back();
   std::vector<std::size_t> targets;
   targets.reserve(rows.size());
-  for (std::size_t r = 0; r < rows.size(); ++r) targets.push_back(starts[r] + rows[r].target);
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    targets.push_back(packing_.starts[packing_.of_row[r]] + rows[r].target);
 
   embed(rows);
   for (std::size_t layer = 0; layer < shape_.layers; ++layer) {

@@ -64,8 +64,9 @@ struct EncoderWeights {
   const float* head_bias = nullptr;          // [vocab]
 };
 
-// One input of a batch: token ids (<s> ... </s>, the masked one already <mask>) and the position
-// whose prediction is wanted.
+// One input of a batch: token ids (<s> ... </s>, the masked ones already <mask>) and the position
+// whose prediction is wanted. Consecutive rows whose ids are the same span (the same memory) are
+// one sequence, read once, each row asking at its own target.
 struct MaskedRow {
   std::span<const std::int32_t> ids;
   std::size_t target = 0;
@@ -95,8 +96,17 @@ class Encoder {
              std::span<const std::size_t> targets);
   void attend(std::span<const MaskedRow> rows, std::span<const std::size_t> targets);
 
+  // How a batch's rows lie among the packed tokens.
+  struct Packing {
+    std::vector<std::size_t> starts;     // each sequence's first token, and the end after them
+    std::vector<std::size_t> first_row;  // each sequence's first row
+    std::vector<std::size_t> of_row;     // each row's sequence
+  };
+  static Packing packing_of(std::span<const MaskedRow> rows);
+
   const EncoderShape& shape_;
   const EncoderWeights& weights_;
+  Packing packing_;         // of the current batch
   std::size_t tokens_ = 0;  // packed tokens of the current batch
   // Scratch, kept between calls so that a run does not allocate per batch.
   std::vector<float> states_, query_, key_, value_, context_, attended_, wide_;

@@ -5,16 +5,19 @@ lowest (1 - w) * cost - w * log-likelihood comes first.
 
     build-release/tools/nbest_dump KEY.jsonl INPUT.txt > points.jsonl            # every point
     build-release/tools/nbest_dump --gate=4 KEY.jsonl INPUT.txt > asked.jsonl    # the model's
-    build-release/tools/neural/neural_bench --differing asked.jsonl > scores.txt
+    build-release/tools/neural/neural_bench --differing --span-share=0 asked.jsonl > pll.txt
+    build-release/tools/neural/neural_bench --differing --span-share=1 asked.jsonl > together.txt
     python3 tools/neural/fit_rescore.py [--gates=4,3,2] KEY.jsonl points.jsonl asked.jsonl \
-        scores.txt [KEY2.jsonl points2.jsonl asked2.jsonl scores2.txt ...]
+        pll.txt+together.txt [KEY2.jsonl points2.jsonl asked2.jsonl pll2.txt+together2.txt ...]
 
-(reference_scores.py gives scores.txt the same way.) Gates above the one asked.jsonl was made with
-are not measured. A line counts as exact as the benchmark's scorer counts it (after NFKC, ASCII
+(reference_scores.py gives the score files the same way.) With a pair of score files the share s
+of the all-at-once log-likelihood in the candidates' score, (1 - s) * pll + s * together, is fitted
+with the weight (each fold choosing both); with one file, its scores are taken as they are. Gates
+above the one asked.jsonl was made with are not measured. A line counts as exact as the benchmark's scorer counts it (after NFKC, ASCII
 lower-cased); each file's lines weigh (largest file's lines / its lines) ^ 0.5, as tune_weights
 weighs them, in the fitted objective (exact lines plus character accuracy). Prints, per gate, the
-weight fitted on all lines, the folds' weights, how many points ask the model, and per file the
-figures without the model, with the fitted weight, and cross-validated.
+share and weight fitted on all lines, the folds' choices, how many points ask the model, and per
+file the figures without the model, with the fitted share and weight, and cross-validated.
 """
 import json
 import sys
@@ -22,6 +25,7 @@ import unicodedata
 
 FOLDS = 5
 GRID = [i / 40 for i in range(0, 31)]
+SHARES = [i / 8 for i in range(0, 9)]
 
 
 def norm(s):
@@ -54,11 +58,15 @@ def load(key_path, points_path, asked_path, scores_path):
             key[j["index"]] = [norm(e) for e in j["expected"]]
     scores = {}
     asked = [json.loads(l) for l in open(asked_path, encoding="utf-8") if l.strip()]
-    answers = [json.loads(l) for l in open(scores_path, encoding="utf-8") if l.strip()]
-    if len(asked) != len(answers):
-        sys.exit(f"fit_rescore: {scores_path} has {len(answers)} lines for {len(asked)} points")
-    for a, s in zip(asked, answers):
-        scores[(a["item"], a["point"])] = s
+    parts = []
+    for path in scores_path.split("+"):
+        answers = [json.loads(l) for l in open(path, encoding="utf-8") if l.strip()]
+        if len(asked) != len(answers):
+            sys.exit(f"fit_rescore: {path} has {len(answers)} lines for {len(asked)} points")
+        parts.append(answers)
+    together = parts[1] if len(parts) > 1 else parts[0]
+    for a, s, t in zip(asked, parts[0], together):
+        scores[(a["item"], a["point"])] = (s, t)
     items = {}
     for line in open(points_path, encoding="utf-8"):
         p = json.loads(line)
@@ -67,10 +75,11 @@ def load(key_path, points_path, asked_path, scores_path):
     return [(index, fold_of(index), key[index], points) for index, points in items.items()]
 
 
-def choose(point, w, gate):
-    texts, costs, ll = point
-    if ll is None or len(texts) < 2 or costs[1] - costs[0] > gate:
+def choose(point, w, gate, share):
+    texts, costs, pair = point
+    if pair is None or len(texts) < 2 or costs[1] - costs[0] > gate:
         return texts[0] if texts else ""
+    ll = [(1 - share) * a + share * b for a, b in zip(*pair)]
     n = min(len(texts), len(ll))
     best = min(range(n), key=lambda c: ((1 - w) * costs[c] - w * ll[c], c))
     return texts[best]
@@ -81,8 +90,8 @@ class Scorer:
         self.files = files
         self.cache = {}
 
-    def line(self, line, w, gate):
-        out = norm("".join(choose(p, w, gate) for p in line[3]))
+    def line(self, line, w, gate, share):
+        out = norm("".join(choose(p, w, gate, share) for p in line[3]))
         k = (line[0], out)
         if k not in self.cache:
             want = line[2]
@@ -93,11 +102,11 @@ class Scorer:
                 self.cache[k] = (0.0, max(0.0, 1.0 - d))
         return self.cache[k]
 
-    def figures(self, w, gate, fold=None, held=True):
+    def figures(self, w, gate, share, fold=None, held=True):
         res = []
         for lines in self.files:
             sel = [l for l in lines if fold is None or ((l[1] == fold) == held)]
-            s = [self.line(l, w, gate) for l in sel]
+            s = [self.line(l, w, gate, share) for l in sel]
             res.append((sum(a for a, _ in s), sum(b for _, b in s), len(s)))
         return res
 
@@ -115,26 +124,29 @@ def main():
     if not args or len(args) % 4:
         sys.exit(__doc__)
     names = [args[i + 1] for i in range(0, len(args), 4)]
+    paired = all("+" in args[i + 3] for i in range(0, len(args), 4))
+    shares = SHARES if paired else [0.0]
     scorer = Scorer([load(*args[i:i + 4]) for i in range(0, len(args), 4)])
     for gate in gates:
+        choices = [(s, w) for s in shares for w in GRID]
         best = lambda fold=None: max(
-            GRID, key=lambda w: objective(scorer.figures(w, gate, fold, False)))
+            choices, key=lambda c: objective(scorer.figures(c[1], gate, c[0], fold, False)))
         full = best()
         cv = [[0, 0.0, 0] for _ in names]
-        ws = []
+        folds = []
         for fold in range(FOLDS):
-            w = best(fold)
-            ws.append(w)
-            for f, r in enumerate(scorer.figures(w, gate, fold, True)):
+            share, w = best(fold)
+            folds.append(f"{share:g}/{w:g}")
+            for f, r in enumerate(scorer.figures(w, gate, share, fold, True)):
                 for i in range(3):
                     cv[f][i] += r[i]
         asked = sum(1 for lines in scorer.files for l in lines for p in l[3]
                     if p[2] is not None and len(p[0]) > 1 and p[1][1] - p[1][0] <= gate)
         total = sum(len(l[3]) for lines in scorer.files for l in lines)
-        print(f"gate {gate:g}: weight {full:g} (folds {' '.join(f'{w:g}' for w in ws)}), "
+        print(f"gate {gate:g}: share {full[0]:g}, weight {full[1]:g} (folds {' '.join(folds)}), "
               f"the model asked at {asked} of {total} points")
-        base = scorer.figures(0.0, gate)
-        fitted = scorer.figures(full, gate)
+        base = scorer.figures(0.0, gate, 0.0)
+        fitted = scorer.figures(full[1], gate, full[0])
         for f, name in enumerate(names):
             b, r, c = base[f], fitted[f], cv[f]
             print(f"  {name}: {r[2]} lines; without the model {b[0] / b[2]:.3f} / {b[1] / b[2]:.4f}"

@@ -135,7 +135,8 @@ def main():
                 single[n] += value
             assert all(abs(a - b) < 1e-4 * max(1.0, abs(b)) for a, b in zip(batched, single)), \
                 (batched, single)
-            case[mode] = {"pll": single, "rows": [list(r) for r in rows]}
+            together = pll.score(model, tokenizer, before, candidates, differing, span_share=1.0)
+            case[mode] = {"pll": single, "together": together, "rows": [list(r) for r in rows]}
         expected["cases"].append(case)
     with open(os.path.join(OUT, "expected.json"), "w", encoding="utf-8") as f:
         json.dump(expected, f, ensure_ascii=False, indent=1)

@@ -1,8 +1,11 @@
-// neural_bench: candidates' pseudo-log-likelihoods by our masked-model scorer, the peer of
+// neural_bench: candidates' scores by our masked-model scorer, the peer of
 // tools/neural/reference_scores.py (transformers) on the same input.
 //
-//   neural_bench [--model=NAME|DIR] [--threads=N] [--differing] [--limit=N] BENCH.jsonl > ours.txt
+//   neural_bench [--model=NAME|DIR] [--threads=N] [--differing] [--span-share=S] [--limit=N]
+//       BENCH.jsonl > ours.txt
 //
+// --span-share is the share of the all-at-once log-likelihood (default the program's; 0 gives the
+// pseudo-log-likelihood alone, 1 the all-at-once one).
 // The model is found as rozu's --model finds it: a hub name in the Hugging Face cache
 // (FacebookAI/xlm-roberta-base by default, downloaded when missing) or a folder holding
 // config.json, model.safetensors and sentencepiece.bpe.model. BENCH.jsonl holds one {"before":
@@ -38,9 +41,11 @@ struct Line {
 };
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: neural_bench [--model=NAME|DIR] [--threads=N] [--differing] [--limit=N] "
-               "BENCH.jsonl\n");
+  std::fprintf(
+      stderr,
+      "usage: neural_bench [--model=NAME|DIR] [--threads=N] [--differing] [--span-share=S] "
+      "[--limit=N] "
+      "BENCH.jsonl\n");
   return 2;
 }
 
@@ -50,6 +55,7 @@ int main(int argc, char** argv) {
   std::string model_dir = "FacebookAI/xlm-roberta-base", input;
   int threads = 0;
   std::size_t limit = 0;
+  double span_share = rozu::host::neural::kSpanShare;
   MaskedTokens which = MaskedTokens::kAll;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -59,6 +65,8 @@ int main(int argc, char** argv) {
       threads = std::stoi(std::string(arg.substr(10)));
     } else if (arg.starts_with("--limit=")) {
       limit = std::stoul(std::string(arg.substr(8)));
+    } else if (arg.starts_with("--span-share=")) {
+      span_share = std::stod(std::string(arg.substr(13)));
     } else if (arg == "--differing") {
       which = MaskedTokens::kDiffering;
     } else if (!arg.starts_with("--") && input.empty()) {
@@ -97,7 +105,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double load_ms = rozu::tools::ms_since(load_start);
-  MaskedLmScorer scorer(*model, which);
+  MaskedLmScorer scorer(*model, which, span_share);
 
   const auto start = std::chrono::steady_clock::now();
   for (const auto& line : lines) {

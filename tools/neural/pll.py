@@ -44,38 +44,56 @@ def masked_positions(sequences, differing):
 
 
 @torch.no_grad()
-def score(model, tokenizer, before, candidates, differing=False, full_logits=False):
-    """Each candidate's pseudo-log-likelihood (a float) given the text before it."""
+def score(model, tokenizer, before, candidates, differing=False, full_logits=False, span_share=0.0):
+    """Each candidate's score (a float) given the text before it: (1 - span_share) times its
+    pseudo-log-likelihood plus span_share times the all-at-once one (its chosen tokens masked
+    together, their log-probabilities summed)."""
     before = before[-CONTEXT_CHARS:]
     sequences = [encode(tokenizer, before, c) for c in candidates]
     positions = masked_positions(sequences, differing)
+    one = _log_likelihoods(model, tokenizer, [[(ids, [p]) for p in where]
+                                              for (ids, _), where in zip(sequences, positions)],
+                           full_logits)
+    if span_share == 0.0:
+        return one
+    together = _log_likelihoods(model, tokenizer, [[(ids, where)] if where else []
+                                                   for (ids, _), where in zip(sequences, positions)],
+                                full_logits)
+    return [(1 - span_share) * a + span_share * b for a, b in zip(one, together)]
+
+
+def _log_likelihoods(model, tokenizer, per_candidate, full_logits):
+    """For each candidate, the summed log-probabilities of its rows' masked tokens; a row is
+    (ids, positions masked together), one input of the batch whatever its masked tokens."""
     rows, owners = [], []
-    for n, ((ids, _), where) in enumerate(zip(sequences, positions)):
-        for p in where:
-            rows.append((ids, p))
+    for n, candidate_rows in enumerate(per_candidate):
+        for ids, where in candidate_rows:
+            rows.append((ids, list(where)))
             owners.append(n)
-    scores = [0.0] * len(candidates)
+    scores = [0.0] * len(per_candidate)
     if not rows:
         return scores
     width = max(len(ids) for ids, _ in rows)
     pad = model.config.pad_token_id
     input_ids = torch.full((len(rows), width), pad, dtype=torch.long)
     attention = torch.zeros((len(rows), width), dtype=torch.long)
-    for r, (ids, p) in enumerate(rows):
+    for r, (ids, masked) in enumerate(rows):
         input_ids[r, : len(ids)] = torch.tensor(ids)
-        input_ids[r, p] = tokenizer.mask_token_id
+        for q in masked:
+            input_ids[r, q] = tokenizer.mask_token_id
         attention[r, : len(ids)] = 1
-    at = torch.arange(len(rows))
-    where = torch.tensor([p for _, p in rows])
-    truth = torch.tensor([ids[p] for ids, p in rows])
+    # Every (row, masked position) pair, and the true token there.
+    at = torch.tensor([r for r, (_, masked) in enumerate(rows) for _ in masked])
+    where = torch.tensor([q for _, masked in rows for q in masked])
+    truth = torch.tensor([ids[q] for ids, masked in rows for q in masked])
     if full_logits:
         logits = model(input_ids=input_ids, attention_mask=attention).logits[at, where]
     else:
         hidden = model.base_model(input_ids=input_ids, attention_mask=attention)[0]
         logits = model.lm_head(hidden[at, where])
-    logp = torch.log_softmax(logits.float(), dim=-1)[at, truth]
-    for n, value in zip(owners, logp.tolist()):
-        scores[n] += value
+    logp = torch.log_softmax(logits.float(), dim=-1)[torch.arange(len(truth)), truth]
+    for r, value in zip(at.tolist(), logp.tolist()):
+        scores[owners[r]] += value
     return scores
 
 

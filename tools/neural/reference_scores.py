@@ -2,7 +2,8 @@
 tools/neural_bench, the same scoring (tools/neural/pll.py) on the same input.
 
     /work/venv-ref/bin/python tools/neural/reference_scores.py --threads=1 [--differing] \
-        [--full-logits] [--limit=N] [--model=FacebookAI/xlm-roberta-base] bench.jsonl > ref.txt
+        [--full-logits] [--span-share=S] [--limit=N] [--model=FacebookAI/xlm-roberta-base] \
+        bench.jsonl > ref.txt
 
 The input holds one JSON object a line: {"before": "...", "candidates": ["...", ...]}. Prints one
 JSON array of scores a line, then on standard error the lines, the seconds and lines a second of
@@ -31,6 +32,7 @@ def main():
     parser.add_argument("--differing", action="store_true")
     parser.add_argument("--full-logits", action="store_true")
     parser.add_argument("--limit", type=int, default=0)
+    parser.add_argument("--span-share", type=float, default=0.0)
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
     tokenizer = AutoTokenizer.from_pretrained(args.model)
@@ -41,7 +43,8 @@ def main():
     start = time.perf_counter()
     for item in lines:
         scores = pll.score(model, tokenizer, item["before"], item["candidates"],
-                           differing=args.differing, full_logits=args.full_logits)
+                           differing=args.differing, full_logits=args.full_logits,
+                           span_share=args.span_share)
         print(json.dumps(scores))
     seconds = time.perf_counter() - start
     print(f"reference: {len(lines)} lines in {seconds:.2f} s: {len(lines) / seconds:.2f} lines/s "

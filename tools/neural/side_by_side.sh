@@ -8,7 +8,8 @@
 # BENCH.jsonl as tools/neural/make_bench_input.py makes it; N lines (default 20); BUILD_DIR the
 # release build holding tools/neural/neural_bench (default build-release); PYTHON one with torch
 # and transformers (default /work/venv-ref/bin/python). THREADS="1 4" and MODES="all differing"
-# choose the runs.
+# choose the runs; SHARE the share of the all-at-once log-likelihood in the scores (default 0.375,
+# the program's).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 input="$1"
@@ -20,8 +21,8 @@ trap 'rm -rf "$out"' EXIT
 rate() { sed -n 's/.*: \([0-9.]*\) lines\/s.*/\1/p' "$1" | tail -1; }
 for threads in ${THREADS:-1 4}; do
   for mode in ${MODES:-all differing}; do
-    flag=()
-    [ "$mode" = differing ] && flag=(--differing)
+    flag=(--span-share="${SHARE:-0.375}")
+    [ "$mode" = differing ] && flag+=(--differing)
     "$python" "$here/reference_scores.py" --threads="$threads" --limit="$lines" "${flag[@]}" \
       "$input" >"$out/ref.txt" 2>"$out/ref.err"
     "$build/tools/neural/neural_bench" --threads="$threads" --limit="$lines" "${flag[@]}" \

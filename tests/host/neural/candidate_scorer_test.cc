@@ -22,7 +22,7 @@ TEST(MaskedLmScorer, GivesTransformersPseudoLogLikelihoodsInBothModes) {
   ASSERT_NE(model, nullptr) << why;
   for (const auto& [mode, which] :
        {std::pair{"all", MaskedTokens::kAll}, std::pair{"differing", MaskedTokens::kDiffering}}) {
-    MaskedLmScorer scorer(*model, which);
+    MaskedLmScorer scorer(*model, which, 0.0);
     for (const auto& c : tiny_model_expected()["cases"]) {
       const auto before = c["before"].get<std::string>();
       const auto candidates = c["candidates"].get<std::vector<std::string>>();
@@ -45,6 +45,33 @@ TEST(MaskedLmScorer, GivesTransformersPseudoLogLikelihoodsInBothModes) {
         }
       }
       EXPECT_EQ(scorer.rows_scored() - rows_before, rows);
+    }
+  }
+}
+
+// The all-at-once log-likelihood, alone and in the blend the program uses.
+TEST(MaskedLmScorer, GivesTransformersAllAtOnceLogLikelihoodsAndTheirBlend) {
+  std::string why;
+  const auto model = MaskedLm::open(tiny_model_folder(), &why);
+  ASSERT_NE(model, nullptr) << why;
+  for (const auto& [mode, which] :
+       {std::pair{"all", MaskedTokens::kAll}, std::pair{"differing", MaskedTokens::kDiffering}}) {
+    MaskedLmScorer together(*model, which, 1.0);
+    MaskedLmScorer blend(*model, which);
+    for (const auto& c : tiny_model_expected()["cases"]) {
+      const auto before = c["before"].get<std::string>();
+      const auto candidates = c["candidates"].get<std::vector<std::string>>();
+      SCOPED_TRACE(std::string(mode) + " after \"" + before + "\"");
+      const auto expected = c[mode]["together"].get<std::vector<double>>();
+      const auto pll = c[mode]["pll"].get<std::vector<double>>();
+      const auto got = together.score(before, candidates);
+      const auto blended = blend.score(before, candidates);
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i], expected[i], near(expected[i])) << candidates[i];
+        const double mixed = (1 - kSpanShare) * pll[i] + kSpanShare * expected[i];
+        EXPECT_NEAR(blended[i], mixed, near(mixed)) << candidates[i];
+      }
     }
   }
 }
