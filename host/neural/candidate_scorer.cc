@@ -90,16 +90,24 @@ std::vector<double> MaskedLmScorer::score(std::string_view before,
   std::size_t prefix = 0, suffix = 0;
   if (which_ == MaskedTokens::kDiffering) std::tie(prefix, suffix) = common_ends(sequences);
 
+  // The positions each sequence's tokens are masked at.
+  std::vector<std::vector<std::size_t>> masked(sequences.size());
+  for (std::size_t n = 0; n < sequences.size(); ++n) {
+    const auto& s = sequences[n];
+    for (std::size_t p = prefix; p + suffix < s.ids.size(); ++p) {
+      if (s.owned[p]) masked[n].push_back(p);
+    }
+  }
   // Every masked row, laid one after another in one buffer of ids.
-  std::vector<std::size_t> owner, starts;
+  std::vector<std::size_t> owner, starts, lengths;  // each row's candidate and where its ids lie
   std::vector<std::int32_t> ids, truths;
   std::vector<std::size_t> targets;
   for (std::size_t n = 0; n < sequences.size(); ++n) {
     const auto& s = sequences[n];
-    for (std::size_t p = prefix; p + suffix < s.ids.size(); ++p) {
-      if (!s.owned[p]) continue;
+    for (const std::size_t p : masked[n]) {
       owner.push_back(distinct[n]);
       starts.push_back(ids.size());
+      lengths.push_back(s.ids.size());
       targets.push_back(p);
       truths.push_back(s.ids[p]);
       ids.insert(ids.end(), s.ids.begin(), s.ids.end());
@@ -112,17 +120,14 @@ std::vector<double> MaskedLmScorer::score(std::string_view before,
   if (span_share_ > 0) {
     for (std::size_t n = 0; n < sequences.size(); ++n) {
       const auto& s = sequences[n];
-      std::vector<std::size_t> masked;
-      for (std::size_t p = prefix; p + suffix < s.ids.size(); ++p) {
-        if (s.owned[p]) masked.push_back(p);
-      }
-      if (masked.size() < 2) continue;
+      if (masked[n].size() < 2) continue;
       const std::size_t start = ids.size();
       ids.insert(ids.end(), s.ids.begin(), s.ids.end());
-      for (const std::size_t p : masked) ids[start + p] = model_.tokenizer().mask_id();
-      for (const std::size_t p : masked) {
+      for (const std::size_t p : masked[n]) ids[start + p] = model_.tokenizer().mask_id();
+      for (const std::size_t p : masked[n]) {
         owner.push_back(distinct[n]);
         starts.push_back(start);
+        lengths.push_back(s.ids.size());
         targets.push_back(p);
         truths.push_back(s.ids[p]);
       }
@@ -131,16 +136,7 @@ std::vector<double> MaskedLmScorer::score(std::string_view before,
   std::vector<MaskedRow> rows;
   rows.reserve(owner.size());
   for (std::size_t r = 0; r < owner.size(); ++r) {
-    // A row ends where the next one's ids start, unless the next one shares them.
-    std::size_t end = ids.size();
-    for (std::size_t next = r + 1; next < owner.size(); ++next) {
-      if (starts[next] != starts[r]) {
-        end = starts[next];
-        break;
-      }
-    }
-    rows.push_back(
-        {std::span<const std::int32_t>(ids).subspan(starts[r], end - starts[r]), targets[r]});
+    rows.push_back({std::span<const std::int32_t>(ids).subspan(starts[r], lengths[r]), targets[r]});
   }
   rows_scored_ += rows.size();
   const auto log_probs = model_.log_probs(rows, truths);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/neural/blas.h"
 #include "host/neural/worker_pool.h"
 
 // The element-wise loops are written so that the compiler vectorises them, and built for AVX-512
