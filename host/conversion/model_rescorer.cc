@@ -5,6 +5,8 @@
 #include <numeric>
 #include <utility>
 
+#include "host/text/utf8.h"
+
 namespace rozu::host {
 
 void ModelRescorer::rerank(std::string_view before, std::vector<search::ScoredPath>& paths) {
@@ -23,7 +25,9 @@ void ModelRescorer::rerank(std::string_view before, std::vector<search::ScoredPa
                                                [](double v) { return std::isfinite(v); }))
     return;
   ++consulted_;
-  const double w = options_.weight;
+  std::size_t reading = 0;
+  for (const decoder::Segment& word : paths[0].path) reading += utf8_length(word.input);
+  const double w = reading <= options_.short_reading ? options_.short_weight : options_.weight;
   std::vector<double> combined(n);
   for (std::size_t i = 0; i < n; ++i)
     combined[i] = (1.0 - w) * paths[i].score - w * last_scores_[i];

@@ -1,7 +1,7 @@
 // A language model's second opinion on the search's best paths at a conversion point: where the
 // search is unsure (its first two paths' costs lie close), the model scores the first few paths'
 // texts given the text committed before them, and the paths are ordered by one weighted sum of
-// the search's cost and the model's log-likelihood.
+// the search's cost and the model's log-likelihood, weighed less where the reading is short.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +22,10 @@ struct RescoreOptions {
   double gate = 4.0;
   // How many of the best paths it orders.
   std::size_t paths = 4;
+  // A reading of at most `short_reading` characters (a phrase typed on its own) gives the model
+  // too little to judge by, without the words that follow it: there the weight is `short_weight`.
+  std::size_t short_reading = 6;
+  double short_weight = 0.075;
 };
 
 class ModelRescorer {

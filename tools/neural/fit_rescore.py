@@ -1,7 +1,8 @@
 """Fits the language model's weight against the joint search's cost, with 5-fold cross-validation
 by document, as the system converter's rescoring combines them (host/conversion/model_rescorer.h):
 at a point whose second candidate's cost is at most GATE above the first's, the candidate with the
-lowest (1 - w) * cost - w * log-likelihood comes first.
+lowest (1 - w) * cost - w * log-likelihood comes first, w being the short weight where the reading
+is at most SHORT characters.
 
     build-release/tools/nbest_dump KEY.jsonl INPUT.txt > points.jsonl            # every point
     build-release/tools/nbest_dump --gate=4 KEY.jsonl INPUT.txt > asked.jsonl    # the model's
@@ -12,12 +13,14 @@ lowest (1 - w) * cost - w * log-likelihood comes first.
 
 (reference_scores.py gives the score files the same way.) With a pair of score files the share s
 of the all-at-once log-likelihood in the candidates' score, (1 - s) * pll + s * together, is fitted
-with the weight (each fold choosing both); with one file, its scores are taken as they are. Gates
-above the one asked.jsonl was made with are not measured. A line counts as exact as the benchmark's scorer counts it (after NFKC, ASCII
-lower-cased); each file's lines weigh (largest file's lines / its lines) ^ 0.5, as tune_weights
-weighs them, in the fitted objective (exact lines plus character accuracy). Prints, per gate, the
-share and weight fitted on all lines, the folds' choices, how many points ask the model, and per
-file the figures without the model, with the fitted share and weight, and cross-validated.
+with the weight (each fold choosing both); with one file, its scores are taken as they are. Then,
+with those two fixed, each fold chooses SHORT and the short weight (SHORT 0: no reading is short).
+Gates above the one asked.jsonl was made with are not measured. A line counts as exact as the
+benchmark's scorer counts it (after NFKC, ASCII lower-cased); each file's lines weigh (largest
+file's lines / its lines) ^ 0.5, as tune_weights weighs them, in the fitted objective (exact lines
+plus character accuracy). Prints, per gate, the share, the weight, SHORT and the short weight
+fitted on all lines, the folds' choices, how many points ask the model, and per file the figures
+without the model, with the fitted values, and cross-validated.
 """
 import json
 import sys
@@ -26,6 +29,8 @@ import unicodedata
 FOLDS = 5
 GRID = [i / 40 for i in range(0, 31)]
 SHARES = [i / 8 for i in range(0, 9)]
+# Readings of at most this many characters may take a weight of their own (0: none do).
+SHORTS = [0, 2, 3, 4, 5, 6, 7, 8, 10, 12]
 
 
 def norm(s):
@@ -71,18 +76,29 @@ def load(key_path, points_path, asked_path, scores_path):
     for line in open(points_path, encoding="utf-8"):
         p = json.loads(line)
         ll = scores.get((p["item"], p["point"]))
-        items.setdefault(p["item"], []).append((p["candidates"], p["costs"], ll))
+        items.setdefault(p["item"], []).append((p["candidates"], p["costs"], ll, len(p["reading"])))
     return [(index, fold_of(index), key[index], points) for index, points in items.items()]
 
 
-def choose(point, w, gate, share):
-    texts, costs, pair = point
+def choose(point, fit, gate):
+    texts, costs, pair, length = point
     if pair is None or len(texts) < 2 or costs[1] - costs[0] > gate:
         return texts[0] if texts else ""
-    ll = [(1 - share) * a + share * b for a, b in zip(*pair)]
+    ll = [(1 - fit.share) * a + fit.share * b for a, b in zip(*pair)]
     n = min(len(texts), len(ll))
+    w = fit.short_weight if length <= fit.short else fit.weight
     best = min(range(n), key=lambda c: ((1 - w) * costs[c] - w * ll[c], c))
     return texts[best]
+
+
+class Fit:
+    """The share, the weight, and the weight at readings of at most `short` characters."""
+
+    def __init__(self, share=0.0, weight=0.0, short=0, short_weight=0.0):
+        self.share, self.weight, self.short, self.short_weight = share, weight, short, short_weight
+
+    def __str__(self):
+        return f"{self.share:g}/{self.weight:g}/{self.short}/{self.short_weight:g}"
 
 
 class Scorer:
@@ -90,8 +106,8 @@ class Scorer:
         self.files = files
         self.cache = {}
 
-    def line(self, line, w, gate, share):
-        out = norm("".join(choose(p, w, gate, share) for p in line[3]))
+    def line(self, line, fit, gate):
+        out = norm("".join(choose(p, fit, gate) for p in line[3]))
         k = (line[0], out)
         if k not in self.cache:
             want = line[2]
@@ -102,11 +118,11 @@ class Scorer:
                 self.cache[k] = (0.0, max(0.0, 1.0 - d))
         return self.cache[k]
 
-    def figures(self, w, gate, share, fold=None, held=True):
+    def figures(self, fit, gate, fold=None, held=True):
         res = []
         for lines in self.files:
             sel = [l for l in lines if fold is None or ((l[1] == fold) == held)]
-            s = [self.line(l, w, gate, share) for l in sel]
+            s = [self.line(l, fit, gate) for l in sel]
             res.append((sum(a for a, _ in s), sum(b for _, b in s), len(s)))
         return res
 
@@ -128,25 +144,29 @@ def main():
     shares = SHARES if paired else [0.0]
     scorer = Scorer([load(*args[i:i + 4]) for i in range(0, len(args), 4)])
     for gate in gates:
-        choices = [(s, w) for s in shares for w in GRID]
-        best = lambda fold=None: max(
-            choices, key=lambda c: objective(scorer.figures(c[1], gate, c[0], fold, False)))
+        def best(fold=None):
+            # The share and the weight first, then the weight at short readings beside them.
+            score = lambda fit: objective(scorer.figures(fit, gate, fold, False))
+            first = max((Fit(s, w) for s in shares for w in GRID), key=score)
+            return max([Fit(first.share, first.weight, n, w) for n in SHORTS for w in GRID],
+                       key=score)
         full = best()
         cv = [[0, 0.0, 0] for _ in names]
         folds = []
         for fold in range(FOLDS):
-            share, w = best(fold)
-            folds.append(f"{share:g}/{w:g}")
-            for f, r in enumerate(scorer.figures(w, gate, share, fold, True)):
+            fit = best(fold)
+            folds.append(str(fit))
+            for f, r in enumerate(scorer.figures(fit, gate, fold, True)):
                 for i in range(3):
                     cv[f][i] += r[i]
         asked = sum(1 for lines in scorer.files for l in lines for p in l[3]
                     if p[2] is not None and len(p[0]) > 1 and p[1][1] - p[1][0] <= gate)
         total = sum(len(l[3]) for lines in scorer.files for l in lines)
-        print(f"gate {gate:g}: share {full[0]:g}, weight {full[1]:g} (folds {' '.join(folds)}), "
+        print(f"gate {gate:g}: share {full.share:g}, weight {full.weight:g}, at readings of at most"
+              f" {full.short} characters {full.short_weight:g} (folds {' '.join(folds)}), "
               f"the model asked at {asked} of {total} points")
-        base = scorer.figures(0.0, gate, 0.0)
-        fitted = scorer.figures(full[1], gate, full[0])
+        base = scorer.figures(Fit(), gate)
+        fitted = scorer.figures(full, gate)
         for f, name in enumerate(names):
             b, r, c = base[f], fitted[f], cv[f]
             print(f"  {name}: {r[2]} lines; without the model {b[0] / b[2]:.3f} / {b[1] / b[2]:.4f}"

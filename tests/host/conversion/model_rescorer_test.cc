@@ -36,11 +36,17 @@ class FakeScorer : public neural::CandidateScorer {
   std::map<std::string, double> liking_;
 };
 
-std::vector<search::ScoredPath> paths_of(const std::vector<std::pair<const char*, double>>& list) {
+// A reading longer than a short one, over two words.
+constexpr const char* kReading = "ななつの|よみだ";
+
+std::vector<search::ScoredPath> paths_of(const std::vector<std::pair<const char*, double>>& list,
+                                         std::string_view reading = kReading) {
+  const std::size_t bar = reading.find('|');
   std::vector<search::ScoredPath> paths;
   for (const auto& [text, score] : list) {
     search::ScoredPath p;
-    p.path = {{"よみ", text}};
+    p.path = {{std::string(reading.substr(0, bar)), text}};
+    if (bar != std::string_view::npos) p.path.push_back({std::string(reading.substr(bar + 1)), ""});
     p.score = score;
     paths.push_back(p);
   }
@@ -60,6 +66,7 @@ TEST(ModelRescorer, OrdersTheFirstPathsByTheWeightedSumWhereTheGateLetsTheModelI
     std::vector<std::pair<const char*, double>> paths;
     std::vector<std::string> expected;
     int calls;
+    const char* reading = kReading;
   };
   // The model likes C by 10 and D by 40 (log-likelihoods); A and B it gives 0.
   const Case cases[] = {
@@ -89,12 +96,26 @@ TEST(ModelRescorer, OrdersTheFirstPathsByTheWeightedSumWhereTheGateLetsTheModelI
        {"C", "A", "B"},
        1},
       {"one path has nothing to order", {0.5, 4.0, 4}, {{"A", 12}}, {"A"}, 0},
+      // A reading of at most 6 characters takes weight 0.1:
+      // 0.9 * (12, 13, 14, 15) - 0.1 * (0, 0, 10, 40) = (10.8, 11.7, 11.6, 9.5).
+      {"a short reading weighs the model less",
+       {0.5, 4.0, 4, 6, 0.1},
+       {{"A", 12}, {"B", 13}, {"C", 14}, {"D", 15}},
+       {"D", "A", "C", "B"},
+       1,
+       "むっつの|よみ"},
+      {"a reading one longer is not short",
+       {0.5, 4.0, 4, 6, 0.1},
+       {{"A", 12}, {"B", 13}, {"C", 14}, {"D", 15}},
+       {"D", "C", "A", "B"},
+       1,
+       "ななつの|よみだ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeScorer scorer({{"C", 10.0}, {"D", 40.0}});
     ModelRescorer rescorer(scorer, c.options);
-    std::vector<search::ScoredPath> paths = paths_of(c.paths);
+    std::vector<search::ScoredPath> paths = paths_of(c.paths, c.reading);
     rescorer.rerank("前の文。", paths);
     EXPECT_EQ(texts_of(paths), c.expected);
     EXPECT_EQ(scorer.calls, c.calls);
@@ -145,7 +166,7 @@ TEST(ModelRescorer, LeadsTheSystemConvertersFirstCandidatesButNotALearntChoice) 
   auto scorer = std::make_shared<FakeScorer>(std::map<std::string, double>{{"講演", 100.0}});
   EngineOptions options;
   options.scorer = scorer;
-  options.rescore = {0.9, 1e9, 4};
+  options.rescore = {0.9, 1e9, 4, 0};
   std::string why;
   std::string warning;
   std::unique_ptr<DecoderConverter> converter = DecoderConverter::create(options, &why, &warning);
