@@ -14,15 +14,22 @@ namespace rozu::host::neural {
 Encoder::Packing Encoder::packing_of(std::span<const MaskedRow> rows) {
   Packing p;
   std::size_t at = 0;
+  // Each span of ids and its sequence; a batch holds tens of spans, so a list does.
+  std::vector<std::pair<std::span<const std::int32_t>, std::size_t>> seen;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const bool same = r > 0 && rows[r].ids.data() == rows[r - 1].ids.data() &&
-                      rows[r].ids.size() == rows[r - 1].ids.size();
-    if (!same) {
-      p.starts.push_back(at);
-      p.first_row.push_back(r);
-      at += rows[r].ids.size();
+    const auto& ids = rows[r].ids;
+    const auto same = std::find_if(seen.begin(), seen.end(), [&](const auto& s) {
+      return s.first.data() == ids.data() && s.first.size() == ids.size();
+    });
+    if (same != seen.end()) {
+      p.of_row.push_back(same->second);
+      continue;
     }
-    p.of_row.push_back(p.starts.size() - 1);
+    seen.emplace_back(ids, p.starts.size());
+    p.of_row.push_back(p.starts.size());
+    p.starts.push_back(at);
+    p.first_row.push_back(r);
+    at += ids.size();
   }
   p.starts.push_back(at);
   return p;
