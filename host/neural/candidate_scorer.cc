@@ -106,31 +106,17 @@ std::vector<double> MaskedLmScorer::score(std::string_view before,
     const auto& s = sequences[n];
     for (const std::size_t p : masked[n]) {
       owner.push_back(distinct[n]);
+      starts.push_back(ids.size());
       lengths.push_back(s.ids.size());
       targets.push_back(p);
       truths.push_back(s.ids[p]);
-      const std::size_t start = ids.size();
       ids.insert(ids.end(), s.ids.begin(), s.ids.end());
-      ids[start + p] = model_.tokenizer().mask_id();
-      // Two candidates that differ only in the masked token make the same row: it is read once.
-      std::size_t same = 0;
-      while (same < starts.size() &&
-             (lengths[same] != s.ids.size() ||
-              !std::equal(ids.begin() + static_cast<std::ptrdiff_t>(starts[same]),
-                          ids.begin() + static_cast<std::ptrdiff_t>(starts[same] + s.ids.size()),
-                          ids.begin() + static_cast<std::ptrdiff_t>(start)))) {
-        ++same;
-      }
-      if (same < starts.size()) {
-        ids.resize(start);
-        starts.push_back(starts[same]);
-      } else {
-        starts.push_back(start);
-      }
+      ids[starts.back() + p] = model_.tokenizer().mask_id();
     }
   }
   // Each sequence once more with all those tokens masked together, one row a token over the same
-  // ids (which the model reads once), where there is more than one.
+  // ids, where there is more than one. The model reads equal rows once (two candidates that differ
+  // only in the masked token make the same row).
   const std::size_t token_rows = owner.size();
   if (span_share_ > 0) {
     for (std::size_t n = 0; n < sequences.size(); ++n) {

@@ -14,18 +14,16 @@ namespace rozu::host::neural {
 Encoder::Packing Encoder::packing_of(std::span<const MaskedRow> rows) {
   Packing p;
   std::size_t at = 0;
-  // Each span of ids and its sequence; a batch holds tens of spans, so a list does.
-  std::vector<std::pair<std::span<const std::int32_t>, std::size_t>> seen;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const auto& ids = rows[r].ids;
-    const auto same = std::find_if(seen.begin(), seen.end(), [&](const auto& s) {
-      return s.first.data() == ids.data() && s.first.size() == ids.size();
+    // A batch holds tens of sequences: each row is looked for among those before it.
+    const auto same = std::find_if(p.first_row.begin(), p.first_row.end(), [&](std::size_t first) {
+      return std::ranges::equal(rows[first].ids, ids);
     });
-    if (same != seen.end()) {
-      p.of_row.push_back(same->second);
+    if (same != p.first_row.end()) {
+      p.of_row.push_back(static_cast<std::size_t>(same - p.first_row.begin()));
       continue;
     }
-    seen.emplace_back(ids, p.starts.size());
     p.of_row.push_back(p.starts.size());
     p.starts.push_back(at);
     p.first_row.push_back(r);

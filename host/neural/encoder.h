@@ -65,8 +65,8 @@ struct EncoderWeights {
 };
 
 // One input of a batch: token ids (<s> ... </s>, the masked ones already <mask>) and the position
-// whose prediction is wanted. Rows whose ids are the same span (the same memory) are one sequence,
-// read once, each row asking at its own target.
+// whose prediction is wanted. Rows with the same ids are one sequence, read once, each row asking
+// at its own target.
 struct MaskedRow {
   std::span<const std::int32_t> ids;
   std::size_t target = 0;

@@ -1,8 +1,10 @@
 #include "host/neural/linear.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -107,7 +109,14 @@ __attribute__((target("avx512f"))) void block_product(const float* in, std::size
 
 constexpr std::size_t kRowsAtOnce = 8;
 
-// Rows [first, first + n) of in against block b, n at most kRowsAtOnce.
+// block_product<n> for n = 1 ... kRowsAtOnce, at [n - 1].
+template <std::size_t... kN>
+constexpr auto products_for(std::index_sequence<kN...>) {
+  return std::array{&block_product<kN + 1>...};
+}
+constexpr auto kProducts = products_for(std::make_index_sequence<kRowsAtOnce>());
+
+// Rows [first, first + n) of in against block b, n from 1 to kRowsAtOnce.
 void rows_on_block(const float* in, std::size_t n, std::size_t in_stride,
                    const Float16Matrix& weight, std::size_t b, const float* bias, float* out) {
   const std::size_t first_out = b * kBlock;
@@ -115,25 +124,7 @@ void rows_on_block(const float* in, std::size_t n, std::size_t in_stride,
   const float* b_bias = bias != nullptr ? bias + first_out : nullptr;
   float* o = out + first_out;
   const std::size_t k = weight.cols(), w = weight.rows();
-  const std::uint16_t* block = weight.block(b);
-  switch (n) {
-    case 8:
-      return block_product<8>(in, in_stride, block, k, b_bias, count, o, w);
-    case 7:
-      return block_product<7>(in, in_stride, block, k, b_bias, count, o, w);
-    case 6:
-      return block_product<6>(in, in_stride, block, k, b_bias, count, o, w);
-    case 5:
-      return block_product<5>(in, in_stride, block, k, b_bias, count, o, w);
-    case 4:
-      return block_product<4>(in, in_stride, block, k, b_bias, count, o, w);
-    case 3:
-      return block_product<3>(in, in_stride, block, k, b_bias, count, o, w);
-    case 2:
-      return block_product<2>(in, in_stride, block, k, b_bias, count, o, w);
-    default:
-      return block_product<1>(in, in_stride, block, k, b_bias, count, o, w);
-  }
+  kProducts[n - 1](in, in_stride, weight.block(b), k, b_bias, count, o, w);
 }
 
 // The AVX-512 kernel: each task one block of the weight against every input row, so that the

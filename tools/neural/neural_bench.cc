@@ -44,8 +44,7 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: neural_bench [--model=NAME|DIR] [--threads=N] [--differing] [--span-share=S] "
-      "[--limit=N] "
-      "BENCH.jsonl\n");
+      "[--limit=N] BENCH.jsonl\n");
   return 2;
 }
 

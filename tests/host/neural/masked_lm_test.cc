@@ -45,9 +45,11 @@ TEST(MaskedLm, RowsOfOneBatchDoNotDisturbEachOther) {
   const std::vector<std::int32_t> a = {0, 5, 46, mask, 115, 2};
   const std::vector<std::int32_t> b = {0, mask, 261, 54, 35, 57, 58, 33, 2};
   const std::vector<std::int32_t> c = {0, 7, mask, 2};
-  // The last row reads a's ids again, after other rows: the model reads them once for both.
-  const std::vector<MaskedRow> rows = {{a, 3}, {b, 1}, {c, 2}, {a, 3}, {a, 1}};
-  const std::vector<std::int32_t> truths = {33, 5, 9, 40, 5};
+  // The last rows read a's ids again, after other rows, and a copy of them: the model reads
+  // them once for all.
+  const std::vector<std::int32_t> a_copy = a;
+  const std::vector<MaskedRow> rows = {{a, 3}, {b, 1}, {c, 2}, {a, 3}, {a, 1}, {a_copy, 4}};
+  const std::vector<std::int32_t> truths = {33, 5, 9, 40, 5, 115};
   const auto batched = model->log_probs(rows, truths);
   ASSERT_EQ(batched.size(), rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
